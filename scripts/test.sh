@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the native and the Windows build, and runs
+# every test: native, under Wine in a Chinese and a non-Chinese locale (GUI
+# tests on a private virtual display), and a short fuzzing run.
+set -uo pipefail
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$top"
+jobs=$(nproc 2>/dev/null || echo 2)
+
+bash scripts/install-deps.sh || { echo "dependency install failed" >&2; exit 1; }
+
+passed=0
+failed=0
+failures=()
+
+# run_ctest LABEL BUILD_DIR [ctest args...]: adds the run's counts to the totals.
+run_ctest() {
+  local what=$1 dir=$2
+  shift 2
+  local log="$dir/ctest-$(echo "$what" | tr ' /' '__').log"
+  echo "== $what"
+  (cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 600 "$@") 2>&1 | tee "$log"
+  local line
+  line=$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
+  if [ -z "$line" ]; then
+    if grep -q 'No tests were found' "$log"; then return 0; fi
+    failed=$((failed + 1)); failures+=("$what: ctest did not finish"); return 0
+  fi
+  local f total
+  f=$(echo "$line" | sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/')
+  total=$(echo "$line" | sed -E 's/.* failed out of ([0-9]+).*/\1/')
+  passed=$((passed + total - f))
+  failed=$((failed + f))
+  [ "$f" -eq 0 ] || failures+=("$what: $f failed")
+}
+
+build() {  # build DIR [cmake args...]
+  local dir=$1
+  shift
+  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null || return 1
+  cmake --build "$dir" -j"$jobs" || return 1
+}
+
+# Native build: portable core, handlers, command-line tool.
+if build build -DCMAKE_BUILD_TYPE=RelWithDebInfo; then
+  run_ctest "native" build
+else
+  failed=$((failed + 1)); failures+=("native build failed")
+fi
+
+# Windows build, run under Wine.
+if build build/win -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release; then
+  # A private display for the GUI tests.
+  display=""
+  for n in $(seq 87 140); do
+    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || { display=":$n"; break; }
+  done
+  Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  sleep 1
+  export DISPLAY=$display
+  export COBRANTH_WINEPREFIX="$top/build/wine/prefix"
+  LC_ALL=zh_CN.UTF-8 LANG=zh_CN.UTF-8 run_ctest "wine zh_CN.UTF-8" build/win
+  LC_ALL=en_US.UTF-8 LANG=en_US.UTF-8 run_ctest "wine en_US.UTF-8" build/win
+  COBRANTH_WINEPREFIX="$top/build/wine/prefix" wineserver -k 2>/dev/null || true
+  kill "$xvfb_pid" 2>/dev/null || true
+else
+  failed=$((failed + 1)); failures+=("Windows build failed")
+fi
+
+# A short, bounded fuzzing run with AddressSanitizer and UBSan.
+if [ -f fuzz/CMakeLists.txt ]; then
+  if build build/fuzz -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DCOBRANTH_FUZZ=ON -DCOBRANTH_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo; then
+    run_ctest "fuzz" build/fuzz
+  else
+    failed=$((failed + 1)); failures+=("fuzz build failed")
+  fi
+fi
+
+echo
+for f in "${failures[@]}"; do echo "FAILED: $f"; done
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]

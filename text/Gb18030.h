@@ -1,0 +1,26 @@
+#pragma once
+// Conversions between the pool files' GB18030/GBK bytes and Unicode.
+// GB18030 is a superset of GBK and GB2312, so one decoder serves every pool file.
+// Linux uses iconv, Windows code page 54936; never the system code page.
+#include <string>
+#include <string_view>
+
+namespace cobranth::text {
+
+// Whole-text conversions. On a byte sequence the source encoding cannot hold
+// they return false and leave `out` unchanged.
+bool gb18030ToUtf16(std::string_view gb, std::u16string& out);
+bool utf16ToGb18030(std::u16string_view utf16, std::string& out);
+bool gb18030ToUtf8(std::string_view gb, std::string& out);
+bool utf8ToGb18030(std::string_view utf8, std::string& out);
+
+// Lenient forms for display: undecodable bytes become U+FFFD instead of failing.
+std::u16string gb18030ToUtf16Lenient(std::string_view gb);
+std::string gb18030ToUtf8Lenient(std::string_view gb);
+
+// Portable, no platform API.
+bool isValidUtf8(std::string_view bytes);
+std::u16string utf8ToUtf16(std::string_view utf8);   // invalid bytes become U+FFFD
+std::string utf16ToUtf8(std::u16string_view utf16);  // lone surrogates become U+FFFD
+
+}  // namespace cobranth::text
