@@ -1,0 +1,93 @@
+#pragma once
+// In-memory controls for handler and loader tests. They obey the window's
+// selection contract exactly: an index past the end selects the last line,
+// a negative one selects nothing, and a programmatic change raises no event.
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/Controls.h"
+#include "pool/ListControl.h"
+
+namespace cobranth::testing {
+
+inline int clampSelection(int k, int count) {
+    if (k < 0 || count == 0) return -1;
+    return std::min(k, count - 1);
+}
+
+class FakeList final : public ListControl {
+public:
+    void clear() override {
+        lines.clear();
+        selected = -1;
+    }
+    void addLine(const std::string& gbkLine) override { lines.push_back(gbkLine); }
+    int count() const override { return static_cast<int>(lines.size()); }
+    int selectedIndex() const override { return selected; }
+    void setSelectedIndex(int k) override { selected = clampSelection(k, count()); }
+
+    // What a user's click does before the window raises the selection event.
+    void userSelects(int k) { selected = clampSelection(k, count()); }
+
+    std::vector<std::string> lines;  // GBK bytes
+    int selected = -1;
+};
+
+class FakeLabel : public LabelControl {
+public:
+    explicit FakeLabel(std::u16string initial = {}) : value(std::move(initial)) {}
+    void setText(const std::u16string& text) override { value = text; }
+    std::u16string text() const override { return value; }
+    std::u16string value;
+};
+
+class FakeButton final : public ButtonControl {
+public:
+    explicit FakeButton(std::u16string initial = {}) : value(std::move(initial)) {}
+    void setText(const std::u16string& text) override { value = text; }
+    std::u16string text() const override { return value; }
+    void setEnabled(bool e) override { enabled = e; }
+    bool isEnabled() const override { return enabled; }
+    std::u16string value;
+    bool enabled = true;
+};
+
+class FakeCheckBox final : public CheckBoxControl {
+public:
+    bool isChecked() const override { return checked; }
+    void setChecked(bool c) override { checked = c; }
+    // A user's click toggles the box before the window raises the click event.
+    void userClicks() { checked = !checked; }
+    bool checked = false;
+};
+
+class FakeCombo final : public ComboControl {
+public:
+    explicit FakeCombo(std::vector<std::pair<std::u16string, int>> items = {})
+        : items(std::move(items)) {}
+    int count() const override { return static_cast<int>(items.size()); }
+    int selectedIndex() const override { return selected; }
+    void setSelectedIndex(int k) override { selected = clampSelection(k, count()); }
+    int selectedValue() const override { return selected < 0 ? -1 : items[selected].second; }
+    std::vector<std::pair<std::u16string, int>> items;
+    int selected = -1;
+};
+
+class FakeWindow final : public WindowControl {
+public:
+    void setTopmost(bool t) override { topmost = t; }
+    bool isTopmost() const override { return topmost; }
+    bool attachDropTarget(Side side) override {
+        (side == Side::Source ? sourceDropAttached : targetDropAttached) += 1;
+        return true;
+    }
+    void close() override { closed += 1; }
+    bool topmost = false;
+    int sourceDropAttached = 0;
+    int targetDropAttached = 0;
+    int closed = 0;
+};
+
+}  // namespace cobranth::testing
