@@ -1,0 +1,74 @@
+#include "pool/loadPoolCatalogue.h"
+
+#include <string>
+
+#include "pool/EventPump.h"
+#include "pool/PoolSchema.h"
+#include "xml/XmlDocument.h"
+
+namespace cobranth {
+
+namespace {
+
+// "ID：" and "状态池" in GBK; the list shows the file's own bytes.
+constexpr const char* kIdLabel = "ID\xA3\xBA";
+constexpr const char* kStatePoolLabel = "\xD7\xB4\xCC\xAC\xB3\xD8";
+
+}  // namespace
+
+std::string poolDisplayLine(const std::string& poolId, const std::string& caption) {
+    std::string line = kIdLabel;
+    line += poolId;
+    line += '\t';
+    line += kStatePoolLabel;
+    line += ' ';
+    line += caption;
+    return line;
+}
+
+void loadPoolCatalogue(const std::filesystem::path& file, ListControl& list,
+                       PoolCatalogue& catalogue, PoolFormat format) {
+    XmlDocument doc;
+    // A file that does not open leaves a document where no path is reached,
+    // so the steps below find nothing and both stay empty.
+    doc.open(file);
+    list.clear();
+    catalogue.clear();
+
+    const PoolSchema& schema = poolSchema(format);
+    const std::string parent = schema.cellsParentPath;
+
+    int n = 0;
+    doc.tryChildCount(parent, n);
+    std::string table;
+    for (int i = 1; i <= n; ++i) {
+        std::string path = parent + "@" + std::to_string(i);
+        if (doc.elementNameAt(path) == kPoolTableName) {
+            table = std::move(path);
+            break;
+        }
+    }
+
+    if (!table.empty()) {
+        int m = 0;
+        doc.tryChildCount(table, m);
+        for (int p = 1; p <= m; ++p) {
+            PoolRow row;
+            row.poolPath = table + "/@" + std::to_string(p);
+            row.elementName = doc.elementNameAt(row.poolPath);
+            doc.getAttribute(row.poolPath, "id", row.poolId);
+            doc.getAttribute(row.poolPath, "type", row.poolType);
+            doc.getAttribute(row.poolPath, "text", row.caption);
+            if (row.poolType != schema.stateTypeCode) continue;
+
+            list.addLine(poolDisplayLine(row.poolId, row.caption));
+            catalogue.append(std::move(row));
+            // Line k and row k are both in place before other handlers may run.
+            letPendingEventsRun();
+        }
+    }
+
+    doc.close();
+}
+
+}  // namespace cobranth
