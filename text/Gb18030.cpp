@@ -1,0 +1,98 @@
+// The parts of the GB18030 conversions that both platforms share: checks on
+// the Unicode side and the lenient forms, so that the platform decoders only
+// ever see whole texts and every build replaces bad bytes the same way.
+#include "text/Gb18030.h"
+
+namespace cobranth::text {
+
+namespace detail {
+// Implemented in Gb18030_posix.cpp (iconv) and Gb18030_win.cpp (code page 54936).
+// False on any byte sequence or character the target cannot hold.
+bool decodeGb18030(std::string_view gb, std::u16string& out);
+bool encodeGb18030(std::u16string_view utf16, std::string& out);
+}  // namespace detail
+
+namespace {
+
+bool hasLoneSurrogate(std::u16string_view s) {
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] >= 0xD800 && s[i] <= 0xDBFF) {
+            if (i + 1 >= s.size() || s[i + 1] < 0xDC00 || s[i + 1] > 0xDFFF) return true;
+            ++i;
+        } else if (s[i] >= 0xDC00 && s[i] <= 0xDFFF) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Length of the well-formed GB18030 sequence at `pos`, or 0 when the byte
+// there cannot start one: one byte below 0x80; lead 0x81-0xFE with a trail of
+// 0x40-0x7E or 0x80-0xFE; or lead, digit, 0x81-0xFE, digit.
+std::size_t sequenceLength(std::string_view s, std::size_t pos) {
+    auto at = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    unsigned char lead = at(pos);
+    if (lead < 0x80) return 1;
+    if (lead == 0x80 || lead == 0xFF || pos + 1 >= s.size()) return 0;
+    unsigned char second = at(pos + 1);
+    if ((second >= 0x40 && second <= 0x7E) || (second >= 0x80 && second <= 0xFE)) return 2;
+    if (second >= 0x30 && second <= 0x39 && pos + 3 < s.size() && at(pos + 2) >= 0x81 &&
+        at(pos + 2) <= 0xFE && at(pos + 3) >= 0x30 && at(pos + 3) <= 0x39)
+        return 4;
+    return 0;
+}
+
+}  // namespace
+
+bool gb18030ToUtf16(std::string_view gb, std::u16string& out) {
+    std::u16string result;
+    if (!detail::decodeGb18030(gb, result)) return false;
+    out = std::move(result);
+    return true;
+}
+
+bool utf16ToGb18030(std::u16string_view utf16, std::string& out) {
+    // Every Unicode character has a GB18030 form; only lone surrogates fail.
+    std::string result;
+    if (hasLoneSurrogate(utf16) || !detail::encodeGb18030(utf16, result)) return false;
+    out = std::move(result);
+    return true;
+}
+
+bool gb18030ToUtf8(std::string_view gb, std::string& out) {
+    std::u16string wide;
+    if (!gb18030ToUtf16(gb, wide)) return false;
+    out = utf16ToUtf8(wide);
+    return true;
+}
+
+bool utf8ToGb18030(std::string_view utf8, std::string& out) {
+    if (!isValidUtf8(utf8)) return false;
+    return utf16ToGb18030(utf8ToUtf16(utf8), out);
+}
+
+std::u16string gb18030ToUtf16Lenient(std::string_view gb) {
+    std::u16string out;
+    if (gb18030ToUtf16(gb, out)) return out;
+    // Slow path, only for damaged text: decode one sequence at a time so a
+    // bad byte costs one U+FFFD and the bytes after it still decode.
+    out.clear();
+    for (std::size_t pos = 0; pos < gb.size();) {
+        std::size_t length = sequenceLength(gb, pos);
+        std::u16string piece;
+        if (length != 0 && detail::decodeGb18030(gb.substr(pos, length), piece)) {
+            out += piece;
+        } else {
+            out += u'\uFFFD';
+            if (length == 0) length = 1;
+        }
+        pos += length;
+    }
+    return out;
+}
+
+std::string gb18030ToUtf8Lenient(std::string_view gb) {
+    return utf16ToUtf8(gb18030ToUtf16Lenient(gb));
+}
+
+}  // namespace cobranth::text
