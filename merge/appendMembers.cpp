@@ -1,0 +1,57 @@
+#include "merge/appendMembers.h"
+
+#include "merge/ChildPath.h"
+#include "merge/MemberKey.h"
+#include "pool/EventPump.h"
+#include "pool/PoolSchema.h"
+#include "xml/XmlDocument.h"
+
+namespace cobranth {
+
+void appendMembers(XmlDocument& target, std::string_view targetPoolPath, int targetCount,
+                   const XmlDocument& source, std::string_view sourcePoolPath, int sourceCount,
+                   const std::vector<std::string>& attributes, PoolFormat format) {
+    ChildPath targetChild(targetPoolPath);
+    ChildPath sourceChild(sourcePoolPath);
+    std::string value;
+    for (int b = 1; b <= sourceCount; ++b) {
+        target.insertChild(targetPoolPath, kMemberElementName, "");
+        std::string_view to = targetChild.at(targetCount + b);
+        std::string_view from = sourceChild.at(b);
+        for (const std::string& name : attributes) {
+            // A failed read leaves the value alone, so start from empty.
+            value.clear();
+            source.getAttribute(from, name, value);
+            target.setAttribute(to, name, value);
+        }
+        letPendingEventsRun();
+    }
+    if (poolSchema(format).hasLeadingElement &&
+        source.elementNameAt(sourceChild.at(1)) != kMemberElementName) {
+        // The source's leading element is no member; take its copy out. With
+        // no source children the position names nothing and nothing changes.
+        target.deleteElement(targetChild.at(targetCount + 1));
+    }
+}
+
+void removeDuplicateMembers(XmlDocument& target, std::string_view targetPoolPath,
+                            PoolFormat format) {
+    const int n = target.childCount(targetPoolPath);
+    if (n <= 1) return;
+    MemberKeyList keys = readMemberKeys(target, targetPoolPath, n, format);
+    for (int c = 1; c <= n - 1; ++c) {
+        const MemberKey& earlier = keys[c - 1];
+        if (earlier.mark != 0) continue;
+        for (int b = n; b >= c + 1; --b) {
+            MemberKey& later = keys[b - 1];
+            // A child already marked stays marked; comparing it again would change nothing.
+            if (later.mark == 0 && sameKey(later, earlier)) later.mark = 1;
+        }
+    }
+    ChildPath child(targetPoolPath);
+    for (int b = n; b >= 1; --b) {
+        if (keys[b - 1].mark == 1) target.deleteElement(child.at(b));
+    }
+}
+
+}  // namespace cobranth

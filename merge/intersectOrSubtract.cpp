@@ -1,0 +1,50 @@
+#include "merge/intersectOrSubtract.h"
+
+#include "merge/ChildPath.h"
+#include "merge/MemberKey.h"
+#include "pool/PoolSchema.h"
+#include "xml/XmlDocument.h"
+
+namespace cobranth {
+
+void intersectOrSubtract(XmlDocument& target, std::string_view targetPoolPath, int targetCount,
+                         const XmlDocument& source, std::string_view sourcePoolPath,
+                         int sourceCount, PoolFormat format, MergeOperation operation) {
+    if (operation != MergeOperation::Intersection && operation != MergeOperation::Difference) {
+        return;
+    }
+    const bool leadingRule = poolSchema(format).hasLeadingElement;
+    MemberKeyList targetKeys = readMemberKeys(target, targetPoolPath, targetCount, format);
+    const MemberKeyList sourceKeys = readMemberKeys(source, sourcePoolPath, sourceCount, format);
+
+    // A source leading element matches nothing: its record is left out.
+    ChildPath sourceChild(sourcePoolPath);
+    std::size_t firstSource = 0;
+    if (leadingRule && source.elementNameAt(sourceChild.at(1)) != kMemberElementName) {
+        firstSource = 1;
+    }
+
+    for (MemberKey& key : targetKeys) {
+        for (std::size_t f = firstSource; f < sourceKeys.size(); ++f) {
+            if (sameKey(key, sourceKeys[f])) {
+                key.mark = 1;
+                break;
+            }
+        }
+    }
+
+    ChildPath targetChild(targetPoolPath);
+    const bool intersection = operation == MergeOperation::Intersection;
+    // Both operations drop the target's leading element, whatever it matched.
+    if (leadingRule && !targetKeys.empty() &&
+        target.elementNameAt(targetChild.at(1)) != kMemberElementName) {
+        targetKeys[0].mark = intersection ? 0 : 1;
+    }
+
+    const int deleteOn = intersection ? 0 : 1;
+    for (int b = targetCount; b >= 1; --b) {
+        if (targetKeys[b - 1].mark == deleteOn) target.deleteElement(targetChild.at(b));
+    }
+}
+
+}  // namespace cobranth
