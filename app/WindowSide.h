@@ -1,0 +1,41 @@
+#pragma once
+// What the handlers need of one side of the window, picked by Side, and the
+// one way a window text becomes a path.
+#include <filesystem>
+#include <string>
+
+#include "app/MainWindow.h"
+#include "pool/PoolFormat.h"
+
+namespace cobranth {
+
+struct WindowSide {
+    ListControl& list;
+    LabelControl& fileLabel;   // its text is the side's file path
+    LabelControl& countLabel;  // "共有 N 支股票"
+};
+
+inline WindowSide windowSide(MainWindowControls& c, Side side) {
+    if (side == Side::Source) return {c.列表框来源, c.标签10, c.标签4};
+    return {c.列表框目标, c.标签11, c.标签5};
+}
+
+inline PoolCatalogue& catalogueOf(Catalogues& catalogues, Side side) {
+    return side == Side::Source ? catalogues.source : catalogues.target;
+}
+
+inline const PoolCatalogue& catalogueOf(const Catalogues& catalogues, Side side) {
+    return side == Side::Source ? catalogues.source : catalogues.target;
+}
+
+// The format in force now: the value of the format combo's selected item.
+inline PoolFormat selectedFormat(const MainWindowControls& c) {
+    return static_cast<PoolFormat>(c.组合框1.selectedValue());
+}
+
+// The path a label or a drop names. Never throws: a text that cannot be
+// converted exactly (a lone surrogate) still gives a path, just not one that
+// exists.
+std::filesystem::path pathFromWindowText(const std::u16string& text);
+
+}  // namespace cobranth
