@@ -1,0 +1,168 @@
+// Each operation as a table: a target pool and a source pool, built into pool
+// files, run through mergePools; the whole target file afterwards must be
+// exactly the file with the expected pool children.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "PoolFiles.h"
+#include "merge/mergePools.h"
+#include "support/TestFiles.h"
+
+namespace cobranth {
+namespace {
+
+using testing::children;
+using testing::poolFile;
+using testing::poolPath;
+using testing::readBytes;
+using testing::TempDir;
+
+constexpr PoolFormat Tdx = PoolFormat::TdxStatePool;
+constexpr PoolFormat Dzh = PoolFormat::DzhStatePool;
+
+struct Case {
+    const char* name;
+    PoolFormat format;
+    const char* target;    // target pool children before the run
+    const char* source;    // source pool children
+    const char* expected;  // target pool children after the run
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+// Runs one case; pool 2 of the target file and the other pool must stay as they were.
+void runCase(const Case& c, MergeOperation operation) {
+    TempDir dir;
+    const auto untouched = children(c.format, "stk setcode=1 code=000777 extra=1");
+    PoolRow target;
+    target.filePath =
+        dir.write("target.xml", poolFile(c.format, children(c.format, c.target), untouched));
+    target.poolPath = poolPath(c.format, 1);
+    PoolRow source;
+    source.filePath = dir.write("source.xml", poolFile(c.format, children(c.format, c.source),
+                                                       children(c.format, "a|b|c|d|e")));
+    source.poolPath = poolPath(c.format, 1);
+
+    MergeReport report;
+    ASSERT_TRUE(mergePools(c.format, target, source, operation, &report)) << report.reason;
+    EXPECT_EQ(report.failure, MergeFailure::None);
+    EXPECT_EQ(readBytes(target.filePath),
+              poolFile(c.format, children(c.format, c.expected), untouched));
+}
+
+std::string caseName(const ::testing::TestParamInfo<Case>& info) { return info.param.name; }
+
+class OverwriteTable : public ::testing::TestWithParam<Case> {};
+TEST_P(OverwriteTable, Run) { runCase(GetParam(), MergeOperation::Overwrite); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Merge, OverwriteTable,
+    ::testing::Values(
+        Case{"TdxLeadingKeptSourceLeadingTakenOut", Tdx, "L|a|b", "M|c|d", "L|c|d"},
+        Case{"TdxSourceFirstChildStkAllCopied", Tdx, "L|a", "c|d", "L|c|d"},
+        Case{"TdxTargetWithoutLeadingEmptied", Tdx, "a|b|c", "M|d", "d"},
+        Case{"TdxSingleMemberReplaced", Tdx, "a", "c", "c"},
+        Case{"TdxEmptyTarget", Tdx, "", "M|c|d", "c|d"},
+        Case{"TdxEmptySourceLeavesLeading", Tdx, "L|a|b", "", "L"},
+        Case{"TdxSourceOnlyLeading", Tdx, "L|a", "M", "L"},
+        Case{"TdxSourceDuplicatesStay", Tdx, "L|a", "M|c|c|c2", "L|c|c|c2"},
+        Case{"TdxStkInOtherCaseIsLeading", Tdx, "Stk title=T|a", "Stk title=S|c", "Stk title=T|c"},
+        // Only the first child is a leading element; a later one is copied with empty values.
+        Case{"TdxLaterOtherNameCopied", Tdx, "L", "c|M|d", "L|c|E|d"},
+        Case{"TdxMissingAttributesSetEmptyInListOrder", Tdx, "L|a", "M|stk code=000009 inprice=5",
+             "L|stk setcode= code=000009 indate= intime= inprice=5 income= now= rise= volume="},
+        Case{"TdxIncomeMissing", Tdx, "",
+             "stk setcode=1 code=2 indate=3 intime=4 inprice=5 now=7 rise=8 volume=9",
+             "stk setcode=1 code=2 indate=3 intime=4 inprice=5 income= now=7 rise=8 volume=9"},
+        Case{"TdxShuffledAndExtraAttributes", Tdx, "L",
+             "M|item volume=9 extra=x rise=8 now=7 income=6 inprice=5 intime=4 indate=3 code=2 "
+             "setcode=1 other=y",
+             "L|stk setcode=1 code=2 indate=3 intime=4 inprice=5 income=6 now=7 rise=8 volume=9"},
+        Case{"TdxEmptyValueCopiedAsEmpty", Tdx, "", "stk setcode=1 code= now=",
+             "stk setcode=1 code= indate= intime= inprice= income= now= rise= volume="},
+        Case{"TdxEscapedAndGbkValuesKept", Tdx, "",
+             "stk setcode=1 code=&amp;&lt;\xD7\xB4 now=&quot;",
+             "stk setcode=1 code=&amp;&lt;\xD7\xB4 indate= intime= inprice= income= now=&quot; "
+             "rise= volume="},
+        Case{"DzhReplaced", Dzh, "a|b", "c|d", "c|d"},
+        Case{"DzhNoLeadingElement", Dzh, "x label=9|a", "item t=2 label=3 p=1|c",
+             "stk p=1 t=2 label=3|c"},
+        Case{"DzhMissingAndExtraAttributes", Dzh, "a", "stk label=L9 extra=1 p=9",
+             "stk p=9 t= label=L9"},
+        Case{"DzhDuplicatesStay", Dzh, "a", "b|b2", "b|b2"},
+        Case{"DzhEmptySourceEmptiesPool", Dzh, "a|b", "", ""}),
+    caseName);
+
+class AppendTable : public ::testing::TestWithParam<Case> {};
+TEST_P(AppendTable, Run) { runCase(GetParam(), MergeOperation::Append); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Merge, AppendTable,
+    ::testing::Values(
+        // b2 has b's setcode and code: the target's b wins with its own values.
+        Case{"TdxExistingMemberWins", Tdx, "L|a|b", "M|b2|e", "L|a|b|e"},
+        Case{"TdxSourceTwiceFirstCopyStays", Tdx, "L|a", "M|c|c2", "L|a|c"},
+        Case{"TdxEmptySourceStillDeduplicates", Tdx, "L|a|b|a2", "", "L|a|b"},
+        Case{"TdxSourceOnlyLeadingAddsNothing", Tdx, "L|a", "M", "L|a"},
+        Case{"TdxFirstChildStkTakesPart", Tdx, "a|b", "c|a2", "a|b|c"},
+        Case{"TdxOtherSetcodeIsOtherStock", Tdx, "a", "a_sz", "a|a_sz"},
+        // The leading element has no keys; a member without them is its duplicate.
+        Case{"TdxLeadingElementKeyTakesPart", Tdx, "L|a", "M|stk title=z|c", "L|a|c"},
+        Case{"TdxLeadingElementWithKeysTakesPart", Tdx, "lead setcode=1 code=000003|a", "c|d",
+             "lead setcode=1 code=000003|a|d"},
+        Case{"TdxEmptyTarget", Tdx, "", "M|a|b|a2", "a|b"},
+        Case{"DzhLowerPositionStays", Dzh, "a|b", "b2|c", "a|b|c"},
+        Case{"DzhLabelCaseSensitive", Dzh, "stk p=1 t=1 label=ab", "stk p=2 t=2 label=AB",
+             "stk p=1 t=1 label=ab|stk p=2 t=2 label=AB"},
+        Case{"DzhAnyNameTakesPart", Dzh, "x label=600001", "item p=1 t=1 label=600001|c",
+             "x label=600001|c"},
+        Case{"DzhTargetDuplicatesRemoved", Dzh, "a|b|a2|b2", "c", "a|b|c"}),
+    caseName);
+
+class IntersectionTable : public ::testing::TestWithParam<Case> {};
+TEST_P(IntersectionTable, Run) { runCase(GetParam(), MergeOperation::Intersection); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Merge, IntersectionTable,
+    ::testing::Values(
+        Case{"TdxCommonKeptLeadingDeleted", Tdx, "L|a|b|c", "M|b|d", "b"},
+        Case{"TdxNoCommonEmptiesPool", Tdx, "L|a|b", "M|c", ""},
+        Case{"TdxSourceOnlyLeadingEmptiesPool", Tdx, "L|a|b", "M", ""},
+        Case{"TdxFirstChildStkNotOverwritten", Tdx, "a|b", "b", "b"},
+        Case{"TdxDuplicatesKept", Tdx, "L|a|b|b2", "b|b", "b|b2"},
+        Case{"TdxOtherSetcodeNoMatch", Tdx, "a", "a_sz", ""},
+        // The source leading element's record is gone, so a keyless member cannot match it.
+        Case{"TdxSourceLeadingMatchesNothing", Tdx, "a|stk title=q", "M|a", "a"},
+        Case{"TdxKeylessMembersMatch", Tdx, "L|stk title=p", "c|stk title=q", "stk title=p"},
+        Case{"TdxOnlyLeadingTarget", Tdx, "L", "a", ""},
+        Case{"TdxKeptChildrenKeepNamesAndAttributes", Tdx, "L|item setcode=1 code=600002 x=1|a",
+             "b", "item setcode=1 code=600002 x=1"},
+        Case{"TdxEmptySourceLeavesTarget", Tdx, "L|a", "", "L|a"},
+        Case{"TdxEmptyTargetStaysEmpty", Tdx, "", "a", ""},
+        Case{"DzhByLabelAnyName", Dzh, "x label=600001|b|c", "item label=600001|c",
+             "x label=600001|c"},
+        Case{"DzhNoCommonEmptiesPool", Dzh, "a|b", "c", ""},
+        Case{"DzhEmptySourceLeavesTarget", Dzh, "a|b", "", "a|b"}),
+    caseName);
+
+class DifferenceTable : public ::testing::TestWithParam<Case> {};
+TEST_P(DifferenceTable, Run) { runCase(GetParam(), MergeOperation::Difference); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Merge, DifferenceTable,
+    ::testing::Values(Case{"TdxCommonAndLeadingDeleted", Tdx, "L|a|b|c", "M|b", "a|c"},
+                      Case{"TdxAllCommonEmptiesPool", Tdx, "L|a|b", "b|a", ""},
+                      Case{"TdxNoCommonOnlyLeadingDeleted", Tdx, "L|a|b", "M|c", "a|b"},
+                      Case{"TdxSourceOnlyLeading", Tdx, "L|a", "M", "a"},
+                      Case{"TdxDuplicatesDeleted", Tdx, "a|b|b2", "b", "a"},
+                      Case{"TdxFirstChildStkNotOverwritten", Tdx, "a|b", "c", "a|b"},
+                      Case{"TdxOtherSetcodeNoMatch", Tdx, "a|b", "a_sz", "a|b"},
+                      Case{"TdxEmptySourceLeavesTarget", Tdx, "L|a", "", "L|a"},
+                      Case{"DzhByLabelNoLeading", Dzh, "x label=600001|b|c", "item label=600002",
+                           "x label=600001|c"},
+                      Case{"DzhFirstChildKept", Dzh, "x label=9|b", "c", "x label=9|b"}),
+    caseName);
+
+}  // namespace
+}  // namespace cobranth

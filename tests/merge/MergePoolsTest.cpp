@@ -1,0 +1,355 @@
+// mergePools as a whole: the checks before a run, unreadable files, the same
+// file on both sides, stale pool paths, failing saves, the saved form, and
+// where the run lets pending events run.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "PoolFiles.h"
+#include "merge/mergePools.h"
+#include "pool/EventPump.h"
+#include "support/TestFiles.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace cobranth {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::children;
+using testing::poolFile;
+using testing::poolPath;
+using testing::readBytes;
+using testing::TempDir;
+
+constexpr PoolFormat Tdx = PoolFormat::TdxStatePool;
+constexpr PoolFormat Dzh = PoolFormat::DzhStatePool;
+
+PoolRow row(const fs::path& file, PoolFormat format, int pool = 1) {
+    PoolRow r;
+    r.filePath = file;
+    r.poolPath = poolPath(format, pool);
+    return r;
+}
+
+// Counts the pauses of a run.
+int g_pauses = 0;
+void countPause() { ++g_pauses; }
+
+class PumpCounter {
+public:
+    PumpCounter() : previous_(setEventPump(&countPause)) { g_pauses = 0; }
+    ~PumpCounter() { setEventPump(previous_); }
+    int pauses() const { return g_pauses; }
+
+private:
+    EventPump previous_;
+};
+
+const char* const kNotXml[] = {"", "plain text", "<root><a></root>", "<root>", "<a/><b/>"};
+
+TEST(MergePools, TargetMissingFailsBeforeTheSourceIsLookedAt) {
+    TempDir dir;
+    // The source would fail as unreadable if it were opened.
+    const fs::path source = dir.write("source.xml", "not xml");
+    PumpCounter pump;
+    MergeReport report;
+    EXPECT_FALSE(mergePools(Tdx, row(dir.file("missing.xml"), Tdx), row(source, Tdx),
+                            MergeOperation::Overwrite, &report));
+    EXPECT_EQ(report.failure, MergeFailure::TargetMissing);
+    EXPECT_NE(report.reason.find("missing.xml"), std::string::npos) << report.reason;
+    EXPECT_FALSE(fs::exists(dir.file("missing.xml")));
+    EXPECT_EQ(pump.pauses(), 0);
+}
+
+TEST(MergePools, SourceMissingLeavesTargetUntouched) {
+    TempDir dir;
+    const std::string before =
+        "<!-- kept --><root><head><note/><cells><pool type=\"8\"><stk "
+        "setcode=\"1\" code=\"2\"/></pool></cells></head></root>\n";
+    const fs::path target = dir.write("target.xml", before);
+    for (MergeOperation op : {MergeOperation::Overwrite, MergeOperation::Append,
+                              MergeOperation::Intersection, MergeOperation::Difference}) {
+        MergeReport report;
+        EXPECT_FALSE(
+            mergePools(Tdx, row(target, Tdx), row(dir.file("gone.xml"), Tdx), op, &report));
+        EXPECT_EQ(report.failure, MergeFailure::SourceMissing);
+        EXPECT_NE(report.reason.find("gone.xml"), std::string::npos) << report.reason;
+        EXPECT_EQ(readBytes(target), before);
+    }
+}
+
+TEST(MergePools, UnparseableTargetIsNotWritten) {
+    TempDir dir;
+    const fs::path source = dir.write("source.xml", poolFile(Tdx, children(Tdx, "a|b")));
+    for (const char* bytes : kNotXml) {
+        SCOPED_TRACE(bytes);
+        const fs::path target = dir.write("target.xml", bytes);
+        for (MergeOperation op : {MergeOperation::Overwrite, MergeOperation::Append}) {
+            MergeReport report;
+            EXPECT_FALSE(mergePools(Tdx, row(target, Tdx), row(source, Tdx), op, &report));
+            EXPECT_EQ(report.failure, MergeFailure::TargetUnreadable);
+            EXPECT_NE(report.reason.find("target.xml"), std::string::npos) << report.reason;
+            EXPECT_EQ(readBytes(target), bytes);
+        }
+    }
+}
+
+TEST(MergePools, UnparseableSourceCannotEmptyTheTarget) {
+    TempDir dir;
+    const std::string before = poolFile(Dzh, children(Dzh, "a|b"));
+    const fs::path target = dir.write("target.xml", before);
+    for (const char* bytes : kNotXml) {
+        SCOPED_TRACE(bytes);
+        const fs::path source = dir.write("source.xml", bytes);
+        for (MergeOperation op : {MergeOperation::Overwrite, MergeOperation::Intersection}) {
+            MergeReport report;
+            EXPECT_FALSE(mergePools(Dzh, row(target, Dzh), row(source, Dzh), op, &report));
+            EXPECT_EQ(report.failure, MergeFailure::SourceUnreadable);
+            EXPECT_NE(report.reason.find("source.xml"), std::string::npos) << report.reason;
+            EXPECT_EQ(readBytes(target), before);
+        }
+    }
+}
+
+TEST(MergePools, FolderInPlaceOfAFileIsUnreadable) {
+    TempDir dir;
+    const fs::path folder = dir.file("folder.xml");
+    fs::create_directory(folder);
+    const std::string before = poolFile(Tdx, children(Tdx, "L|a"));
+    const fs::path target = dir.write("target.xml", before);
+    MergeReport report;
+    EXPECT_FALSE(
+        mergePools(Tdx, row(folder, Tdx), row(target, Tdx), MergeOperation::Append, &report));
+    EXPECT_EQ(report.failure, MergeFailure::TargetUnreadable);
+    EXPECT_FALSE(
+        mergePools(Tdx, row(target, Tdx), row(folder, Tdx), MergeOperation::Overwrite, &report));
+    EXPECT_EQ(report.failure, MergeFailure::SourceUnreadable);
+    EXPECT_EQ(readBytes(target), before);
+}
+
+// The same file and pool on both sides: the source is read as it was before the run.
+struct SelfCase {
+    const char* name;
+    PoolFormat format;
+    MergeOperation operation;
+    const char* pool;
+    const char* expected;
+};
+
+class SamePool : public ::testing::TestWithParam<SelfCase> {};
+
+TEST_P(SamePool, SourceReadAsBeforeTheRun) {
+    const SelfCase& c = GetParam();
+    TempDir dir;
+    const auto other = children(c.format, "e");
+    const fs::path file =
+        dir.write("pools.xml", poolFile(c.format, children(c.format, c.pool), other));
+    ASSERT_TRUE(mergePools(c.format, row(file, c.format), row(file, c.format), c.operation));
+    EXPECT_EQ(readBytes(file), poolFile(c.format, children(c.format, c.expected), other));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Merge, SamePool,
+    ::testing::Values(
+        // Copied back as "stk" with the listed attributes; the leading element kept.
+        SelfCase{"TdxOverwrite", Tdx, MergeOperation::Overwrite,
+                 "L|a|item code=9 setcode=1 extra=z|a2",
+                 "L|a|stk setcode=1 code=9 indate= intime= inprice= income= now= rise= "
+                 "volume=|a2"},
+        SelfCase{"TdxAppend", Tdx, MergeOperation::Append, "L|a|b|a2", "L|a|b"},
+        SelfCase{"TdxIntersection", Tdx, MergeOperation::Intersection, "L|a|b|a2", "a|b|a2"},
+        SelfCase{"TdxDifference", Tdx, MergeOperation::Difference, "L|a|b|a2", ""},
+        SelfCase{"DzhOverwrite", Dzh, MergeOperation::Overwrite, "x label=1|a",
+                 "stk p= t= label=1|a"},
+        SelfCase{"DzhAppend", Dzh, MergeOperation::Append, "a|b|b2", "a|b"},
+        SelfCase{"DzhIntersection", Dzh, MergeOperation::Intersection, "x label=1|a",
+                 "x label=1|a"},
+        SelfCase{"DzhDifference", Dzh, MergeOperation::Difference, "x label=1|a", ""}),
+    [](const ::testing::TestParamInfo<SelfCase>& info) { return std::string(info.param.name); });
+
+// Restores the working folder on the way out.
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const fs::path& folder) : previous_(fs::current_path()) {
+        fs::current_path(folder);
+    }
+    ~WorkingFolder() {
+        std::error_code ec;
+        fs::current_path(previous_, ec);
+    }
+
+private:
+    fs::path previous_;
+};
+
+TEST(MergePools, SameFileNamedTwoWaysOverwritesWithItsOwnMembers) {
+    TempDir dir;
+    const fs::path file = dir.write("pools.xml", poolFile(Tdx, children(Tdx, "L|a|b")));
+    WorkingFolder here(dir.path());
+    ASSERT_TRUE(mergePools(Tdx, row("pools.xml", Tdx), row(fs::absolute(file), Tdx),
+                           MergeOperation::Overwrite));
+    EXPECT_EQ(readBytes(file), poolFile(Tdx, children(Tdx, "L|a|b")));
+#ifdef _WIN32
+    // Only Windows file names ignore letter case.
+    ASSERT_TRUE(mergePools(Tdx, row("POOLS.XML", Tdx), row(file, Tdx), MergeOperation::Overwrite));
+    EXPECT_EQ(readBytes(file), poolFile(Tdx, children(Tdx, "L|a|b")));
+#endif
+}
+
+TEST(MergePools, SameFileOtherPoolReadAsBeforeTheRun) {
+    for (PoolFormat format : {Tdx, Dzh}) {
+        TempDir dir;
+        const fs::path file = dir.write(
+            "pools.xml", poolFile(format, children(format, "a|b"), children(format, "c|b2")));
+        ASSERT_TRUE(
+            mergePools(format, row(file, format, 1), row(file, format, 2), MergeOperation::Append));
+        EXPECT_EQ(readBytes(file),
+                  poolFile(format, children(format, "a|b|c"), children(format, "c|b2")));
+        ASSERT_TRUE(mergePools(format, row(file, format, 2), row(file, format, 1),
+                               MergeOperation::Overwrite));
+        EXPECT_EQ(readBytes(file),
+                  poolFile(format, children(format, "a|b|c"), children(format, "a|b|c")));
+    }
+}
+
+TEST(MergePools, StalePoolPathRunsAsAnEmptyPool) {
+    TempDir dir;
+    const std::string before = poolFile(Tdx, children(Tdx, "L|a"), children(Tdx, "b"));
+    const fs::path target = dir.write("target.xml", before);
+    const fs::path source = dir.write("source.xml", poolFile(Tdx, children(Tdx, "M|c")));
+    PoolRow stale = row(target, Tdx);
+    stale.poolPath = "@1/@1/@2/@9";
+    for (MergeOperation op : {MergeOperation::Overwrite, MergeOperation::Append,
+                              MergeOperation::Intersection, MergeOperation::Difference}) {
+        EXPECT_TRUE(mergePools(Tdx, stale, row(source, Tdx), op));
+        EXPECT_EQ(readBytes(target), before);
+    }
+    // A source pool that is gone gives no members; Intersection then leaves the target alone.
+    PoolRow staleSource = row(source, Tdx);
+    staleSource.poolPath = "@1/@5/@1";
+    EXPECT_TRUE(mergePools(Tdx, row(target, Tdx), staleSource, MergeOperation::Intersection));
+    EXPECT_EQ(readBytes(target), before);
+    EXPECT_TRUE(mergePools(Tdx, row(target, Tdx), staleSource, MergeOperation::Overwrite));
+    EXPECT_EQ(readBytes(target), poolFile(Tdx, children(Tdx, "L"), children(Tdx, "b")));
+}
+
+TEST(MergePools, RunThatChangesNothingRewritesInSavedForm) {
+    TempDir dir;
+    // No declaration, comments, other spacing and line ends: all gone after the run.
+    const fs::path target = dir.write(
+        "target.xml",
+        "<!-- head -->\n<root>\n  <!-- inner -->\n  <cells>\n    <pool id=\"1\" type=\"200\" "
+        "text=\"\xD7\xB4\xCC\xAC\xB3\xD8\">\n      <stk p=\"1\" t=\"2\" label=\"600001\" />\n"
+        "    </pool>\n  </cells>\n</root>\n<!-- tail -->\n");
+    const fs::path source = dir.write("source.xml", poolFile(Dzh, {}));
+    ASSERT_TRUE(mergePools(Dzh, row(target, Dzh), row(source, Dzh), MergeOperation::Intersection));
+    EXPECT_EQ(readBytes(target),
+              "<?xml version=\"1.0\" encoding=\"gb18030\"?>\r\n<root>\r\n\t<cells>\r\n"
+              "\t\t<pool id=\"1\" type=\"200\" text=\"\xD7\xB4\xCC\xAC\xB3\xD8\">\r\n"
+              "\t\t\t<stk p=\"1\" t=\"2\" label=\"600001\"/>\r\n\t\t</pool>\r\n\t</cells>\r\n"
+              "</root>");
+}
+
+TEST(MergePools, TextAndChildrenOfSourceMembersAreNotCopied) {
+    TempDir dir;
+    const fs::path target = dir.write("target.xml", poolFile(Dzh, {}));
+    const fs::path source =
+        dir.write("source.xml",
+                  "<root><cells><pool type=\"200\"><item label=\"7\" p=\"1\">text<sub label=\"8\"/>"
+                  "</item></pool></cells></root>");
+    ASSERT_TRUE(mergePools(Dzh, row(target, Dzh), row(source, Dzh), MergeOperation::Overwrite));
+    EXPECT_EQ(readBytes(target), poolFile(Dzh, children(Dzh, "stk p=1 t= label=7")));
+}
+
+TEST(MergePools, FailedSaveLeavesTargetUnchanged) {
+    TempDir dir;
+    const std::string before = poolFile(Tdx, children(Tdx, "L|a"));
+    const fs::path target = dir.write("target.xml", before);
+    const fs::path source = dir.write("source.xml", poolFile(Tdx, children(Tdx, "M|c")));
+#ifdef _WIN32
+    ASSERT_TRUE(SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY));
+#else
+    // Root writes into any folder; a read-only mount would need privileges the tests lack.
+    if (geteuid() == 0) GTEST_SKIP() << "running as root: a read-only folder does not stop writes";
+    ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
+#endif
+    MergeReport report;
+    EXPECT_FALSE(
+        mergePools(Tdx, row(target, Tdx), row(source, Tdx), MergeOperation::Overwrite, &report));
+    EXPECT_EQ(report.failure, MergeFailure::SaveFailed);
+    EXPECT_NE(report.reason.find("target.xml"), std::string::npos) << report.reason;
+#ifdef _WIN32
+    SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+#else
+    chmod(dir.path().c_str(), 0755);
+#endif
+    EXPECT_EQ(readBytes(target), before);
+}
+
+// Pauses: one per copied source child, one per key read, nowhere else.
+TEST(MergePools, PausesOncePerCopiedMemberAndKeyRead) {
+    struct {
+        MergeOperation operation;
+        const char* target;
+        const char* source;
+        int pauses;
+    } const cases[] = {
+        {MergeOperation::Overwrite, "L|a|b", "M|c|d", 3},       // three copies
+        {MergeOperation::Append, "L|a|b", "M|b2|e", 3 + 5},     // three copies, five keys after
+        {MergeOperation::Append, "L", "", 0},                   // one child: no key read
+        {MergeOperation::Intersection, "L|a|b", "M|c", 3 + 2},  // keys on both sides
+        {MergeOperation::Difference, "a|b", "M|c|d|e", 2 + 4},
+        {MergeOperation::Intersection, "a|b", "", 0},  // not carried out
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.target) + " <- " + c.source);
+        TempDir dir;
+        const fs::path target = dir.write("target.xml", poolFile(Tdx, children(Tdx, c.target)));
+        const fs::path source = dir.write("source.xml", poolFile(Tdx, children(Tdx, c.source)));
+        PumpCounter pump;
+        ASSERT_TRUE(mergePools(Tdx, row(target, Tdx), row(source, Tdx), c.operation));
+        EXPECT_EQ(pump.pauses(), c.pauses);
+    }
+}
+
+// A pause may run a handler that changes the caller's rows; the run keeps its own paths.
+PoolRow* g_rowToSpoil = nullptr;
+void spoilRow() {
+    if (g_rowToSpoil) {
+        g_rowToSpoil->filePath = "elsewhere.xml";
+        g_rowToSpoil->poolPath = "@9";
+    }
+}
+
+TEST(MergePools, RunWorksOnItsOwnCopyOfTheRows) {
+    TempDir dir;
+    PoolRow target = row(dir.write("target.xml", poolFile(Dzh, children(Dzh, "a"))), Dzh);
+    const fs::path targetFile = target.filePath;
+    PoolRow source = row(dir.write("source.xml", poolFile(Dzh, children(Dzh, "b|c"))), Dzh);
+    g_rowToSpoil = &target;
+    EventPump previous = setEventPump(&spoilRow);
+    EXPECT_TRUE(mergePools(Dzh, target, source, MergeOperation::Append));
+    setEventPump(previous);
+    g_rowToSpoil = nullptr;
+    EXPECT_EQ(readBytes(targetFile), poolFile(Dzh, children(Dzh, "a|b|c")));
+}
+
+TEST(MergePools, UnknownOperationChangesNoPool) {
+    TempDir dir;
+    const std::string before = poolFile(Tdx, children(Tdx, "L|a"));
+    const fs::path target = dir.write("target.xml", before);
+    const fs::path source = dir.write("source.xml", poolFile(Tdx, children(Tdx, "M|c")));
+    EXPECT_TRUE(
+        mergePools(Tdx, row(target, Tdx), row(source, Tdx), static_cast<MergeOperation>(7)));
+    EXPECT_EQ(readBytes(target), before);
+}
+
+}  // namespace
+}  // namespace cobranth
