@@ -1,0 +1,28 @@
+// Cobranth.exe: one window, no command line.
+#include <windows.h>
+
+#include <memory>
+
+#include "app/MainWindow.h"
+#include "app/win32/Dpi.h"
+#include "app/win32/MainWindowWin32.h"
+#include "app/win32/MessageLoop.h"
+#include "pool/EventPump.h"
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
+    using namespace cobranth;
+    win32::enablePerMonitorDpiAwareness();
+
+    // Both tables exist before the window and outlive it; they are freed when
+    // this scope ends, after the loop.
+    auto catalogues = std::make_unique<Catalogues>();
+    int exitCode = 1;
+    {
+        win32::MainWindow window(*catalogues);
+        win32::installEventPump();
+        if (window.create(showCommand)) exitCode = win32::runMessageLoop();
+        setEventPump(nullptr);
+    }
+    catalogues.reset();
+    return exitCode;
+}

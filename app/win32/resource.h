@@ -1,0 +1,3 @@
+#pragma once
+// Resource ids shared by Cobranth.rc and the window code.
+#define IDI_COBRANTH 101
