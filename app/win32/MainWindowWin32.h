@@ -3,8 +3,9 @@
 // messages into the handlers' named events and implements WindowControl.
 // It runs no message loop of its own (see MessageLoop.h), so tests can build
 // it in-process and drive it.
-#include <shellapi.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <array>
 
