@@ -1,0 +1,748 @@
+#include "xml/XmlDocument.h"
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string_view>
+#include <system_error>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "text/Gb18030.h"
+#include "xml/AtomicFile.h"
+
+namespace cobranth {
+
+namespace {
+
+// Every byte's role in markup, in one place. Bytes >= 0x80 (GBK lead and
+// trail bytes alike) are name/text bytes and never markup; no GBK or GB18030
+// trail byte is ever one of the markup bytes either, so the scanner needs no
+// two-byte awareness to stay in step.
+enum ByteClass : std::uint8_t {
+    kOther = 0,   // control bytes: allowed in text, never in names
+    kSpace = 1,   // space, tab, CR, LF
+    kName = 2,    // may stand in a name
+    kMarkup = 4,  // < > / = " ' & and the like
+};
+
+struct ByteTable {
+    std::uint8_t cls[256];
+    constexpr ByteTable() : cls() {
+        for (int c = 0; c < 256; ++c) cls[c] = c < 0x20 ? kOther : kName;
+        cls[static_cast<unsigned char>(' ')] = kSpace;
+        cls[static_cast<unsigned char>('\t')] = kSpace;
+        cls[static_cast<unsigned char>('\r')] = kSpace;
+        cls[static_cast<unsigned char>('\n')] = kSpace;
+        for (char m : {'<', '>', '/', '=', '"', '\'', '&', '!', '?'})
+            cls[static_cast<unsigned char>(m)] = kMarkup;
+    }
+};
+constexpr ByteTable kBytes;
+
+inline bool isSpace(char c) { return kBytes.cls[static_cast<unsigned char>(c)] == kSpace; }
+inline bool isNameByte(char c) { return kBytes.cls[static_cast<unsigned char>(c)] == kName; }
+
+constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+// Offsets are 32-bit to keep the tree small; larger files are refused.
+constexpr std::size_t kMaxInput = 0x7FFFFFFF;
+
+struct Span {
+    std::uint32_t off = 0;
+    std::uint32_t len = 0;
+};
+
+struct Attr {
+    Span name;
+    Span value;  // file form: references not decoded
+};
+
+struct Node {
+    Span name;
+    Span text;  // file form
+    std::uint32_t parent = kNone;
+    std::uint32_t attrFirst = 0;
+    std::uint32_t attrCount = 0;
+    bool cdata = false;
+    std::vector<std::uint32_t> children;
+};
+
+bool startsWith(std::string_view s, std::size_t at, std::string_view prefix) {
+    return s.size() - at >= prefix.size() && s.compare(at, prefix.size(), prefix) == 0;
+}
+
+// Decodes the five predefined references and "&quote;"; every other reference stays.
+std::string decodeRefs(std::string_view in) {
+    if (in.find('&') == std::string_view::npos) return std::string(in);
+    static constexpr std::pair<std::string_view, char> kRefs[] = {
+        {"&quote;", '"'}, {"&quot;", '"'}, {"&amp;", '&'},
+        {"&lt;", '<'},    {"&gt;", '>'},   {"&apos;", '\''},
+    };
+    std::string out;
+    out.reserve(in.size());
+    for (std::size_t i = 0; i < in.size();) {
+        if (in[i] == '&') {
+            bool matched = false;
+            for (const auto& [ref, ch] : kRefs) {
+                if (startsWith(in, i, ref)) {
+                    out.push_back(ch);
+                    i += ref.size();
+                    matched = true;
+                    break;
+                }
+            }
+            if (matched) continue;
+        }
+        out.push_back(in[i++]);
+    }
+    return out;
+}
+
+std::string encodeRefs(std::string_view in) {
+    std::string out;
+    out.reserve(in.size());
+    for (char c : in) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&apos;";
+                break;
+            default:
+                out.push_back(c);
+        }
+    }
+    return out;
+}
+
+bool validName(std::string_view name) {
+    if (name.empty()) return false;
+    for (char c : name)
+        if (!isNameByte(c)) return false;
+    return true;
+}
+
+// Parses "@N" with N >= 1; false for anything else.
+bool positionStep(std::string_view step, std::size_t& n) {
+    if (step.size() < 2 || step[0] != '@') return false;
+    std::size_t v = 0;
+    for (std::size_t i = 1; i < step.size(); ++i) {
+        char c = step[i];
+        if (c < '0' || c > '9') return false;
+        if (v > (std::numeric_limits<std::uint32_t>::max() - 9) / 10) return false;
+        v = v * 10 + static_cast<std::size_t>(c - '0');
+    }
+    if (v == 0) return false;
+    n = v;
+    return true;
+}
+
+// Detects a declared or marked Unicode encoding and turns the bytes into
+// GB18030, so the "gb18030" declaration written on save stays true.
+void convertToGb18030(std::string& bytes) {
+    auto u8 = [](const char* s) { return std::string_view(s); };
+    if (bytes.size() >= 2 &&
+        (startsWith(bytes, 0, u8("\xFF\xFE")) || startsWith(bytes, 0, u8("\xFE\xFF")))) {
+        bool little = bytes[0] == '\xFF';
+        std::u16string wide;
+        wide.reserve(bytes.size() / 2);
+        for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+            auto lo = static_cast<unsigned char>(bytes[little ? i : i + 1]);
+            auto hi = static_cast<unsigned char>(bytes[little ? i + 1 : i]);
+            wide.push_back(static_cast<char16_t>(lo | (hi << 8)));
+        }
+        std::string gb;
+        if (text::utf16ToGb18030(wide, gb)) bytes = std::move(gb);
+        return;
+    }
+    bool bom = startsWith(bytes, 0, u8("\xEF\xBB\xBF"));
+    if (bom) bytes.erase(0, 3);
+    bool declaredUtf8 = bom;
+    if (!declaredUtf8 && startsWith(bytes, 0, "<?xml")) {
+        std::size_t end = bytes.find("?>");
+        std::string_view decl(bytes.data(), end == std::string::npos ? 0 : end);
+        std::size_t at = decl.find("encoding");
+        if (at != std::string_view::npos) {
+            std::size_t q = decl.find_first_of("\"'", at);
+            if (q != std::string_view::npos) {
+                std::size_t qe = decl.find(decl[q], q + 1);
+                if (qe != std::string_view::npos) {
+                    std::string name(decl.substr(q + 1, qe - q - 1));
+                    for (char& c : name)
+                        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+                    declaredUtf8 = name == "utf-8" || name == "utf8";
+                }
+            }
+        }
+    }
+    if (!declaredUtf8 || !text::isValidUtf8(bytes)) return;
+    std::string gb;
+    if (text::utf8ToGb18030(bytes, gb)) bytes = std::move(gb);
+}
+
+}  // namespace
+
+struct XmlDocument::Impl {
+    std::string bytes;  // the file's bytes, then strings added by edits
+    std::vector<Node> nodes;
+    std::vector<Attr> attrs;
+    bool loaded = false;
+    XmlError error;
+
+    std::string_view view(Span s) const { return std::string_view(bytes.data() + s.off, s.len); }
+
+    Span append(std::string_view s) {
+        Span span{static_cast<std::uint32_t>(bytes.size()), static_cast<std::uint32_t>(s.size())};
+        bytes.append(s.data(), s.size());
+        return span;
+    }
+
+    void reset() {
+        bytes.clear();
+        bytes.shrink_to_fit();
+        nodes.clear();
+        nodes.shrink_to_fit();
+        attrs.clear();
+        attrs.shrink_to_fit();
+        loaded = false;
+    }
+
+    bool fail(XmlStatus status, std::size_t offset, std::string reason) {
+        reset();
+        error.status = status;
+        error.offset = offset;
+        error.reason = std::move(reason) + " at byte " + std::to_string(offset);
+        return false;
+    }
+    // A failure before any byte was parsed: the reason alone.
+    bool failFile(XmlStatus status, std::string reason) {
+        reset();
+        error = XmlError{status, 0, std::move(reason)};
+        return false;
+    }
+
+    bool parse();
+    std::uint32_t resolve(std::string_view path, std::size_t* indexInParent = nullptr) const;
+    std::uint32_t newNode(std::uint32_t parent) {
+        nodes.emplace_back();
+        nodes.back().parent = parent;
+        auto id = static_cast<std::uint32_t>(nodes.size() - 1);
+        if (parent != kNone) nodes[parent].children.push_back(id);
+        return id;
+    }
+    bool hasAttribute(const Node& node, std::string_view name) const {
+        for (std::uint32_t a = 0; a < node.attrCount; ++a)
+            if (view(attrs[node.attrFirst + a].name) == name) return true;
+        return false;
+    }
+    void addAttribute(std::uint32_t id, Span name, Span value) {
+        Node& node = nodes[id];
+        // Keep a node's attributes contiguous: move them to the end first
+        // unless they already are the last ones.
+        if (node.attrCount == 0) {
+            node.attrFirst = static_cast<std::uint32_t>(attrs.size());
+        } else if (node.attrFirst + node.attrCount != attrs.size()) {
+            auto first = static_cast<std::uint32_t>(attrs.size());
+            for (std::uint32_t a = 0; a < node.attrCount; ++a)
+                attrs.push_back(attrs[node.attrFirst + a]);
+            node.attrFirst = first;
+        }
+        attrs.push_back(Attr{name, value});
+        ++node.attrCount;
+    }
+};
+
+// One flat loop over the bytes with an explicit parent cursor: nesting depth
+// costs no stack.
+bool XmlDocument::Impl::parse() {
+    const std::size_t n = bytes.size();
+    std::size_t i = 0;
+    std::uint32_t cur = kNone;        // the open element
+    std::uint32_t textOwner = kNone;  // element whose leading text run is still open
+    bool rootClosed = false;
+    std::unordered_set<std::string> seen;  // attribute names of a tag with many
+
+    auto at = [&](std::size_t k) { return bytes[k]; };
+    auto find = [&](std::string_view what, std::size_t from) { return bytes.find(what, from); };
+
+    while (i < n) {
+        if (at(i) != '<') {
+            std::size_t j = bytes.find('<', i);
+            if (j == std::string::npos) j = n;
+            if (cur == kNone) {
+                for (std::size_t k = i; k < j; ++k)
+                    if (!isSpace(at(k)))
+                        return fail(rootClosed ? XmlStatus::ContentAfterRoot : XmlStatus::BadMarkup,
+                                    k,
+                                    rootClosed ? "text after the root element"
+                                               : "text before the root element");
+            } else if (textOwner == cur) {
+                std::size_t a = i, b = j;
+                while (a < b && isSpace(at(a))) ++a;
+                while (b > a && isSpace(at(b - 1))) --b;
+                nodes[cur].text =
+                    Span{static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b - a)};
+            }
+            i = j;
+            continue;
+        }
+
+        if (startsWith(bytes, i, "<!--")) {
+            std::size_t e = find("-->", i + 4);
+            if (e == std::string::npos)
+                return fail(XmlStatus::Unterminated, i, "unterminated comment");
+            i = e + 3;
+            textOwner = kNone;
+            continue;
+        }
+        if (startsWith(bytes, i, "<![CDATA[")) {
+            if (cur == kNone)
+                return fail(XmlStatus::BadMarkup, i, "CDATA outside the root element");
+            std::size_t e = find("]]>", i + 9);
+            if (e == std::string::npos)
+                return fail(XmlStatus::Unterminated, i, "unterminated CDATA section");
+            Node& node = nodes[cur];
+            if (textOwner == cur && node.text.len == 0) {
+                node.text =
+                    Span{static_cast<std::uint32_t>(i + 9), static_cast<std::uint32_t>(e - i - 9)};
+                node.cdata = true;
+            }
+            textOwner = kNone;
+            i = e + 3;
+            continue;
+        }
+        if (startsWith(bytes, i, "<?")) {
+            std::size_t e = find("?>", i + 2);
+            if (e == std::string::npos)
+                return fail(XmlStatus::Unterminated, i, "unterminated processing instruction");
+            i = e + 2;
+            textOwner = kNone;
+            continue;
+        }
+        if (startsWith(bytes, i, "<!DOCTYPE")) {
+            if (cur != kNone || rootClosed || !nodes.empty())
+                return fail(XmlStatus::BadMarkup, i,
+                            "document type declaration after the root element");
+            // Skip to the closing '>', stepping over quoted texts and an internal subset.
+            std::size_t k = i + 9;
+            int depth = 0;
+            char quote = 0;
+            for (; k < n; ++k) {
+                char c = at(k);
+                if (quote) {
+                    if (c == quote) quote = 0;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '[') {
+                    ++depth;
+                } else if (c == ']') {
+                    --depth;
+                } else if (c == '>' && depth <= 0) {
+                    break;
+                }
+            }
+            if (k >= n)
+                return fail(XmlStatus::Unterminated, i, "unterminated document type declaration");
+            i = k + 1;
+            continue;
+        }
+        if (startsWith(bytes, i, "</")) {
+            if (cur == kNone)
+                return fail(XmlStatus::BadMarkup, i, "end tag without an open element");
+            std::size_t a = i + 2, k = a;
+            while (k < n && isNameByte(at(k))) ++k;
+            std::string_view name(bytes.data() + a, k - a);
+            while (k < n && isSpace(at(k))) ++k;
+            if (k >= n) return fail(XmlStatus::Unterminated, i, "unterminated end tag");
+            if (at(k) != '>' || name.empty())
+                return fail(XmlStatus::BadMarkup, k, "malformed end tag");
+            if (name != view(nodes[cur].name))
+                return fail(XmlStatus::MismatchedTag, i,
+                            "mismatched end tag </" + std::string(name) + "> for <" +
+                                std::string(view(nodes[cur].name)) + ">");
+            cur = nodes[cur].parent;
+            if (cur == kNone) rootClosed = true;
+            textOwner = kNone;
+            i = k + 1;
+            continue;
+        }
+
+        // A start tag.
+        if (rootClosed) return fail(XmlStatus::ContentAfterRoot, i, "a second root element");
+        std::size_t a = i + 1, k = a;
+        while (k < n && isNameByte(at(k))) ++k;
+        if (k == a) {
+            if (k >= n) return fail(XmlStatus::Unterminated, i, "unterminated tag");
+            return fail(XmlStatus::BadMarkup, i, "malformed tag");
+        }
+        if (nodes.size() >= kNone - 1) return fail(XmlStatus::BadMarkup, i, "too many elements");
+        std::uint32_t id = newNode(cur);
+        nodes[id].name = Span{static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(k - a)};
+        seen.clear();
+        bool selfClosing = false;
+        for (;;) {
+            bool spaced = false;
+            while (k < n && isSpace(at(k))) {
+                ++k;
+                spaced = true;
+            }
+            if (k >= n) return fail(XmlStatus::Unterminated, i, "unterminated tag");
+            char c = at(k);
+            if (c == '>') {
+                ++k;
+                break;
+            }
+            if (c == '/') {
+                if (k + 1 >= n) return fail(XmlStatus::Unterminated, i, "unterminated tag");
+                if (at(k + 1) != '>') return fail(XmlStatus::BadMarkup, k, "stray '/' in tag");
+                k += 2;
+                selfClosing = true;
+                break;
+            }
+            if (!spaced || !isNameByte(c))
+                return fail(XmlStatus::BadMarkup, k, "malformed attribute");
+            std::size_t na = k;
+            while (k < n && isNameByte(at(k))) ++k;
+            std::size_t ne = k;
+            while (k < n && isSpace(at(k))) ++k;
+            if (k >= n) return fail(XmlStatus::Unterminated, i, "unterminated tag");
+            if (at(k) != '=') return fail(XmlStatus::BadMarkup, k, "attribute without a value");
+            ++k;
+            while (k < n && isSpace(at(k))) ++k;
+            if (k >= n) return fail(XmlStatus::Unterminated, i, "unterminated tag");
+            char quote = at(k);
+            if (quote != '"' && quote != '\'')
+                return fail(XmlStatus::BadMarkup, k, "unquoted attribute value");
+            std::size_t va = k + 1;
+            std::size_t ve = bytes.find(quote, va);
+            if (ve == std::string::npos)
+                return fail(XmlStatus::Unterminated, k, "unterminated attribute value");
+            k = ve + 1;
+
+            Span name{static_cast<std::uint32_t>(na), static_cast<std::uint32_t>(ne - na)};
+            std::string_view nameView = view(name);
+            // A repeated attribute name makes the file ill-formed: refuse it
+            // rather than guess which value the writer meant.
+            Node& node = nodes[id];
+            bool dup = false;
+            if (node.attrCount < 16) {
+                dup = hasAttribute(node, nameView);
+                if (node.attrCount == 15)
+                    for (std::uint32_t x = 0; x < node.attrCount; ++x)
+                        seen.insert(std::string(view(attrs[node.attrFirst + x].name)));
+            } else {
+                dup = !seen.insert(std::string(nameView)).second;
+            }
+            if (dup)
+                return fail(XmlStatus::BadMarkup, na,
+                            "repeated attribute " + std::string(nameView));
+
+            Span value{static_cast<std::uint32_t>(va), static_cast<std::uint32_t>(ve - va)};
+            std::string_view raw = view(value);
+            // Values are written back in double quotes: a '"' from a single-quoted
+            // value, or a raw '<', must be held escaped or the saved file breaks.
+            if (raw.find_first_of(quote == '\'' ? "\"<" : "<") != std::string_view::npos) {
+                std::string fixed;
+                for (char ch : raw) {
+                    if (ch == '"')
+                        fixed += "&quot;";
+                    else if (ch == '<')
+                        fixed += "&lt;";
+                    else
+                        fixed.push_back(ch);
+                }
+                value = append(fixed);
+            }
+            addAttribute(id, name, value);
+        }
+        i = k;
+        if (selfClosing) {
+            textOwner = kNone;
+            if (cur == kNone) rootClosed = true;
+        } else {
+            cur = id;
+            textOwner = id;
+        }
+    }
+
+    if (nodes.empty()) return fail(XmlStatus::NoRoot, n, "no root element");
+    if (cur != kNone)
+        return fail(XmlStatus::UnclosedTag, n,
+                    "element <" + std::string(view(nodes[cur].name)) + "> is not closed");
+    return true;
+}
+
+std::uint32_t XmlDocument::Impl::resolve(std::string_view path, std::size_t* indexInParent) const {
+    if (!loaded || path.empty()) return kNone;
+    std::uint32_t node = kNone;
+    std::size_t pos = 0;
+    bool first = true;
+    for (;;) {
+        std::size_t slash = path.find('/', pos);
+        bool last = slash == std::string_view::npos;
+        std::string_view step = path.substr(pos, last ? std::string_view::npos : slash - pos);
+        if (step.empty()) {
+            // An empty last step names the element before it.
+            if (last && !first) return node;
+            return kNone;
+        }
+        std::size_t n = 0;
+        if (first) {
+            if (!(step == "@1" || step == view(nodes[0].name))) return kNone;
+            node = 0;
+            if (indexInParent) *indexInParent = 0;
+        } else if (positionStep(step, n)) {
+            const auto& kids = nodes[node].children;
+            if (n > kids.size()) return kNone;
+            node = kids[n - 1];
+            if (indexInParent) *indexInParent = n - 1;
+        } else {
+            const auto& kids = nodes[node].children;
+            std::uint32_t found = kNone;
+            for (std::size_t k = 0; k < kids.size(); ++k) {
+                if (view(nodes[kids[k]].name) == step) {
+                    found = kids[k];
+                    if (indexInParent) *indexInParent = k;
+                    break;
+                }
+            }
+            if (found == kNone) return kNone;
+            node = found;
+        }
+        first = false;
+        if (last) return node;
+        pos = slash + 1;
+    }
+}
+
+XmlDocument::XmlDocument() : impl_(std::make_unique<Impl>()) {}
+XmlDocument::~XmlDocument() = default;
+XmlDocument::XmlDocument(XmlDocument&&) noexcept = default;
+XmlDocument& XmlDocument::operator=(XmlDocument&&) noexcept = default;
+
+bool XmlDocument::open(const std::filesystem::path& file) {
+    impl_->reset();
+    impl_->error = XmlError{};
+    std::error_code ec;
+    auto st = std::filesystem::status(file, ec);
+    if (!std::filesystem::exists(st))
+        return impl_->failFile(XmlStatus::FileNotFound, "no such file");
+    if (!std::filesystem::is_regular_file(st))
+        return impl_->failFile(XmlStatus::NotAFile, "not a regular file");
+    std::string content, why;
+    if (!readWholeFile(file, content, &why)) return impl_->failFile(XmlStatus::ReadFailed, why);
+    impl_->bytes = std::move(content);
+    if (impl_->bytes.size() > kMaxInput)
+        return impl_->failFile(XmlStatus::ReadFailed, "file too large");
+    convertToGb18030(impl_->bytes);
+    if (impl_->bytes.size() > kMaxInput)
+        return impl_->failFile(XmlStatus::ReadFailed, "file too large");
+    if (!impl_->parse()) return false;
+    impl_->loaded = true;
+    return true;
+}
+
+bool XmlDocument::openBytes(std::string_view bytes) {
+    impl_->reset();
+    impl_->error = XmlError{};
+    if (bytes.size() > kMaxInput) return impl_->failFile(XmlStatus::ReadFailed, "input too large");
+    impl_->bytes.assign(bytes.data(), bytes.size());
+    convertToGb18030(impl_->bytes);
+    if (impl_->bytes.size() > kMaxInput)
+        return impl_->failFile(XmlStatus::ReadFailed, "input too large");
+    if (!impl_->parse()) return false;
+    impl_->loaded = true;
+    return true;
+}
+
+bool XmlDocument::serialise(ByteSink& sink, const SaveOptions& options) const {
+    const Impl& d = *impl_;
+    if (!d.loaded) return false;
+    std::string buf;
+    constexpr std::size_t kChunk = 1 << 16;
+    buf.reserve(kChunk + 4096);
+    auto flush = [&] {
+        if (!buf.empty()) sink.write(buf.data(), buf.size());
+        buf.clear();
+    };
+    auto put = [&](std::string_view s) {
+        buf.append(s.data(), s.size());
+        if (buf.size() >= kChunk) flush();
+    };
+    auto newline = [&](std::size_t depth) {
+        put(options.lineEnd);
+        for (std::size_t k = 0; k < depth; ++k) put(options.indent);
+    };
+
+    put("<?xml version=\"1.0\" encoding=\"");
+    put(options.encoding);
+    put("\"?>");
+
+    // Depth-first without recursion: each frame is a node and the next child to write.
+    struct Frame {
+        std::uint32_t node;
+        std::size_t next;
+    };
+    std::vector<Frame> stack;
+    auto openTag = [&](std::uint32_t id) {
+        const Node& node = d.nodes[id];
+        newline(stack.size());
+        put("<");
+        put(d.view(node.name));
+        for (std::uint32_t a = 0; a < node.attrCount; ++a) {
+            const Attr& attr = d.attrs[node.attrFirst + a];
+            put(" ");
+            put(d.view(attr.name));
+            put("=\"");
+            put(d.view(attr.value));
+            put("\"");
+        }
+        bool hasText = node.text.len > 0 || node.cdata;
+        if (!hasText && node.children.empty()) {
+            put("/>");
+            return false;
+        }
+        put(">");
+        if (node.cdata) put("<![CDATA[");
+        put(d.view(node.text));
+        if (node.cdata) put("]]>");
+        return true;
+    };
+    if (openTag(0)) stack.push_back(Frame{0, 0});
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        const Node& node = d.nodes[top.node];
+        if (top.next < node.children.size()) {
+            std::uint32_t child = node.children[top.next++];
+            if (openTag(child)) stack.push_back(Frame{child, 0});
+            continue;
+        }
+        std::uint32_t id = top.node;
+        stack.pop_back();
+        if (!node.children.empty()) newline(stack.size());
+        put("</");
+        put(d.view(d.nodes[id].name));
+        put(">");
+    }
+    flush();
+    return true;
+}
+
+bool XmlDocument::save(const std::filesystem::path& file, const SaveOptions& options) {
+    impl_->error = XmlError{};
+    if (!impl_->loaded) {
+        impl_->error = XmlError{XmlStatus::NothingToSave, 0, "no document to save"};
+        return false;
+    }
+    StringSink sink;
+    sink.bytes.reserve(impl_->bytes.size() + impl_->bytes.size() / 8 + 64);
+    serialise(sink, options);
+    std::string why;
+    if (!writeFileAtomically(file, sink.bytes, &why)) {
+        impl_->error = XmlError{XmlStatus::WriteFailed, 0, why};
+        return false;
+    }
+    return true;
+}
+
+bool XmlDocument::close() {
+    bool had = impl_->loaded;
+    impl_->reset();
+    return had;
+}
+
+bool XmlDocument::isOpen() const { return impl_->loaded; }
+
+int XmlDocument::childCount(std::string_view path) const {
+    int count = 0;
+    tryChildCount(path, count);
+    return count;
+}
+
+bool XmlDocument::tryChildCount(std::string_view path, int& count) const {
+    std::uint32_t id = impl_->resolve(path);
+    if (id == kNone) return false;
+    count = static_cast<int>(impl_->nodes[id].children.size());
+    return true;
+}
+
+std::string XmlDocument::elementNameAt(std::string_view path) const {
+    std::uint32_t id = impl_->resolve(path);
+    if (id == kNone) return {};
+    return decodeRefs(impl_->view(impl_->nodes[id].name));
+}
+
+bool XmlDocument::getAttribute(std::string_view path, std::string_view name,
+                               std::string& value) const {
+    const Impl& d = *impl_;
+    std::uint32_t id = d.resolve(path);
+    if (id == kNone) return false;
+    const Node& node = d.nodes[id];
+    for (std::uint32_t a = 0; a < node.attrCount; ++a) {
+        const Attr& attr = d.attrs[node.attrFirst + a];
+        if (d.view(attr.name) == name) {
+            value = decodeRefs(d.view(attr.value));
+            return true;
+        }
+    }
+    return false;
+}
+
+bool XmlDocument::setAttribute(std::string_view path, std::string_view name,
+                               std::string_view value) {
+    Impl& d = *impl_;
+    std::uint32_t id = d.resolve(path);
+    if (id == kNone || !validName(name) || d.hasAttribute(d.nodes[id], name)) return false;
+    Span nameSpan = d.append(name);
+    Span valueSpan = d.append(encodeRefs(value));
+    d.addAttribute(id, nameSpan, valueSpan);
+    return true;
+}
+
+bool XmlDocument::insertChild(std::string_view path, std::string_view name, std::string_view text) {
+    Impl& d = *impl_;
+    std::uint32_t parent = d.resolve(path);
+    if (parent == kNone || !validName(name) || d.nodes.size() >= kNone - 1) return false;
+    Span nameSpan = d.append(name);
+    Span textSpan = d.append(encodeRefs(text));
+    std::uint32_t id = d.newNode(parent);
+    d.nodes[id].name = nameSpan;
+    d.nodes[id].text = textSpan;
+    return true;
+}
+
+bool XmlDocument::deleteElement(std::string_view path) {
+    Impl& d = *impl_;
+    std::size_t index = 0;
+    std::uint32_t id = d.resolve(path, &index);
+    if (id == kNone || id == 0) return false;
+    auto& siblings = d.nodes[d.nodes[id].parent].children;
+    siblings.erase(siblings.begin() + static_cast<std::ptrdiff_t>(index));
+    // Release the subtree without recursion; the slots stay unused.
+    std::vector<std::uint32_t> pending{id};
+    while (!pending.empty()) {
+        std::uint32_t k = pending.back();
+        pending.pop_back();
+        Node& node = d.nodes[k];
+        pending.insert(pending.end(), node.children.begin(), node.children.end());
+        std::vector<std::uint32_t>().swap(node.children);
+        node.parent = kNone;
+        node.attrCount = 0;
+    }
+    return true;
+}
+
+const XmlError& XmlDocument::lastError() const { return impl_->error; }
+
+}  // namespace cobranth
