@@ -1,5 +1,6 @@
 // GB18030 through code page 54936, never the system code page: the pool files
-// are GBK/GB18030 whatever the user's locale is.
+// are GBK/GB18030 whatever the user's locale is. Where the system has no
+// 54936 (Wine), Gb18030Fallback_win.cpp builds it from code page 936.
 #include <windows.h>
 
 #include <climits>
@@ -8,15 +9,24 @@
 
 namespace cobranth::text::detail {
 
+bool fallbackDecodeGb18030(std::string_view gb, std::u16string& out);
+bool fallbackEncodeGb18030(std::u16string_view utf16, std::string& out);
+
 namespace {
 constexpr UINT kGb18030 = 54936;
+
+bool systemHasGb18030() {
+    static const bool has = IsValidCodePage(kGb18030) != 0;
+    return has;
 }
+}  // namespace
 
 bool decodeGb18030(std::string_view gb, std::u16string& out) {
     if (gb.empty()) {
         out.clear();  // the API rejects a zero length
         return true;
     }
+    if (!systemHasGb18030()) return fallbackDecodeGb18030(gb, out);
     if (gb.size() > INT_MAX) return false;
     int size = static_cast<int>(gb.size());
     int needed = MultiByteToWideChar(kGb18030, MB_ERR_INVALID_CHARS, gb.data(), size, nullptr, 0);
@@ -34,6 +44,7 @@ bool encodeGb18030(std::u16string_view utf16, std::string& out) {
         out.clear();
         return true;
     }
+    if (!systemHasGb18030()) return fallbackEncodeGb18030(utf16, out);
     if (utf16.size() > INT_MAX / 4) return false;
     auto* src = reinterpret_cast<const wchar_t*>(utf16.data());
     int size = static_cast<int>(utf16.size());
