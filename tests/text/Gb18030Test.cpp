@@ -2,9 +2,14 @@
 // natively and for code page 54936 under Wine.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "text/Gb18030.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace cobranth::text {
 namespace {
@@ -124,6 +129,44 @@ TEST(Gb18030, LenientDecodingReplacesEachBadSequence) {
         EXPECT_EQ(gb18030ToUtf8Lenient(c.gb), c.utf8);
         EXPECT_EQ(gb18030ToUtf16Lenient(c.gb), utf8ToUtf16(c.utf8));
     }
+}
+
+}  // namespace
+}  // namespace cobranth::text
+
+namespace cobranth::text {
+namespace {
+
+// Every two-byte and every BMP four-byte code, decoded and encoded again.
+// The digest pins the whole mapping, so the native build and the Windows
+// build (whichever way it gets GB18030) must agree on every code.
+TEST(Gb18030, WholeMappingIsTheSameOnEveryBuildAndRoundTrips) {
+#ifdef _WIN32
+    // A system's own code page 54936 may follow an older edition of GB18030
+    // in a few dozen codes; the digest is for the tables we ship.
+    if (IsValidCodePage(54936)) GTEST_SKIP() << "system has its own code page 54936";
+#endif
+    std::uint64_t digest = 1469598103934665603ull;  // FNV-1a
+    auto mix = [&](char16_t unit) { digest = (digest ^ unit) * 1099511628211ull; };
+    auto check = [&](const std::string& gb) {
+        std::u16string wide;
+        if (!gb18030ToUtf16(gb, wide)) {
+            mix(0);
+            return;
+        }
+        for (char16_t unit : wide) mix(unit);
+        std::string back;
+        ASSERT_TRUE(utf16ToGb18030(wide, back));
+        EXPECT_EQ(back, gb) << ::testing::PrintToString(gb);
+    };
+    for (int lead = 0x81; lead <= 0xFE; ++lead)
+        for (int trail = 0x40; trail <= 0xFE; ++trail)
+            if (trail != 0x7F) check({static_cast<char>(lead), static_cast<char>(trail)});
+    for (int linear = 0; linear <= 39419; ++linear)
+        check({static_cast<char>(0x81 + linear / 12600),
+               static_cast<char>(0x30 + linear / 1260 % 10),
+               static_cast<char>(0x81 + linear / 10 % 126), static_cast<char>(0x30 + linear % 10)});
+    EXPECT_EQ(digest, 6407191460113184185ull);
 }
 
 }  // namespace
