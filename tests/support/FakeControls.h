@@ -3,6 +3,7 @@
 // selection contract exactly: an index past the end selects the last line,
 // a negative one selects nothing, and a programmatic change raises no event.
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -81,13 +82,20 @@ public:
     bool isTopmost() const override { return topmost; }
     bool attachDropTarget(Side side) override {
         (side == Side::Source ? sourceDropAttached : targetDropAttached) += 1;
-        return true;
+        attachOrder.push_back(side);
+        return attachSucceeds;
     }
-    void close() override { closed += 1; }
+    void close() override {
+        closed += 1;
+        if (onClose) onClose();
+    }
     bool topmost = false;
     int sourceDropAttached = 0;
     int targetDropAttached = 0;
     int closed = 0;
+    std::vector<Side> attachOrder;
+    bool attachSucceeds = true;     // false: every attachment fails
+    std::function<void()> onClose;  // runs inside close(), to see the state then
 };
 
 }  // namespace cobranth::testing

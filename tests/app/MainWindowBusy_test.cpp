@@ -1,0 +1,216 @@
+// Events that arrive while a load or a merge lets pending events run.
+#include <filesystem>
+
+#include "WindowFixture.h"
+#include "pool/countPoolMembers.h"
+
+namespace cobranth::testing {
+namespace {
+
+constexpr const char* kWorks[] = {"SourceDrop", "TargetDrop", "Refresh", "Swap", "Execute"};
+constexpr const char* kCommands[] = {"SourceDrop", "TargetDrop", "Clear",
+                                     "Swap",       "Refresh",    "Execute"};
+
+// Both sides loaded, a line selected on each, and a third file to drop.
+class BusyTest : public WindowTest {
+protected:
+    BusyTest() {
+        source = poolFile("s.xml", tdxFile("S", {1, 2, 3}));
+        target = poolFile("t.xml", tdxFile("T", {4, 5, 6}));
+        other = poolFile("o.xml", tdxFile("O", {7}));
+        intruder = poolFile("i.xml", tdxFile("I", {1, 1}));
+        handlers.onSourceDrop(source);
+        handlers.onTargetDrop(target);
+        userSelectsSource(1);
+        userSelectsTarget(2);
+    }
+
+    // Work whose pauses let other events in, as named in kWorks.
+    void runWork(int work) {
+        switch (work) {
+            case 0:
+                return handlers.onSourceDrop(other);
+            case 1:
+                return handlers.onTargetDrop(other);
+            case 2:
+                return handlers.refreshLists();
+            case 3:
+                return handlers.onSwap();
+            case 4:
+                return handlers.onExecute();
+        }
+    }
+    // Every command that could change a list, a catalogue or a file (kCommands).
+    void runCommand(int command) {
+        switch (command) {
+            case 0:
+                return handlers.onSourceDrop(intruder);
+            case 1:
+                return handlers.onTargetDrop(intruder);
+            case 2:
+                return handlers.onClear();
+            case 3:
+                return handlers.onSwap();
+            case 4:
+                return handlers.refreshLists();
+            case 5:
+                return handlers.onExecute();
+        }
+    }
+
+    std::u16string source, target, other, intruder;
+};
+
+class BusyRefusal : public BusyTest, public ::testing::WithParamInterface<std::tuple<int, int>> {};
+
+TEST_P(BusyRefusal, CommandDuringAPauseChangesNothing) {
+    auto [work, command] = GetParam();
+    bool arrived = false;
+    {
+        AtFirstPause pause([&, command = command] {
+            arrived = true;
+            EXPECT_TRUE(handlers.busy());
+            std::string before = state();
+            std::string sourceBytes = readBytes(dir.file("s.xml"));
+            std::string targetBytes = readBytes(dir.file("t.xml"));
+            runCommand(command);
+            EXPECT_EQ(state(), before);
+            EXPECT_EQ(readBytes(dir.file("s.xml")), sourceBytes);
+            EXPECT_EQ(readBytes(dir.file("t.xml")), targetBytes);
+        });
+        runWork(work);
+    }
+    EXPECT_TRUE(arrived);
+    EXPECT_FALSE(handlers.busy());
+    EXPECT_TRUE(w.按钮1.enabled);
+    EXPECT_TRUE(w.按钮3.enabled);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPair, BusyRefusal,
+                         ::testing::Combine(::testing::Range(0, 5), ::testing::Range(0, 6)),
+                         [](const ::testing::TestParamInfo<std::tuple<int, int>>& info) {
+                             return std::string(kCommands[std::get<1>(info.param)]) + "During" +
+                                    kWorks[std::get<0>(info.param)];
+                         });
+
+TEST_F(BusyTest, WorkFinishesAsIfNothingHadArrived) {
+    // A drop of another file during a load must not leave lines of two files.
+    {
+        AtFirstPause pause([&] { handlers.onSourceDrop(target); });
+        handlers.onSourceDrop(other);
+    }
+    EXPECT_EQ(w.标签10.value, other);
+    EXPECT_EQ(w.列表框来源.count(), 1);
+    EXPECT_EQ(catalogues.source.rowCount(), 1u);
+    EXPECT_EQ(w.标签2.value, u"来源文件OK");
+
+    // And a second Execute inside the first does not merge twice.
+    userSelectsSource(0);
+    w.组合框操作.setSelectedIndex(1);  // append: a second run would add again
+    {
+        AtFirstPause pause([&] { handlers.onExecute(); });
+        handlers.onExecute();
+    }
+    EXPECT_EQ(w.标签5.value, u"共有 13 支股票");  // 6 of its own and 7 appended, once
+}
+
+TEST_F(BusyTest, ButtonsShowTheirWorkDuringAPause) {
+    {
+        AtFirstPause pause([&] {
+            EXPECT_FALSE(w.按钮3.enabled);
+            EXPECT_EQ(w.按钮1.value, u"执行");
+        });
+        handlers.refreshLists();
+        EXPECT_GT(AtFirstPause::pauses(), 0);
+    }
+    EXPECT_TRUE(w.按钮3.enabled);
+    userSelectsSource(0);
+    userSelectsTarget(0);
+    {
+        AtFirstPause pause([&] {
+            EXPECT_EQ(w.按钮1.value, u"执行中...");
+            EXPECT_FALSE(w.按钮1.enabled);
+            EXPECT_TRUE(w.按钮3.enabled);
+        });
+        handlers.onExecute();
+        EXPECT_GT(AtFirstPause::pauses(), 0);
+    }
+    EXPECT_EQ(w.按钮1.value, u"执行");
+    EXPECT_TRUE(w.按钮1.enabled);
+}
+
+TEST_F(BusyTest, SelectionsAndBoxesStayUsableDuringAPause) {
+    AtFirstPause pause([&] {
+        // The target side is not being loaded; its user selection still counts.
+        userSelectsTarget(0);
+        EXPECT_EQ(w.标签5.value, u"共有 4 支股票");
+        userClicksSync();
+        EXPECT_EQ(w.标签2.value, u"两表 格式和数量 相同时使用");
+        w.选择框2.userClicks();
+        handlers.onTopmostClicked();
+        EXPECT_TRUE(w.window.topmost);
+    });
+    handlers.onSourceDrop(other);
+    EXPECT_EQ(w.标签2.value, u"来源文件OK");
+}
+
+class BusyClose : public BusyTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(BusyClose, CloseWaitsForTheWorkAndNothingRunsAfterIt) {
+    std::string atClose;
+    w.window.onClose = [&] { atClose = state(); };
+    {
+        AtFirstPause pause([&] {
+            EXPECT_FALSE(handlers.onCloseRequested());
+            EXPECT_EQ(w.window.closed, 0);
+            // Still open until the work returns: a selection still runs.
+            w.标签5.value = u"数量";
+            userSelectsTarget(0);
+            ASSERT_GT(catalogues.target.rowCount(), 0u);
+            EXPECT_EQ(w.标签5.value,
+                      countText(countPoolMembers(PoolFormat::TdxStatePool, w.标签11.value,
+                                                 catalogues.target.row(1).poolPath)));
+        });
+        runWork(GetParam());
+    }
+    EXPECT_EQ(w.window.closed, 1);
+    EXPECT_FALSE(handlers.busy());
+    // The work was done before the close, and nothing touched the controls after.
+    EXPECT_EQ(w.按钮1.value, u"执行");
+    EXPECT_TRUE(w.按钮1.enabled);
+    EXPECT_TRUE(w.按钮3.enabled);
+    EXPECT_EQ(state(), atClose);
+
+    std::string targetBytes = readBytes(dir.file("t.xml"));
+    int sourceLine = w.列表框来源.selected;
+    int targetLine = w.列表框目标.selected;
+    for (int command = 0; command < 6; ++command) runCommand(command);
+    userSelectsSource(0);
+    userSelectsTarget(1);
+    userClicksSync();
+    w.选择框2.userClicks();
+    handlers.onTopmostClicked();
+    handlers.onCreated();
+    // Undo what the controls themselves did on those clicks.
+    w.列表框来源.selected = sourceLine;
+    w.列表框目标.selected = targetLine;
+    w.选择框1.checked = false;
+    w.选择框2.checked = false;
+    EXPECT_EQ(state(), atClose);
+    EXPECT_EQ(w.window.closed, 1);
+    EXPECT_EQ(w.window.attachOrder.size(), 2u);
+    EXPECT_EQ(readBytes(dir.file("t.xml")), targetBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWork, BusyClose, ::testing::Range(0, 5),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(kWorks[info.param]);
+                         });
+
+TEST_F(BusyTest, CloseWithNothingRunningIsImmediate) {
+    EXPECT_TRUE(handlers.onCloseRequested());
+    EXPECT_EQ(w.window.closed, 0);  // the window closes itself on true
+}
+
+}  // namespace
+}  // namespace cobranth::testing

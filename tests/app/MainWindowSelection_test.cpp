@@ -1,0 +1,307 @@
+// Selection with and without sync, the two check boxes, Swap and Execute.
+#include <filesystem>
+
+#include "WindowFixture.h"
+#include "pool/countPoolMembers.h"
+
+namespace cobranth::testing {
+namespace {
+
+class SelectionTest : public WindowTest {
+protected:
+    // Source pools of 1, 2, 3 members; target pools of 4, 5, 6, 7, 8.
+    void loadBoth() {
+        source = poolFile("s.xml", tdxFile("S", {1, 2, 3}));
+        target = poolFile("t.xml", tdxFile("T", {4, 5, 6, 7, 8}));
+        handlers.onSourceDrop(source);
+        handlers.onTargetDrop(target);
+    }
+    std::u16string source, target;
+};
+
+TEST_F(SelectionTest, SelectionShowsThatSidesCountOnly) {
+    loadBoth();
+    userSelectsSource(1);
+    EXPECT_EQ(w.标签4.value, u"共有 2 支股票");
+    EXPECT_EQ(w.列表框目标.selected, -1);
+    EXPECT_EQ(w.标签5.value, u"数量");
+    userSelectsTarget(4);
+    EXPECT_EQ(w.标签5.value, u"共有 8 支股票");
+    EXPECT_EQ(w.列表框来源.selected, 1);
+}
+
+TEST_F(SelectionTest, SyncClickSaysItsRuleEveryTimeAndStaysOnOnlyForEqualLists) {
+    struct Case {
+        std::initializer_list<int> sourcePools, targetPools;
+        bool staysOn;
+    };
+    const Case cases[] = {
+        {{1, 1, 1}, {2, 2, 2}, true},
+        {{1, 1, 1}, {2, 2}, false},
+        {{}, {}, false},
+        {{}, {1}, false},
+    };
+    for (const Case& c : cases) {
+        handlers.onSourceDrop(poolFile("s.xml", tdxFile("S", c.sourcePools)));
+        handlers.onTargetDrop(poolFile("t.xml", tdxFile("T", c.targetPools)));
+        SCOPED_TRACE(std::to_string(w.列表框来源.count()) + " and " +
+                     std::to_string(w.列表框目标.count()) + " lines");
+        w.选择框1.checked = false;
+        userClicksSync();
+        EXPECT_EQ(w.标签2.value, u"两表 格式和数量 相同时使用");
+        EXPECT_EQ(w.选择框1.checked, c.staysOn);
+        // Turning it off is answered the same way.
+        w.选择框1.checked = true;
+        w.标签2.value = u"消息";
+        userClicksSync();
+        EXPECT_EQ(w.标签2.value, u"两表 格式和数量 相同时使用");
+        EXPECT_FALSE(w.选择框1.checked);
+    }
+}
+
+TEST_F(SelectionTest, SyncClickMovesNoSelection) {
+    handlers.onSourceDrop(poolFile("s.xml", tdxFile("S", {1, 2})));
+    handlers.onTargetDrop(poolFile("t.xml", tdxFile("T", {3, 4})));
+    userSelectsSource(1);
+    userClicksSync();
+    ASSERT_TRUE(w.选择框1.checked);
+    EXPECT_EQ(w.列表框目标.selected, -1);
+    EXPECT_EQ(w.标签5.value, u"数量");
+}
+
+TEST_F(SelectionTest, SyncMirrorsBothWaysAndStopsAtTheOtherListsEnd) {
+    handlers.onSourceDrop(poolFile("s.xml", tdxFile("S", {1, 2, 3})));
+    handlers.onTargetDrop(poolFile("t.xml", tdxFile("T", {4, 5, 6})));
+    userClicksSync();
+    ASSERT_TRUE(w.选择框1.checked);
+    // The box stays on through a later drop, though the lists now differ.
+    handlers.onTargetDrop(poolFile("t2.xml", tdxFile("U", {4, 5})));
+    ASSERT_TRUE(w.选择框1.checked);
+
+    userSelectsSource(2);
+    EXPECT_EQ(w.列表框目标.selected, 1);  // past the end: the last line
+    EXPECT_EQ(w.标签4.value, u"共有 3 支股票");
+    EXPECT_EQ(w.标签5.value, u"共有 5 支股票");
+
+    userSelectsTarget(0);
+    EXPECT_EQ(w.列表框来源.selected, 0);
+    EXPECT_EQ(w.标签4.value, u"共有 1 支股票");
+    EXPECT_EQ(w.标签5.value, u"共有 4 支股票");
+}
+
+TEST_F(SelectionTest, SyncIntoAnEmptyListSelectsNothingThere) {
+    handlers.onSourceDrop(poolFile("s.xml", tdxFile("S", {1, 2})));
+    handlers.onTargetDrop(poolFile("t.xml", tdxFile("T", {3, 4})));
+    userClicksSync();
+    ASSERT_TRUE(w.选择框1.checked);
+    handlers.onTargetDrop(poolFile("none.xml", tdxFile("T", {})));
+
+    userSelectsSource(1);
+    EXPECT_EQ(w.标签4.value, u"共有 2 支股票");
+    EXPECT_EQ(w.列表框目标.selected, -1);
+    EXPECT_EQ(w.标签5.value, u"数量");
+}
+
+TEST_F(SelectionTest, OnTopFollowsTheBox) {
+    w.选择框2.userClicks();
+    handlers.onTopmostClicked();
+    EXPECT_TRUE(w.window.topmost);
+    w.选择框2.userClicks();
+    handlers.onTopmostClicked();
+    EXPECT_FALSE(w.window.topmost);
+    EXPECT_EQ(w.标签2.value, u"消息");
+}
+
+TEST_F(SelectionTest, SwapExchangesFilesAndSelections) {
+    loadBoth();
+    userSelectsSource(2);
+    userSelectsTarget(4);
+    w.标签2.value = u"消息";
+
+    handlers.onSwap();
+    EXPECT_EQ(w.标签10.value, target);
+    EXPECT_EQ(w.标签11.value, source);
+    EXPECT_EQ(w.列表框来源.count(), 5);
+    EXPECT_EQ(w.列表框目标.count(), 3);
+    EXPECT_EQ(catalogues.source.rowCount(), 5u);
+    EXPECT_EQ(catalogues.target.rowCount(), 3u);
+    EXPECT_EQ(w.列表框来源.selected, 4);
+    EXPECT_EQ(w.列表框目标.selected, 2);
+    EXPECT_EQ(w.标签4.value, u"共有 8 支股票");
+    EXPECT_EQ(w.标签5.value, u"共有 3 支股票");
+    EXPECT_EQ(w.标签2.value, u"消息");
+    EXPECT_TRUE(w.按钮3.enabled);
+}
+
+TEST_F(SelectionTest, SwapSetsSelectionsUnderTheContract) {
+    loadBoth();
+    userSelectsSource(2);
+    userSelectsTarget(3);
+    // The old source file shrinks before the swap reloads it as the target.
+    writeBytes(dir.file("s.xml"), tdxFile("S", {9}));
+
+    handlers.onSwap();
+    EXPECT_EQ(w.列表框来源.selected, 3);
+    EXPECT_EQ(w.标签4.value, u"共有 7 支股票");
+    EXPECT_EQ(w.列表框目标.count(), 1);
+    EXPECT_EQ(w.列表框目标.selected, 0);  // line 2 asked for, the last line given
+    EXPECT_EQ(w.标签5.value, u"共有 9 支股票");
+
+    // After a Refresh only the target gets a selection; the swapped-in target
+    // side then has none, and its count label keeps its text.
+    handlers.refreshLists();
+    userSelectsTarget(0);
+    ASSERT_EQ(w.标签5.value, u"共有 9 支股票");
+    handlers.onSwap();
+    EXPECT_EQ(w.列表框来源.selected, 0);
+    EXPECT_EQ(w.标签4.value, u"共有 9 支股票");
+    EXPECT_EQ(w.列表框目标.selected, -1);
+    EXPECT_EQ(w.标签5.value, u"共有 9 支股票");
+}
+
+TEST_F(SelectionTest, SwapWithSyncOnMirrorsAfterwards) {
+    handlers.onSourceDrop(poolFile("s.xml", tdxFile("S", {1, 2, 3})));
+    handlers.onTargetDrop(poolFile("t.xml", tdxFile("T", {4, 5, 6})));
+    userSelectsSource(0);
+    userSelectsTarget(2);
+    userClicksSync();
+    ASSERT_TRUE(w.选择框1.checked);
+
+    handlers.onSwap();
+    // Source gets 2 and mirrors it; the target then mirrors its 2 back.
+    EXPECT_EQ(w.列表框来源.selected, 2);
+    EXPECT_EQ(w.列表框目标.selected, 2);
+    EXPECT_EQ(w.标签4.value, u"共有 6 支股票");
+    EXPECT_EQ(w.标签5.value, u"共有 3 支股票");
+}
+
+TEST_F(SelectionTest, SwapWithoutBothFilesDoesNothing) {
+    std::string initial = state();
+    handlers.onSwap();
+    EXPECT_EQ(state(), initial);
+
+    handlers.onSourceDrop(poolFile("s.xml", tdxFile("S", {1})));
+    std::string sourceOnly = state();
+    handlers.onSwap();
+    EXPECT_EQ(state(), sourceOnly);
+
+    handlers.onTargetDrop(poolFile("t.xml", tdxFile("T", {1})));
+    handlers.onClear();
+    std::string cleared = state();
+    handlers.onSwap();
+    EXPECT_EQ(state(), cleared);
+
+    // Only the source is gone: the target label is not even looked at.
+    handlers.onSourceDrop(poolFile("gone.xml", tdxFile("S", {1})));
+    handlers.onTargetDrop(poolFile("t.xml", tdxFile("T", {1})));
+    std::filesystem::remove(dir.file("gone.xml"));
+    std::string sourceGone = state();
+    handlers.onSwap();
+    EXPECT_EQ(state(), sourceGone);
+}
+
+TEST_F(SelectionTest, ExecuteWithoutTwoSelectionsAsksForThem) {
+    loadBoth();
+    std::string sourceBytes = readBytes(dir.file("s.xml"));
+    std::string targetBytes = readBytes(dir.file("t.xml"));
+    struct Case {
+        int source, target;
+    };
+    for (Case c : {Case{-1, -1}, Case{1, -1}, Case{-1, 2}}) {
+        SCOPED_TRACE(std::to_string(c.source) + ", " + std::to_string(c.target));
+        w.列表框来源.selected = c.source;
+        w.列表框目标.selected = c.target;
+        w.标签2.value = u"消息";
+        std::string before = state();
+
+        handlers.onExecute();
+        EXPECT_EQ(w.标签2.value, u"请 选中 两个表对应项！");
+        w.标签2.value = u"消息";
+        EXPECT_EQ(state(), before);
+        EXPECT_EQ(w.按钮1.value, u"执行");
+        EXPECT_TRUE(w.按钮1.enabled);
+    }
+    EXPECT_EQ(readBytes(dir.file("s.xml")), sourceBytes);
+    EXPECT_EQ(readBytes(dir.file("t.xml")), targetBytes);
+}
+
+TEST_F(SelectionTest, ExecuteMergesTheSelectedRowsIntoTheTarget) {
+    loadBoth();
+    std::string sourceBytes = readBytes(dir.file("s.xml"));
+    userSelectsSource(1);  // row 2: S2.1, S2.2
+    userSelectsTarget(3);  // row 4: T4.1 .. T4.7
+    w.标签2.value = u"消息";
+
+    handlers.onExecute();  // overwrite, 通达信
+    EXPECT_EQ(w.标签5.value, u"共有 2 支股票");
+    EXPECT_EQ(w.按钮1.value, u"执行");
+    EXPECT_TRUE(w.按钮1.enabled);
+    EXPECT_EQ(w.标签2.value, u"消息");
+
+    // The source file is only read; the target's row 4 got the source's row 2.
+    EXPECT_EQ(readBytes(dir.file("s.xml")), sourceBytes);
+    std::string merged = readBytes(dir.file("t.xml"));
+    EXPECT_NE(merged.find("code=\"S2.1\""), std::string::npos);
+    EXPECT_NE(merged.find("code=\"S2.2\""), std::string::npos);
+    EXPECT_EQ(merged.find("code=\"S1.1\""), std::string::npos);
+    EXPECT_EQ(merged.find("code=\"T4.1\""), std::string::npos);
+    const int expected[] = {4, 5, 6, 2, 8};
+    for (std::size_t k = 1; k <= 5; ++k) {
+        EXPECT_EQ(countPoolMembers(PoolFormat::TdxStatePool, dir.file("t.xml"),
+                                   catalogues.target.row(k).poolPath),
+                  expected[k - 1])
+            << "target pool " << k;
+    }
+    // Neither list is reloaded after a run.
+    EXPECT_EQ(w.列表框来源.selected, 1);
+    EXPECT_EQ(w.列表框目标.selected, 3);
+}
+
+TEST_F(SelectionTest, ExecutePassesTheOperationAndFormatSelectedAtTheClick) {
+    handlers.onSourceDrop(poolFile("s.xml", dzhFile("S", {3})));
+    handlers.onTargetDrop(poolFile("t.xml", dzhFile("T", {2})));
+    // Loaded as 通达信 these lists are empty; as 大智慧 after a Refresh.
+    w.组合框1.setSelectedIndex(1);
+    handlers.refreshLists();
+    userSelectsSource(0);
+    userSelectsTarget(0);
+    w.组合框操作.setSelectedIndex(1);  // append
+
+    handlers.onExecute();
+    EXPECT_EQ(w.标签5.value, u"共有 5 支股票");
+    std::string merged = readBytes(dir.file("t.xml"));
+    EXPECT_NE(merged.find("label=\"T1.1\""), std::string::npos);
+    EXPECT_NE(merged.find("label=\"S1.3\""), std::string::npos);
+}
+
+TEST_F(SelectionTest, ExecuteWithSyncMovesTheSourceToTheTargetLine) {
+    handlers.onSourceDrop(poolFile("s.xml", tdxFile("S", {1, 2, 3})));
+    handlers.onTargetDrop(poolFile("t.xml", tdxFile("T", {4, 5, 6})));
+    userSelectsSource(0);
+    userSelectsTarget(2);
+    userClicksSync();
+    ASSERT_TRUE(w.选择框1.checked);
+
+    handlers.onExecute();
+    EXPECT_EQ(w.标签5.value, u"共有 1 支股票");  // target row 3 overwritten by source row 1
+    EXPECT_EQ(w.列表框来源.selected, 2);
+    EXPECT_EQ(w.标签4.value, u"共有 3 支股票");
+}
+
+TEST_F(SelectionTest, ExecuteOnAVanishedTargetRestoresTheButtonAndCountsZero) {
+    loadBoth();
+    userSelectsSource(0);
+    userSelectsTarget(0);
+    std::filesystem::remove(dir.file("t.xml"));
+    w.标签2.value = u"消息";
+
+    handlers.onExecute();
+    EXPECT_EQ(w.标签5.value, u"共有 0 支股票");
+    EXPECT_EQ(w.按钮1.value, u"执行");
+    EXPECT_TRUE(w.按钮1.enabled);
+    EXPECT_EQ(w.标签2.value, u"消息");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("t.xml")));
+}
+
+}  // namespace
+}  // namespace cobranth::testing
