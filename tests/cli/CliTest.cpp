@@ -14,6 +14,10 @@
 #include "support/TestFiles.h"
 #include "xml/XmlDocument.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace cobranth {
 namespace {
 
@@ -320,6 +324,28 @@ TEST(CliMerge, CatalogueOfTheSavedTargetIsUnchanged) {
     EXPECT_EQ(countPoolMembers(PoolFormat::TdxStatePool, target, "@1/@1/@2/@1"), 6);
     EXPECT_EQ(countPoolMembers(PoolFormat::TdxStatePool, target, "@1/@1/@2/@3"), 3);
 }
+
+#ifdef _WIN32
+// Only Windows refuses to replace a file that another program holds open
+// without delete sharing; POSIX renames over it regardless.
+TEST(CliMerge, TargetHeldOpenIsNotSavedAndStaysAsItWas) {
+    TempDir dir;
+    const std::string original = readBytes(fixturePath("pool/tdx_pools.xml"));
+    const auto target = dir.write("held.xml", original);
+    HANDLE held = CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const CliResult r =
+        run({"merge", "--format", "tdx", "--op", "append", u8(target), "2", kTdx, "1"});
+    CloseHandle(held);
+
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("cobranth-cli: merge: target file " + u8(target), 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(readBytes(target), original);
+}
+#endif
 
 }  // namespace
 }  // namespace cobranth
