@@ -1,0 +1,241 @@
+// writeFileAtomically and readWholeFile, with the failures that matter
+// injected for real: a read-only folder, a full file system, a file held
+// open by another handle, a read-only file. After every failure the target
+// must be byte for byte as it was and no temporary file may be left.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <thread>
+
+#include "atomic/AtomicTestSupport.h"
+#include "support/TestFiles.h"
+#include "xml/AtomicFile.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace cobranth {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::leftovers;
+using testing::TempDir;
+
+TEST(AtomicWrite, ReplacesOrCreatesTheTargetWithExactlyTheBytes) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> before;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"pool.xml", "<old/>\r\n", "<?xml version=\"1.0\"?>\r\n<cells/>"},
+        {"new.xml", std::nullopt, "<cells/>"},
+        {"状态池 备份.xml", "old", "\xD7\xB4\xCC\xAC\xB3\xD8"},
+        {"empty.xml", "something", ""},
+        {"nul.bin", "", std::string("a\0\r\n\x1A\xFF", 6)},
+        {"large.xml", "small", testing::patterned(30u << 20, 'a')},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path target = dir.file(c.name);
+        if (c.before) testing::writeBytes(target, *c.before);
+        std::string reason;
+        EXPECT_TRUE(writeFileAtomically(target, c.after, &reason)) << reason;
+        EXPECT_TRUE(testing::readBytes(target) == c.after);
+        EXPECT_EQ(leftovers(dir.path()), std::vector<std::string>{});
+    }
+}
+
+TEST(AtomicWrite, FailsWithAReasonWhenTheFolderIsMissingOrTheTargetIsAFolder) {
+    TempDir dir;
+    fs::path inMissing = dir.file("missing/pool.xml");
+    std::string reason;
+    EXPECT_FALSE(writeFileAtomically(inMissing, "x", &reason));
+    EXPECT_NE(reason.find("pool.xml"), std::string::npos) << reason;
+    EXPECT_FALSE(fs::exists(dir.file("missing")));
+
+    fs::path folder = dir.file("pool.xml");
+    fs::create_directory(folder);
+    testing::writeBytes(folder / "inner", "kept");
+    reason.clear();
+    EXPECT_FALSE(writeFileAtomically(folder, "x", &reason));
+    EXPECT_FALSE(reason.empty());
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_EQ(testing::readBytes(folder / "inner"), "kept");
+    EXPECT_EQ(leftovers(dir.path()), std::vector<std::string>{});
+}
+
+TEST(ReadWholeFile, ReadsEveryByteAndRefusesWhatIsNoRegularFile) {
+    TempDir dir;
+    std::string bytes = std::string("<a>\0\r\n\xD7\xB4\x1A", 9) + testing::patterned(200000, 'x');
+    fs::path file = dir.write("状态池.xml", bytes);
+    std::string content = "stale";
+    std::string reason;
+    ASSERT_TRUE(readWholeFile(file, content, &reason)) << reason;
+    EXPECT_TRUE(content == bytes);
+
+    ASSERT_TRUE(readWholeFile(dir.write("empty.xml", ""), content));
+    EXPECT_EQ(content, "");
+
+    for (const fs::path& bad : {dir.file("missing.xml"), dir.path()}) {
+        content = "kept";
+        reason.clear();
+        EXPECT_FALSE(readWholeFile(bad, content, &reason));
+        EXPECT_EQ(content, "kept");
+        EXPECT_FALSE(reason.empty());
+    }
+    EXPECT_FALSE(readWholeFile(dir.file("missing.xml"), content));  // reason is optional
+}
+
+#ifndef _WIN32
+
+TEST(AtomicWrite, KeepsThePermissionBitsOfTheFileItReplaces) {
+    TempDir dir;
+    fs::path target = dir.write("pool.xml", "old");
+    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+    ASSERT_TRUE(writeFileAtomically(target, "new"));
+    struct stat info {};
+    ASSERT_EQ(stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+// A small tmpfs mounted inside a TempDir for one test; needs root (or the
+// capability to mount). Unmounted when the test ends, pass or fail.
+class ScopedTmpfs {
+public:
+    ScopedTmpfs(const fs::path& where, const char* options) : where_(where) {
+        fs::create_directory(where_);
+        mounted_ = mount("tmpfs", where_.c_str(), "tmpfs", 0, options) == 0;
+    }
+    ~ScopedTmpfs() {
+        if (mounted_ && umount(where_.c_str()) != 0) umount2(where_.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+    bool remountReadOnly() {
+        return mount("tmpfs", where_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
+
+private:
+    fs::path where_;
+    bool mounted_ = false;
+};
+
+TEST(AtomicWriteFailure, ReadOnlyFolderLeavesTheTargetAsItWas) {
+    TempDir dir;
+    fs::path folder = dir.file("ro");
+    std::optional<ScopedTmpfs> mount;
+    if (geteuid() == 0) {
+        // Permission bits do not stop root; only a read-only mount does.
+        mount.emplace(folder, "size=1m");
+        if (!mount->mounted()) GTEST_SKIP() << "running as root but cannot mount a tmpfs";
+    } else {
+        fs::create_directory(folder);
+    }
+    fs::path target = folder / "pool.xml";
+    testing::writeBytes(target, "<cells>old</cells>");
+    if (mount) {
+        ASSERT_TRUE(mount->remountReadOnly());
+    } else {
+        fs::permissions(folder, fs::perms(0555));
+    }
+
+    std::string reason;
+    EXPECT_FALSE(writeFileAtomically(target, "<cells>new</cells>", &reason));
+    EXPECT_NE(reason.find("pool.xml"), std::string::npos) << reason;
+    EXPECT_EQ(testing::readBytes(target), "<cells>old</cells>");
+    EXPECT_EQ(leftovers(folder), std::vector<std::string>{});
+    if (!mount) fs::permissions(folder, fs::perms(0755));
+}
+
+TEST(AtomicWriteFailure, FullFileSystemLeavesTheTargetAsItWas) {
+    TempDir dir;
+    fs::path folder = dir.file("tiny");
+    ScopedTmpfs mount(folder, "size=64k");
+    if (!mount.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+    fs::path target = folder / "pool.xml";
+    const std::string old = testing::patterned(20000, 'o');
+    testing::writeBytes(target, old);
+
+    // Both sizes would fit on their own; together with the old file the
+    // second does not, which is the case a write in place would get wrong.
+    for (std::size_t size : {std::size_t(200000), std::size_t(50000)}) {
+        SCOPED_TRACE(size);
+        std::string reason;
+        EXPECT_FALSE(writeFileAtomically(target, testing::patterned(size, 'n'), &reason));
+        EXPECT_NE(reason.find("pool.xml"), std::string::npos) << reason;
+        EXPECT_TRUE(testing::readBytes(target) == old);
+        EXPECT_EQ(leftovers(folder), std::vector<std::string>{});
+    }
+    // And the space a failed write took is given back.
+    EXPECT_TRUE(writeFileAtomically(target, testing::patterned(30000, 'n')));
+}
+
+#else  // _WIN32: sharing and the read-only attribute exist only there.
+
+HANDLE holdWithoutSharing(const fs::path& file) {
+    return CreateFileW(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
+}
+
+TEST(AtomicWriteFailure, FileHeldOpenWithoutSharingFailsAfterTheRetries) {
+    TempDir dir;
+    fs::path target = dir.write("pool.xml", "old");
+    HANDLE holder = holdWithoutSharing(target);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    std::string reason;
+    EXPECT_FALSE(writeFileAtomically(target, "new", &reason));
+    EXPECT_NE(reason.find("pool.xml"), std::string::npos) << reason;
+    CloseHandle(holder);
+    EXPECT_EQ(testing::readBytes(target), "old");
+    EXPECT_EQ(leftovers(dir.path()), std::vector<std::string>{});
+}
+
+TEST(AtomicWriteFailure, FileReleasedDuringTheRetriesIsWritten) {
+    TempDir dir;
+    fs::path target = dir.write("pool.xml", "old");
+    HANDLE holder = holdWithoutSharing(target);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    std::thread release([holder] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        CloseHandle(holder);
+    });
+    std::string reason;
+    EXPECT_TRUE(writeFileAtomically(target, "new", &reason)) << reason;
+    release.join();
+    EXPECT_EQ(testing::readBytes(target), "new");
+    EXPECT_EQ(leftovers(dir.path()), std::vector<std::string>{});
+}
+
+TEST(AtomicWriteFailure, ReadOnlyFileFailsAndKeepsItsAttribute) {
+    TempDir dir;
+    fs::path target = dir.write("pool.xml", "old");
+    ASSERT_TRUE(SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY));
+    std::string reason;
+    EXPECT_FALSE(writeFileAtomically(target, "new", &reason));
+    EXPECT_NE(reason.find("pool.xml"), std::string::npos) << reason;
+    EXPECT_NE(GetFileAttributesW(target.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+    SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(testing::readBytes(target), "old");
+    EXPECT_EQ(leftovers(dir.path()), std::vector<std::string>{});
+}
+
+TEST(AtomicWrite, KeepsTheAttributesOfTheFileItReplaces) {
+    TempDir dir;
+    fs::path target = dir.write("pool.xml", "old");
+    ASSERT_TRUE(SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_HIDDEN));
+    ASSERT_TRUE(writeFileAtomically(target, "new"));
+    EXPECT_NE(GetFileAttributesW(target.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+    EXPECT_EQ(testing::readBytes(target), "new");
+}
+
+#endif
+
+}  // namespace
+}  // namespace cobranth
