@@ -51,6 +51,25 @@ TEST_F(FilesTest, DropLoadsTheSideAndSaysOk) {
     EXPECT_EQ(w.标签5.value, u"数量");
 }
 
+TEST_F(FilesTest, ChineseNamesReachTheFileEverywhere) {
+    std::filesystem::create_directory(dir.file("股票"));
+    std::u16string source = poolFile("股票/状态池.xml", tdxFile("S", {2, 3}));
+    std::u16string target = poolFile("股票/目标池.XML", tdxFile("T", {4}));
+    handlers.onSourceDrop(source);
+    handlers.onTargetDrop(target);
+    ASSERT_EQ(w.列表框来源.count(), 2);
+    userSelectsSource(1);
+    EXPECT_EQ(w.标签4.value, u"共有 3 支股票");
+    userSelectsTarget(0);
+
+    handlers.onExecute();
+    EXPECT_EQ(w.标签5.value, u"共有 3 支股票");
+    handlers.onSwap();
+    EXPECT_EQ(w.标签10.value, target);
+    EXPECT_EQ(w.列表框来源.count(), 1);
+    EXPECT_EQ(w.列表框目标.count(), 2);
+}
+
 TEST_F(FilesTest, DropOfUnreadableOrFolderIsAcceptedWithAnEmptyList) {
     handlers.onSourceDrop(poolFile("s.xml", tdxFile("S", {1, 1})));
     handlers.onTargetDrop(poolFile("t.xml", tdxFile("T", {1, 1})));
