@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "PoolFiles.h"
@@ -13,9 +14,6 @@
 
 #ifdef _WIN32
 #include <windows.h>
-#else
-#include <sys/stat.h>
-#include <unistd.h>
 #endif
 
 namespace cobranth {
@@ -271,26 +269,26 @@ TEST(MergePools, TextAndChildrenOfSourceMembersAreNotCopied) {
 TEST(MergePools, FailedSaveLeavesTargetUnchanged) {
     TempDir dir;
     const std::string before = poolFile(Tdx, children(Tdx, "L|a"));
-    const fs::path target = dir.write("target.xml", before);
-    const fs::path source = dir.write("source.xml", poolFile(Tdx, children(Tdx, "M|c")));
 #ifdef _WIN32
+    const fs::path target = dir.write("target.xml", before);
     ASSERT_TRUE(SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY));
 #else
-    // Root writes into any folder; a read-only mount would need privileges the tests lack.
-    if (geteuid() == 0) GTEST_SKIP() << "running as root: a read-only folder does not stop writes";
-    ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
+    // The tests run as root, whom no permission stops; a name at the length
+    // limit leaves no room for the temporary file the save puts beside it.
+    const fs::path target = dir.write(std::string(250, 't') + ".xml", before);
 #endif
+    const fs::path source = dir.write("source.xml", poolFile(Tdx, children(Tdx, "M|c")));
     MergeReport report;
     EXPECT_FALSE(
         mergePools(Tdx, row(target, Tdx), row(source, Tdx), MergeOperation::Overwrite, &report));
     EXPECT_EQ(report.failure, MergeFailure::SaveFailed);
-    EXPECT_NE(report.reason.find("target.xml"), std::string::npos) << report.reason;
+    EXPECT_NE(report.reason.find(target.filename().u8string()), std::string::npos) << report.reason;
 #ifdef _WIN32
     SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
-#else
-    chmod(dir.path().c_str(), 0755);
 #endif
     EXPECT_EQ(readBytes(target), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2)
+        << "no temporary file left behind";
 }
 
 // Pauses: one per copied source child, one per key read, nowhere else.
