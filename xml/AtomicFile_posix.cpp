@@ -17,9 +17,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool fail(std::string* reason, const char* what, const fs::path& file, int error) {
-    if (reason) *reason = std::string(what) + " " + file.u8string() + ": " + std::strerror(error);
+bool fail(std::string* reason, const char* what, const fs::path& file, const std::string& why) {
+    if (reason) *reason = std::string(what) + " " + file.u8string() + ": " + why;
     return false;
+}
+
+bool fail(std::string* reason, const char* what, const fs::path& file, int error) {
+    return fail(reason, what, file, std::strerror(error));
 }
 
 // Creates target's name + ".cobranth-XXXXXX.tmp" exclusively; mode 0666 so the
@@ -64,7 +68,8 @@ bool writeFileAtomically(const fs::path& target, std::string_view bytes, std::st
     struct stat original {};
     bool exists = stat(target.c_str(), &original) == 0;
     if (exists && !S_ISREG(original.st_mode))
-        return fail(reason, "not a regular file:", target, EISDIR);
+        return fail(reason, "cannot write", target,
+                    S_ISDIR(original.st_mode) ? "it is a folder" : "not a regular file");
     if (!exists && errno != ENOENT) return fail(reason, "cannot reach", target, errno);
 
     fs::path temp;
@@ -108,13 +113,12 @@ bool readWholeFile(const fs::path& file, std::string& content, std::string* reas
     int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return fail(reason, "cannot open", file, errno);
     struct stat info {};
-    int error = fstat(fd, &info) != 0    ? errno
-                : S_ISDIR(info.st_mode)  ? EISDIR
-                : !S_ISREG(info.st_mode) ? EINVAL
-                                         : 0;
-    if (error != 0) {
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        int error = errno;
+        bool folder = S_ISDIR(info.st_mode);
         close(fd);
-        return fail(reason, "not a regular file:", file, error);
+        if (info.st_mode == 0) return fail(reason, "cannot read", file, error);
+        return fail(reason, "cannot read", file, folder ? "it is a folder" : "not a regular file");
     }
     std::string result;
     result.reserve(static_cast<std::size_t>(info.st_size));

@@ -35,9 +35,13 @@ std::string systemMessage(DWORD error) {
     return utf8.empty() ? "error " + std::to_string(error) : utf8;
 }
 
-bool fail(std::string* reason, const char* what, const fs::path& file, DWORD error) {
-    if (reason) *reason = std::string(what) + " " + file.u8string() + ": " + systemMessage(error);
+bool fail(std::string* reason, const char* what, const fs::path& file, const std::string& why) {
+    if (reason) *reason = std::string(what) + " " + file.u8string() + ": " + why;
     return false;
+}
+
+bool fail(std::string* reason, const char* what, const fs::path& file, DWORD error) {
+    return fail(reason, what, file, systemMessage(error));
 }
 
 // target's name + ".cobranth-XXXXXX" + `ending`, not yet used in the folder.
@@ -116,10 +120,10 @@ bool writeFileAtomically(const fs::path& target, std::string_view bytes, std::st
     if (!exists && GetLastError() != ERROR_FILE_NOT_FOUND)
         return fail(reason, "cannot reach", target, GetLastError());
     if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return fail(reason, "not a regular file:", target, ERROR_DIRECTORY);
+        return fail(reason, "cannot write", target, "it is a folder");
     // The user marked it read-only; that is a refusal, not something to undo.
     if (exists && (attributes & FILE_ATTRIBUTE_READONLY))
-        return fail(reason, "cannot write", target, ERROR_FILE_READ_ONLY);
+        return fail(reason, "cannot write", target, "the file is read-only");
 
     std::wstring temp;
     HANDLE file = createTemporary(target, temp);
@@ -154,7 +158,16 @@ bool writeFileAtomically(const fs::path& target, std::string_view bytes, std::st
                         ? ERROR_SUCCESS
                         : GetLastError();
         }
-        if (error == ERROR_SUCCESS) return true;
+        if (error == ERROR_SUCCESS) {
+            // ReplaceFileW keeps these on Windows but not under Wine; set
+            // them again where they were lost. The bytes are in place either way.
+            constexpr DWORD kKept =
+                FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+            DWORD now = GetFileAttributesW(target.c_str());
+            if (exists && now != INVALID_FILE_ATTRIBUTES && (now & kKept) != (attributes & kKept))
+                SetFileAttributesW(target.c_str(), (now & ~kKept) | (attributes & kKept));
+            return true;
+        }
         if (!isSharingError(error) || Clock::now() >= deadline)
             return abandon("cannot replace", target, error);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -162,6 +175,9 @@ bool writeFileAtomically(const fs::path& target, std::string_view bytes, std::st
 }
 
 bool readWholeFile(const fs::path& file, std::string& content, std::string* reason) {
+    DWORD attributes = GetFileAttributesW(file.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return fail(reason, "cannot read", file, "it is a folder");
     HANDLE handle = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return fail(reason, "cannot open", file, GetLastError());

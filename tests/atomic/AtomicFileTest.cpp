@@ -38,7 +38,7 @@ TEST(AtomicWrite, ReplacesOrCreatesTheTargetWithExactlyTheBytes) {
         {"new.xml", std::nullopt, "<cells/>"},
         {"状态池 备份.xml", "old", "\xD7\xB4\xCC\xAC\xB3\xD8"},
         {"empty.xml", "something", ""},
-        {"nul.bin", "", std::string("a\0\r\n\x1A\xFF", 6)},
+        {"zeros.bin", "", std::string("a\0\r\n\x1A\xFF", 6)},
         {"large.xml", "small", testing::patterned(30u << 20, 'a')},
     };
     TempDir dir;
