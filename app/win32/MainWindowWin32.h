@@ -35,6 +35,8 @@ public:
     HWND hwnd() const { return hwnd_; }
     HWND control(Ctl id) const { return children_[static_cast<std::size_t>(id)]; }
     UINT dpi() const { return dpi_; }
+    // The controls as the handlers see them.
+    MainWindowControls& controls() { return controls_; }
 
     // WindowControl
     void setTopmost(bool topmost) override;

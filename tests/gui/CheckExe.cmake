@@ -1,0 +1,45 @@
+# cmake -DEXE=... -DOBJDUMP=... [-DWINDRES=...] -P CheckExe.cmake
+# Fails when the exe imports a DLL that Windows does not ship (a MinGW runtime
+# left dynamic), or when it carries other than exactly one manifest.
+execute_process(COMMAND ${OBJDUMP} -p ${EXE} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "objdump failed on ${EXE}")
+endif()
+
+string(REGEX MATCHALL "DLL Name: [^\r\n]+" lines "${dump}")
+if(NOT lines)
+  message(FATAL_ERROR "no imports found in ${EXE}")
+endif()
+
+set(allowed
+  kernel32 user32 gdi32 shell32 comctl32 comdlg32 ole32 oleaut32 advapi32 msvcrt
+  uxtheme shlwapi ntdll imm32 version winmm ws2_32 bcrypt dwmapi)
+set(bad "")
+foreach(line ${lines})
+  string(REGEX REPLACE "DLL Name: *" "" dll "${line}")
+  string(STRIP "${dll}" dll)
+  string(TOLOWER "${dll}" lower)
+  string(REGEX REPLACE "\\.dll$" "" base "${lower}")
+  message(STATUS "imports ${dll}")
+  if(base MATCHES "^api-ms-win-")
+    continue()
+  endif()
+  list(FIND allowed "${base}" at)
+  if(at EQUAL -1)
+    list(APPEND bad "${dll}")
+  endif()
+endforeach()
+if(bad)
+  message(FATAL_ERROR "imports outside Windows' own DLLs: ${bad}")
+endif()
+
+if(WINDRES)
+  execute_process(COMMAND ${WINDRES} -i ${EXE} -O rc OUTPUT_VARIABLE rc_text RESULT_VARIABLE rc)
+  if(rc EQUAL 0)
+    string(REGEX MATCHALL "(^|\n)[0-9]+ 24 " manifests "${rc_text}")
+    list(LENGTH manifests count)
+    if(NOT count EQUAL 1)
+      message(FATAL_ERROR "expected one manifest resource, found ${count}")
+    endif()
+  endif()
+endif()

@@ -1,0 +1,147 @@
+#pragma once
+// Driving the real window in-process under Wine: pumping, user-like clicks,
+// shell drops and a screenshot.
+#include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
+#include <shlobj.h>  // DROPFILES
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/win32/MessageLoop.h"
+#include "support/TestFiles.h"
+#include "text/Gb18030.h"
+
+namespace cobranth::testing {
+
+// Runs the message loop's path for `ms` milliseconds (bounded; no waiting on
+// a condition that might never come).
+inline void pumpFor(DWORD ms = 60) {
+    ULONGLONG end = GetTickCount64() + ms;
+    do {
+        win32::pumpPendingMessages();
+        Sleep(5);
+    } while (GetTickCount64() < end);
+}
+
+inline std::wstring wide(const std::u16string& s) { return std::wstring(s.begin(), s.end()); }
+inline std::u16string u16(const std::wstring& s) { return std::u16string(s.begin(), s.end()); }
+
+inline std::u16string textOf(HWND hwnd) {
+    int n = GetWindowTextLengthW(hwnd);
+    std::wstring text(static_cast<size_t>(n) + 1, L'\0');
+    int got = GetWindowTextW(hwnd, text.data(), n + 1);
+    text.resize(got > 0 ? got : 0);
+    return u16(text);
+}
+
+inline std::wstring classOf(HWND hwnd) {
+    wchar_t name[64] = {};
+    GetClassNameW(hwnd, name, 64);
+    return name;
+}
+
+// A child's rectangle in its parent's client coordinates.
+inline RECT rectInParent(HWND child) {
+    RECT r{};
+    GetWindowRect(child, &r);
+    MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+inline std::vector<std::u16string> listLines(HWND list) {
+    std::vector<std::u16string> lines;
+    int n = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) {
+        int length = static_cast<int>(SendMessageW(list, LB_GETTEXTLEN, i, 0));
+        std::wstring line(static_cast<size_t>(length) + 1, L'\0');
+        SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(line.data()));
+        line.resize(length);
+        lines.push_back(u16(line));
+    }
+    return lines;
+}
+
+// A mouse click on line `index` of a list box, as the user makes it.
+inline void clickListLine(HWND list, int index) {
+    RECT item{};
+    SendMessageW(list, LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&item));
+    LPARAM at = MAKELPARAM((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+    SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(list, WM_LBUTTONUP, 0, at);
+    pumpFor(20);
+}
+
+inline void click(HWND button) {
+    SendMessageW(button, BM_CLICK, 0, 0);
+    pumpFor(20);
+}
+
+// Drops `paths` on `target` as the shell does: a DROPFILES block with wide
+// paths, each NUL-terminated, the list ending in one more NUL. The receiver
+// frees it with DragFinish.
+inline void dropFiles(HWND target, const std::vector<std::filesystem::path>& paths) {
+    std::wstring block;
+    for (const auto& p : paths) {
+        block += p.wstring();
+        block.push_back(L'\0');
+    }
+    block.push_back(L'\0');
+    SIZE_T bytes = sizeof(DROPFILES) + block.size() * sizeof(wchar_t);
+    HGLOBAL memory = GlobalAlloc(GHND, bytes);
+    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), block.data(),
+           block.size() * sizeof(wchar_t));
+    GlobalUnlock(memory);
+    SendMessageW(target, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+    pumpFor(20);
+}
+
+// GB18030 bytes of a UTF-16 text, as pool files hold their captions.
+inline std::string gbk(const std::u16string& text) {
+    std::string out;
+    text::utf16ToGb18030(text, out);
+    return out;
+}
+
+// Copies the window as it is on the screen into a 24-bit BMP file.
+inline bool saveScreenshot(HWND window, const std::filesystem::path& file) {
+    RECT r{};
+    GetWindowRect(window, &r);
+    int w = r.right - r.left, h = r.bottom - r.top;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = h;  // bottom-up, as BMP files store it
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, dib);
+    BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+    GdiFlush();
+    DWORD stride = ((static_cast<DWORD>(w) * 3 + 3) / 4) * 4;
+    DWORD imageBytes = stride * static_cast<DWORD>(h);
+    BITMAPFILEHEADER header{};
+    header.bfType = 0x4D42;  // "BM"
+    header.bfOffBits = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
+    header.bfSize = header.bfOffBits + imageBytes;
+    std::string bytes(reinterpret_cast<const char*>(&header), sizeof(header));
+    bytes.append(reinterpret_cast<const char*>(&info.bmiHeader), sizeof(BITMAPINFOHEADER));
+    bytes.append(static_cast<const char*>(bits), imageBytes);
+    SelectObject(memory, old);
+    DeleteObject(dib);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    writeBytes(file, bytes);
+    return w > 0 && h > 0;
+}
+
+}  // namespace cobranth::testing
