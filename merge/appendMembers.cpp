@@ -1,6 +1,7 @@
 #include "merge/appendMembers.h"
 
 #include "merge/ChildPath.h"
+#include "merge/KeyScan.h"
 #include "merge/MemberKey.h"
 #include "pool/EventPump.h"
 #include "pool/PoolSchema.h"
@@ -39,13 +40,18 @@ void removeDuplicateMembers(XmlDocument& target, std::string_view targetPoolPath
     const int n = target.childCount(targetPoolPath);
     if (n <= 1) return;
     MemberKeyList keys = readMemberKeys(target, targetPoolPath, n, format);
+    const KeyScan scan(keys);
     for (int c = 1; c <= n - 1; ++c) {
-        const MemberKey& earlier = keys[c - 1];
-        if (earlier.mark != 0) continue;
-        for (int b = n; b >= c + 1; --b) {
-            MemberKey& later = keys[b - 1];
-            // A child already marked stays marked; comparing it again would change nothing.
-            if (later.mark == 0 && sameKey(later, earlier)) later.mark = 1;
+        if (keys[c - 1].mark != 0) continue;
+        const std::size_t earlier = static_cast<std::size_t>(c - 1);
+        if (scan.isLong(earlier)) {
+            for (int b = n; b >= c + 1; --b) {
+                if (scan.same(earlier, scan, static_cast<std::size_t>(b - 1))) keys[b - 1].mark = 1;
+            }
+        } else {
+            for (int b = n; b >= c + 1; --b) {
+                if (scan.sameShort(earlier, static_cast<std::size_t>(b - 1))) keys[b - 1].mark = 1;
+            }
         }
     }
     ChildPath child(targetPoolPath);

@@ -1,6 +1,7 @@
 #include "merge/intersectOrSubtract.h"
 
 #include "merge/ChildPath.h"
+#include "merge/KeyScan.h"
 #include "merge/MemberKey.h"
 #include "pool/PoolSchema.h"
 #include "xml/XmlDocument.h"
@@ -24,10 +25,12 @@ void intersectOrSubtract(XmlDocument& target, std::string_view targetPoolPath, i
         firstSource = 1;
     }
 
-    for (MemberKey& key : targetKeys) {
+    const KeyScan targetScan(targetKeys);
+    const KeyScan sourceScan(sourceKeys);
+    for (std::size_t c = 0; c < targetKeys.size(); ++c) {
         for (std::size_t f = firstSource; f < sourceKeys.size(); ++f) {
-            if (sameKey(key, sourceKeys[f])) {
-                key.mark = 1;
+            if (targetScan.same(c, sourceScan, f)) {
+                targetKeys[c].mark = 1;
                 break;
             }
         }
