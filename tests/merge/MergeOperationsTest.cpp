@@ -117,7 +117,11 @@ INSTANTIATE_TEST_SUITE_P(
              "stk p=1 t=1 label=ab|stk p=2 t=2 label=AB"},
         Case{"DzhAnyNameTakesPart", Dzh, "x label=600001", "item p=1 t=1 label=600001|c",
              "x label=600001|c"},
-        Case{"DzhTargetDuplicatesRemoved", Dzh, "a|b|a2|b2", "c", "a|b|c"}),
+        Case{"DzhTargetDuplicatesRemoved", Dzh, "a|b|a2|b2", "c", "a|b|c"},
+        // Keys past eight bytes that agree only in their first eight are other stocks.
+        Case{"DzhLongLabelsComparedWhole", Dzh, "stk p=1 t=1 label=ABCDEFGH1",
+             "stk p=2 t=2 label=ABCDEFGH2|stk p=3 t=3 label=ABCDEFGH1|stk p=4 t=4 label=ABCDEFGH",
+             "stk p=1 t=1 label=ABCDEFGH1|stk p=2 t=2 label=ABCDEFGH2|stk p=4 t=4 label=ABCDEFGH"}),
     caseName);
 
 class IntersectionTable : public ::testing::TestWithParam<Case> {};
@@ -143,6 +147,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"DzhByLabelAnyName", Dzh, "x label=600001|b|c", "item label=600001|c",
              "x label=600001|c"},
         Case{"DzhNoCommonEmptiesPool", Dzh, "a|b", "c", ""},
+        Case{"TdxLongKeysComparedWhole", Tdx,
+             "stk setcode=1234567890 code=1|stk setcode=1234567891 code=1|stk setcode=1 "
+             "code=SZ0000001",
+             "stk setcode=1234567891 code=1|stk setcode=1 code=SZ0000002",
+             "stk setcode=1234567891 code=1"},
         Case{"DzhEmptySourceLeavesTarget", Dzh, "a|b", "", "a|b"}),
     caseName);
 
