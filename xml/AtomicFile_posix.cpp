@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <random>
 
 #include "xml/AtomicFile.h"
@@ -121,18 +122,25 @@ bool readWholeFile(const fs::path& file, std::string& content, std::string* reas
         return fail(reason, "cannot read", file, folder ? "it is a folder" : "not a regular file");
     }
     std::string result;
-    result.reserve(static_cast<std::size_t>(info.st_size));
-    char buffer[1 << 16];
-    for (;;) {
-        ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            int error = errno;
-            close(fd);
-            return fail(reason, "cannot read", file, error);
+    int error = 0;
+    try {  // a file too large for memory is a failed read, not an exception
+        result.reserve(static_cast<std::size_t>(info.st_size));
+        char buffer[1 << 16];
+        for (;;) {
+            ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                error = n < 0 ? errno : 0;
+                break;
+            }
+            result.append(buffer, static_cast<std::size_t>(n));
         }
-        if (n == 0) break;
-        result.append(buffer, static_cast<std::size_t>(n));
+    } catch (const std::bad_alloc&) {
+        error = ENOMEM;
+    }
+    if (error != 0) {
+        close(fd);
+        return fail(reason, "cannot read", file, error);
     }
     close(fd);
     content = std::move(result);

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <new>
 #include <random>
 #include <thread>
 
@@ -187,16 +188,20 @@ bool readWholeFile(const fs::path& file, std::string& content, std::string* reas
     if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileSizeEx(handle, &size)) {
         error = ERROR_INVALID_FUNCTION;
     } else {
-        result.reserve(static_cast<std::size_t>(size.QuadPart));
-        char buffer[1 << 16];
-        for (;;) {
-            DWORD got = 0;
-            if (!ReadFile(handle, buffer, sizeof buffer, &got, nullptr)) {
-                error = GetLastError();
-                break;
+        try {  // a file too large for memory is a failed read, not an exception
+            result.reserve(static_cast<std::size_t>(size.QuadPart));
+            char buffer[1 << 16];
+            for (;;) {
+                DWORD got = 0;
+                if (!ReadFile(handle, buffer, sizeof buffer, &got, nullptr)) {
+                    error = GetLastError();
+                    break;
+                }
+                if (got == 0) break;
+                result.append(buffer, got);
             }
-            if (got == 0) break;
-            result.append(buffer, got);
+        } catch (const std::bad_alloc&) {
+            error = ERROR_NOT_ENOUGH_MEMORY;
         }
     }
     CloseHandle(handle);
