@@ -135,10 +135,9 @@ inline std::string savedForm(const Node& root) {
 // "状态池" in GBK.
 inline constexpr const char* kStatePoolCaption = "\xD7\xB4\xCC\xAC\xB3\xD8";
 
-inline Node poolNode(PoolFormat format, const char* id, const char* type, const Children& kids) {
+inline Node poolNode(const char* id, const char* type, const Children& kids) {
     Node pool{"pool", {{"id", id}, {"type", type}, {"text", kStatePoolCaption}}, {}};
     for (const Child& c : kids) pool.children.push_back(Node{c.name, c.attributes, {}});
-    (void)format;
     return pool;
 }
 
@@ -150,10 +149,9 @@ inline std::string poolFile(PoolFormat format, const Children& pool1, const Chil
     const bool tdx = format == PoolFormat::TdxStatePool;
     const char* type = tdx ? "8" : "200";
     Node cells{"cells", {}, {}};
-    cells.children.push_back(poolNode(format, "1", type, pool1));
-    cells.children.push_back(poolNode(format, "2", type, pool2));
-    cells.children.push_back(
-        poolNode(format, "3", "1", children(format, "stk setcode=1 code=999999")));
+    cells.children.push_back(poolNode("1", type, pool1));
+    cells.children.push_back(poolNode("2", type, pool2));
+    cells.children.push_back(poolNode("3", "1", children(format, "stk setcode=1 code=999999")));
     Node note{"note", {{"v", "1"}}, {}};
     Node root{"root", {}, {}};
     if (tdx) {
