@@ -17,7 +17,7 @@ display_answers() { [ -n "${DISPLAY:-}" ] && xdpyinfo -display "$DISPLAY" >/dev/
 
 if display_answers; then
   # Chinese labels legible in any locale (a no-op once done for the prefix).
-  bash tests/gui/wine-cjk-fonts.sh
+  bash tests/gui/wine-gui-setup.sh
   exec scripts/wine-run.sh "$exe"
 fi
 
@@ -38,7 +38,7 @@ trap cleanup EXIT
 export DISPLAY=$display
 for _ in $(seq 1 50); do display_answers && break; sleep 0.1; done
 
-bash tests/gui/wine-cjk-fonts.sh
+bash tests/gui/wine-gui-setup.sh
 scripts/wine-run.sh "$exe" >/dev/null 2>&1 &
 app_pid=$!
 

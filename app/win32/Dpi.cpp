@@ -84,4 +84,30 @@ HFONT createMessageFont(UINT dpi) {
     return CreateFontIndirectW(&metrics.lfMessageFont);
 }
 
+int fontLineHeight(HFONT font) {
+    HDC screen = GetDC(nullptr);
+    if (!screen) return 0;
+    HGDIOBJ old = SelectObject(screen, font);
+    TEXTMETRICW metrics{};
+    BOOL ok = GetTextMetricsW(screen, &metrics);
+    SelectObject(screen, old);
+    ReleaseDC(nullptr, screen);
+    return ok ? metrics.tmHeight : 0;
+}
+
+HFONT createFontFittingLines(HFONT base, int lines, int height) {
+    LOGFONTW lf{};
+    if (!base || !GetObjectW(base, sizeof(lf), &lf)) return nullptr;
+    HFONT font = CreateFontIndirectW(&lf);
+    int size = lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight;
+    // Shrinks one pixel at a time: a handful of steps at most.
+    while (font && size > 6 && fontLineHeight(font) * lines > height) {
+        DeleteObject(font);
+        --size;
+        lf.lfHeight = lf.lfHeight < 0 ? -size : size;
+        font = CreateFontIndirectW(&lf);
+    }
+    return font;
+}
+
 }  // namespace cobranth::win32

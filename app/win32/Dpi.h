@@ -26,4 +26,11 @@ inline int scaleForDpi(int value96, UINT dpi) { return MulDiv(value96, static_ca
 // The system's message font at `dpi`; the caller deletes it.
 HFONT createMessageFont(UINT dpi);
 
+// `base`, or a smaller size of its face when `lines` lines of it would not fit
+// in `height` pixels; the caller deletes the result (never `base` itself).
+HFONT createFontFittingLines(HFONT base, int lines, int height);
+
+// The height of one line of `font`, as a static control draws it.
+int fontLineHeight(HFONT font);
+
 }  // namespace cobranth::win32

@@ -47,6 +47,7 @@ MainWindow::MainWindow(Catalogues& catalogues, Options options)
 MainWindow::~MainWindow() {
     if (hwnd_) DestroyWindow(hwnd_);
     if (font_) DeleteObject(font_);
+    if (instructionsFont_) DeleteObject(instructionsFont_);
 }
 
 bool MainWindow::create(int showCommand) {
@@ -163,12 +164,20 @@ bool MainWindow::createChildren() {
 
 void MainWindow::applyDpi(UINT dpi, bool centre) {
     dpi_ = dpi;
-    HFONT old = font_;
+    HFONT oldFont = font_, oldInstructions = instructionsFont_;
     font_ = createMessageFont(dpi);
-    for (HWND child : children_) {
-        if (child) SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+    // The instructions label holds four lines in 52 units; the message font of
+    // newer systems is taller than 13 and would cut off the last line.
+    const ControlLayout& instructions = controlLayout(Ctl::标签3);
+    instructionsFont_ = createFontFittingLines(font_, 4, scaleForDpi(instructions.height96, dpi));
+    for (std::size_t i = 0; i < kControlCount; ++i) {
+        HFONT font =
+            (static_cast<Ctl>(i) == Ctl::标签3 && instructionsFont_) ? instructionsFont_ : font_;
+        if (children_[i])
+            SendMessageW(children_[i], WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     }
-    if (old) DeleteObject(old);
+    if (oldFont) DeleteObject(oldFont);
+    if (oldInstructions) DeleteObject(oldInstructions);
     layoutWindow(hwnd_, children_, dpi, centre);
 }
 

@@ -62,6 +62,7 @@ private:
     HWND hwnd_ = nullptr;
     HWND children_[kControlCount] = {};
     HFONT font_ = nullptr;
+    HFONT instructionsFont_ = nullptr;  // 标签3: four lines in a fixed height
     UINT dpi_ = 96;
     int quietDepth_ = 0;
 

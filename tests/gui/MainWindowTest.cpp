@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/MainWindow.h"
+#include "app/win32/Dpi.h"
 #include "app/win32/MainWindowWin32.h"
 #include "gui/GuiTestSupport.h"
 #include "support/TestFiles.h"
@@ -100,6 +101,10 @@ void expectLayoutAt(const Gui& gui, UINT dpi) {
             EXPECT_EQ(r.bottom - r.top, s(e.height));
         }
     }
+    // All four lines of the instructions are visible.
+    HWND instructions = gui[Ctl::标签3];
+    auto font = reinterpret_cast<HFONT>(SendMessageW(instructions, WM_GETFONT, 0, 0));
+    EXPECT_LE(win32::fontLineHeight(font) * 4, s(52));
 }
 
 void expectOuterSizeCentred(HWND window, UINT dpi) {
