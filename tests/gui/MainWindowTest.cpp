@@ -13,6 +13,7 @@
 #include "app/win32/Dpi.h"
 #include "app/win32/MainWindowWin32.h"
 #include "gui/GuiTestSupport.h"
+#include "pool/EventPump.h"
 #include "support/TestFiles.h"
 
 namespace cobranth::testing {
@@ -473,6 +474,40 @@ TEST(MainWindowClose, CloseButtonPathDestroysTheWindow) {
     SendMessageW(w, WM_SYSCOMMAND, SC_CLOSE, 0);
     pumpFor();
     EXPECT_FALSE(IsWindow(w));
+}
+
+// Takes a WM_QUIT off the queue; true if there was one with `code`.
+bool takeQuit(int code) {
+    MSG msg{};
+    if (!PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) return false;
+    return static_cast<int>(msg.wParam) == code;
+}
+
+TEST_F(MainWindowWithFiles, PausesRunPendingEventsAndKeepTheQuit) {
+    win32::installEventPump();
+    dropBoth();
+    ASSERT_EQ(c.列表框来源.count(), 3);
+    // A click that arrives while a long load is at work runs at its next pause.
+    PostMessageW(gui[Ctl::按钮2], BM_CLICK, 0, 0);
+    Sleep(10);  // past the pump's short quiet interval
+    letPendingEventsRun();
+    EXPECT_EQ(c.列表框来源.count(), 0);
+
+    // A quit seen while pausing is left for the main loop.
+    PostQuitMessage(7);
+    Sleep(10);
+    letPendingEventsRun();
+    EXPECT_TRUE(takeQuit(7));
+    setEventPump(nullptr);
+}
+
+TEST(MainWindowClose, TheProgramsWindowEndsTheLoop) {
+    Catalogues catalogues;
+    win32::MainWindow window(catalogues);  // as Cobranth.exe builds it
+    ASSERT_TRUE(window.create(SW_SHOWNORMAL));
+    SendMessageW(window.hwnd(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(window.hwnd(), nullptr);
+    EXPECT_TRUE(takeQuit(0));
 }
 
 // A picture of the window after a load, for a person to look at.
