@@ -305,6 +305,10 @@ std::string failureText(const MergeReport& report) {
             return "the target file cannot be read as XML";
         case MergeFailure::SourceUnreadable:
             return "the source file cannot be read as XML";
+        case MergeFailure::TargetPoolMissing:
+            return "the target pool is no longer in its file";
+        case MergeFailure::SourcePoolMissing:
+            return "the source pool is no longer in its file";
         case MergeFailure::SaveFailed:
             return "the target file could not be saved";
         case MergeFailure::None:

@@ -66,12 +66,25 @@ bool mergePools(PoolFormat format, const PoolRow& target, const PoolRow& source,
                     sourceDocument.lastError().reason);
     }
 
+    // A pool that is no longer in its file (the file changed after it was
+    // listed) is not taken for an empty one: an overwrite from it would wipe
+    // the target pool.
+    int targetCount = 0;
+    int sourceCount = 0;
+    if (!targetDocument.tryChildCount(targetPool, targetCount)) {
+        return fail(report, MergeFailure::TargetPoolMissing, "target file", targetFile,
+                    "pool " + targetPool + " is no longer in the file");
+    }
+    if (!sourceDocument.tryChildCount(sourcePool, sourceCount)) {
+        return fail(report, MergeFailure::SourcePoolMissing, "source file", sourceFile,
+                    "pool " + sourcePool + " is no longer in the file");
+    }
+
     // The clearing works on the run's own target document: one save per run.
     if (operation == MergeOperation::Overwrite) {
         clearPoolMembers(targetDocument, targetPool, format);
+        targetCount = targetDocument.childCount(targetPool);
     }
-    const int targetCount = targetDocument.childCount(targetPool);
-    const int sourceCount = sourceDocument.childCount(sourcePool);
 
     switch (operation) {
         case MergeOperation::Overwrite:

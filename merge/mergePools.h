@@ -14,6 +14,8 @@ enum class MergeFailure {
     SourceMissing,
     TargetUnreadable,  // exists but does not open as XML
     SourceUnreadable,
+    TargetPoolMissing,  // the pool path names no element any more
+    SourcePoolMissing,
     SaveFailed,
 };
 

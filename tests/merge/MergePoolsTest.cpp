@@ -217,25 +217,27 @@ TEST(MergePools, SameFileOtherPoolReadAsBeforeTheRun) {
     }
 }
 
-TEST(MergePools, StalePoolPathRunsAsAnEmptyPool) {
+TEST(MergePools, PoolNoLongerInItsFileStopsTheRun) {
     TempDir dir;
     const std::string before = poolFile(Tdx, children(Tdx, "L|a"), children(Tdx, "b"));
     const fs::path target = dir.write("target.xml", before);
     const fs::path source = dir.write("source.xml", poolFile(Tdx, children(Tdx, "M|c")));
-    PoolRow stale = row(target, Tdx);
-    stale.poolPath = "@1/@1/@2/@9";
-    for (MergeOperation op : {MergeOperation::Overwrite, MergeOperation::Append,
-                              MergeOperation::Intersection, MergeOperation::Difference}) {
-        EXPECT_TRUE(mergePools(Tdx, stale, row(source, Tdx), op));
-        EXPECT_EQ(readBytes(target), before);
-    }
-    // A source pool that is gone gives no members; Intersection then leaves the target alone.
+    PoolRow staleTarget = row(target, Tdx);
+    staleTarget.poolPath = "@1/@1/@2/@9";
     PoolRow staleSource = row(source, Tdx);
     staleSource.poolPath = "@1/@5/@1";
-    EXPECT_TRUE(mergePools(Tdx, row(target, Tdx), staleSource, MergeOperation::Intersection));
-    EXPECT_EQ(readBytes(target), before);
-    EXPECT_TRUE(mergePools(Tdx, row(target, Tdx), staleSource, MergeOperation::Overwrite));
-    EXPECT_EQ(readBytes(target), poolFile(Tdx, children(Tdx, "L"), children(Tdx, "b")));
+    for (MergeOperation op : {MergeOperation::Overwrite, MergeOperation::Append,
+                              MergeOperation::Intersection, MergeOperation::Difference}) {
+        MergeReport report;
+        EXPECT_FALSE(mergePools(Tdx, staleTarget, row(source, Tdx), op, &report));
+        EXPECT_EQ(report.failure, MergeFailure::TargetPoolMissing);
+        EXPECT_EQ(readBytes(target), before);
+        // Above all an overwrite from a vanished source pool must not empty the target.
+        EXPECT_FALSE(mergePools(Tdx, row(target, Tdx), staleSource, op, &report));
+        EXPECT_EQ(report.failure, MergeFailure::SourcePoolMissing);
+        EXPECT_NE(report.reason.find("@1/@5/@1"), std::string::npos) << report.reason;
+        EXPECT_EQ(readBytes(target), before);
+    }
 }
 
 TEST(MergePools, RunThatChangesNothingRewritesInSavedForm) {
