@@ -27,7 +27,7 @@ bool isOpenDropDown(HWND hwnd) {
 }
 
 void dispatch(MSG& msg) {
-    if (handleEscape(msg)) return;
+    if (handleEscape(msg) || handleTab(msg)) return;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
 }
@@ -40,6 +40,20 @@ bool handleEscape(const MSG& msg) {
     if (!hasClass(root, MainWindow::className())) return false;
     if (isOpenDropDown(msg.hwnd)) return false;
     SendMessageW(root, WM_CLOSE, 0, 0);
+    return true;
+}
+
+bool handleTab(const MSG& msg) {
+    if (msg.message != WM_KEYDOWN || msg.wParam != VK_TAB || !msg.hwnd) return false;
+    HWND root = GetAncestor(msg.hwnd, GA_ROOT);
+    if (!hasClass(root, MainWindow::className()) || isOpenDropDown(msg.hwnd)) return false;
+    // The dialog manager would also take Enter and the arrow keys; only Tab is
+    // wanted, so the next tab stop is found by hand.
+    bool back = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+    HWND from = GetFocus();
+    if (!from || GetAncestor(from, GA_ROOT) != root) from = nullptr;
+    HWND next = GetNextDlgTabItem(root, from, back ? TRUE : FALSE);
+    if (next) SetFocus(next);
     return true;
 }
 

@@ -9,6 +9,10 @@ namespace cobranth::win32 {
 // drop-down keeps its Esc, which just closes the drop-down.
 bool handleEscape(const MSG& msg);
 
+// Tab or Shift+Tab in a main window: moves the focus to the next or previous
+// control that is a tab stop, as in a dialog, and returns true.
+bool handleTab(const MSG& msg);
+
 // Runs until WM_QUIT; returns its exit code.
 int runMessageLoop();
 

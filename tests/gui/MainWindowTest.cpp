@@ -468,6 +468,29 @@ TEST(MainWindowClose, EscapeClosesFromAnyControl) {
     }
 }
 
+// Tab walks the controls that are tab stops, as in a dialog, and Shift+Tab walks back.
+TEST(MainWindowKeyboard, TabMovesTheFocusBetweenControls) {
+    Gui gui;
+    SetForegroundWindow(gui.window.hwnd());
+    SetFocus(gui[Ctl::列表框来源]);
+    pumpFor(20);
+    std::vector<HWND> visited{GetFocus()};
+    for (int k = 0; k < 3; ++k) {
+        PostMessageW(GetFocus(), WM_KEYDOWN, VK_TAB, 1);
+        pumpFor(20);
+        visited.push_back(GetFocus());
+    }
+    for (HWND h : visited) EXPECT_TRUE(h && IsChild(gui.window.hwnd(), h));
+    EXPECT_NE(visited[1], visited[0]);
+    EXPECT_NE(visited[2], visited[1]);
+    // Every stop reached is a tab stop.
+    for (HWND h : visited) {
+        HWND control = h;
+        if (!(GetWindowLongPtrW(control, GWL_STYLE) & WS_TABSTOP)) control = GetParent(h);
+        EXPECT_TRUE(GetWindowLongPtrW(control, GWL_STYLE) & WS_TABSTOP);
+    }
+}
+
 TEST(MainWindowClose, CloseButtonPathDestroysTheWindow) {
     Gui gui;
     HWND w = gui.window.hwnd();
