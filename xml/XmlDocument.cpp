@@ -16,37 +16,77 @@ namespace cobranth {
 
 namespace {
 
-// Every byte's role in markup, in one place. Bytes >= 0x80 (GBK lead and
-// trail bytes alike) are name/text bytes and never markup; no GBK or GB18030
-// trail byte is ever one of the markup bytes either, so the scanner needs no
-// two-byte awareness to stay in step.
-enum ByteClass : std::uint8_t {
-    kOther = 0,   // control bytes: allowed in text, never in names
+// Every byte's role in markup, in one place. A byte above 0x80 leads a
+// two-byte GBK/GB18030 character; with a byte that can follow it (GBK trail
+// 0x40-0x7E or 0x80-0xFE, GB18030 digit 0x30-0x39) it is one unit, part of a
+// name or text and never markup or "/", even where the trail reads as '@',
+// '\', ']' or a letter. No markup byte, space or control byte can be a trail,
+// so a lead byte before one is a stray byte on its own (a truncated
+// character) and the markup after it still counts.
+enum ByteFlags : std::uint8_t {
     kSpace = 1,   // space, tab, CR, LF
-    kName = 2,    // may stand in a name
-    kMarkup = 4,  // < > / = " ' & and the like
+    kName = 2,    // may stand in a name or text; control bytes only in text
+    kMarkup = 4,  // < > / = " ' & ! ?
+    kLead = 8,    // 0x81-0xFF: first byte of a two-byte character
+    kTrail = 16,  // may be the second byte of one
 };
 
 struct ByteTable {
-    std::uint8_t cls[256];
-    constexpr ByteTable() : cls() {
-        for (int c = 0; c < 256; ++c) cls[c] = c < 0x20 ? kOther : kName;
-        cls[static_cast<unsigned char>(' ')] = kSpace;
-        cls[static_cast<unsigned char>('\t')] = kSpace;
-        cls[static_cast<unsigned char>('\r')] = kSpace;
-        cls[static_cast<unsigned char>('\n')] = kSpace;
+    std::uint8_t flags[256];
+    constexpr ByteTable() : flags() {
+        for (int c = 0x20; c < 0x100; ++c) flags[c] = kName;
+        for (int c = 0x81; c < 0x100; ++c) flags[c] |= kLead;
+        for (int c = 0x30; c <= 0x39; ++c) flags[c] |= kTrail;
+        for (int c = 0x40; c <= 0x7E; ++c) flags[c] |= kTrail;
+        for (int c = 0x80; c <= 0xFE; ++c) flags[c] |= kTrail;
+        for (char w : {' ', '\t', '\r', '\n'}) flags[static_cast<unsigned char>(w)] = kSpace;
         for (char m : {'<', '>', '/', '=', '"', '\'', '&', '!', '?'})
-            cls[static_cast<unsigned char>(m)] = kMarkup;
+            flags[static_cast<unsigned char>(m)] = kMarkup;
     }
 };
 constexpr ByteTable kBytes;
 
-inline bool isSpace(char c) { return kBytes.cls[static_cast<unsigned char>(c)] == kSpace; }
-inline bool isNameByte(char c) { return kBytes.cls[static_cast<unsigned char>(c)] == kName; }
+inline std::uint8_t flagsOf(char c) { return kBytes.flags[static_cast<unsigned char>(c)]; }
+inline bool isSpace(char c) { return flagsOf(c) & kSpace; }
+inline bool isLead(char c) { return flagsOf(c) & kLead; }
+inline bool isTrail(char c) { return flagsOf(c) & kTrail; }
+inline bool isNameByte(char c) { return flagsOf(c) & kName; }
+
+// Length of the unit starting at s[i]: 2 for a lead byte with a trail after it, else 1.
+inline std::size_t unitLength(std::string_view s, std::size_t i) {
+    return isLead(s[i]) && i + 1 < s.size() && isTrail(s[i + 1]) ? 2 : 1;
+}
+
+// First unit at or after `from` that is the ASCII byte `c`; npos if none.
+std::size_t findUnit(std::string_view s, std::size_t from, char c) {
+    const std::size_t n = s.size();
+    for (std::size_t i = from; i < n;) {
+        if (s[i] == c) return i;
+        i += unitLength(s, i);
+    }
+    return std::string_view::npos;
+}
+
+// First unit boundary at or after `from` where the ASCII text `what` starts.
+std::size_t findUnits(std::string_view s, std::size_t from, std::string_view what) {
+    for (std::size_t i = findUnit(s, from, what[0]); i != std::string_view::npos;
+         i = findUnit(s, i + 1, what[0])) {
+        if (s.compare(i, what.size(), what) == 0) return i;
+    }
+    return std::string_view::npos;
+}
+
+// Length of the name starting at s[i] (0 if none), lead units whole.
+std::size_t nameLength(std::string_view s, std::size_t i) {
+    std::size_t k = i;
+    while (k < s.size() && isNameByte(s[k])) k += unitLength(s, k);
+    return k - i;
+}
 
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 // Offsets are 32-bit to keep the tree small; larger files are refused.
 constexpr std::size_t kMaxInput = 0x7FFFFFFF;
+constexpr std::size_t kMaxBytes = std::numeric_limits<std::uint32_t>::max();
 
 struct Span {
     std::uint32_t off = 0;
@@ -94,7 +134,9 @@ std::string decodeRefs(std::string_view in) {
             }
             if (matched) continue;
         }
-        out.push_back(in[i++]);
+        std::size_t len = unitLength(in, i);
+        out.append(in.data() + i, len);
+        i += len;
     }
     return out;
 }
@@ -102,8 +144,9 @@ std::string decodeRefs(std::string_view in) {
 std::string encodeRefs(std::string_view in) {
     std::string out;
     out.reserve(in.size());
-    for (char c : in) {
-        switch (c) {
+    for (std::size_t i = 0; i < in.size();) {
+        std::size_t len = unitLength(in, i);
+        switch (len == 1 ? in[i] : '\0') {
             case '&':
                 out += "&amp;";
                 break;
@@ -120,17 +163,82 @@ std::string encodeRefs(std::string_view in) {
                 out += "&apos;";
                 break;
             default:
-                out.push_back(c);
+                out.append(in.data() + i, len);
         }
+        i += len;
     }
     return out;
 }
 
+// A name given by a caller: name bytes only, every lead byte with its trail,
+// so the saved tag reads back as the same name.
 bool validName(std::string_view name) {
     if (name.empty()) return false;
-    for (char c : name)
-        if (!isNameByte(c)) return false;
+    for (std::size_t i = 0; i < name.size(); i += unitLength(name, i)) {
+        if (!isNameByte(name[i]) || (isLead(name[i]) && unitLength(name, i) == 1)) return false;
+    }
     return true;
+}
+
+// Length of the reference starting with '&' at s[i] ("&name;", "&#123;",
+// "&#x1F;"), or 0 when the '&' starts none.
+std::size_t referenceLength(std::string_view s, std::size_t i) {
+    auto isAsciiAlpha = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    auto isHex = [&](char c) {
+        return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    };
+    std::size_t k = i + 1;
+    if (k < s.size() && s[k] == '#') {
+        ++k;
+        bool hex = k < s.size() && s[k] == 'x';
+        if (hex) ++k;
+        std::size_t digits = k;
+        while (k < s.size() && (hex ? isHex(s[k]) : isDigit(s[k]))) ++k;
+        if (k == digits) return 0;
+    } else {
+        auto nameStart = [&](std::size_t at) {
+            return isAsciiAlpha(s[at]) || s[at] == '_' || s[at] == ':' || isLead(s[at]);
+        };
+        if (k >= s.size() || !nameStart(k)) return 0;
+        while (k < s.size() && (nameStart(k) || isDigit(s[k]) || s[k] == '-' || s[k] == '.'))
+            k += unitLength(s, k);
+    }
+    return k < s.size() && s[k] == ';' ? k + 1 - i : 0;
+}
+
+// What a value or text read from the file needs before it can be written back
+// in double quotes and still read as the same thing: a '"' (from a
+// single-quoted value) or '<' in a value, a '&' that starts no reference, and
+// in text the '>' of "]]>". False when `raw` is fine as it is.
+bool escapeForSave(std::string_view raw, bool inValue, std::string& out) {
+    bool changed = false;
+    int brackets = 0;  // ']' units just before this one
+    out.clear();
+    for (std::size_t i = 0; i < raw.size();) {
+        std::size_t len = unitLength(raw, i);
+        const char c = raw[i];
+        const char* ref = nullptr;
+        if (len == 1) {
+            if (c == '&' && referenceLength(raw, i) == 0)
+                ref = "&amp;";
+            else if (inValue && c == '"')
+                ref = "&quot;";
+            else if (inValue && c == '<')
+                ref = "&lt;";
+            else if (!inValue && c == '>' && brackets >= 2)
+                ref = "&gt;";
+        }
+        brackets = len == 1 && c == ']' ? brackets + 1 : 0;
+        if (ref) {
+            out += ref;
+            changed = true;
+        } else {
+            out.append(raw.data() + i, len);
+        }
+        i += len;
+    }
+    return changed;
 }
 
 // Parses "@N" with N >= 1; false for anything else.
@@ -202,10 +310,12 @@ struct XmlDocument::Impl {
 
     std::string_view view(Span s) const { return std::string_view(bytes.data() + s.off, s.len); }
 
-    Span append(std::string_view s) {
-        Span span{static_cast<std::uint32_t>(bytes.size()), static_cast<std::uint32_t>(s.size())};
+    // Adds bytes behind everything held; false when 32-bit offsets would overflow.
+    bool append(std::string_view s, Span& span) {
+        if (s.size() > kMaxBytes - bytes.size()) return false;
+        span = Span{static_cast<std::uint32_t>(bytes.size()), static_cast<std::uint32_t>(s.size())};
         bytes.append(s.data(), s.size());
-        return span;
+        return true;
     }
 
     void reset() {
@@ -266,53 +376,83 @@ struct XmlDocument::Impl {
 // One flat loop over the bytes with an explicit parent cursor: nesting depth
 // costs no stack.
 bool XmlDocument::Impl::parse() {
-    const std::size_t n = bytes.size();
+    const std::string_view src(bytes);
+    const std::size_t n = src.size();
     std::size_t i = 0;
     std::uint32_t cur = kNone;        // the open element
     std::uint32_t textOwner = kNone;  // element whose leading text run is still open
     bool rootClosed = false;
-    std::unordered_set<std::string> seen;  // attribute names of a tag with many
+    // Mended values and texts go here, not into `bytes`, which the loop is
+    // still reading; they are appended once the parse succeeds.
+    std::string extra;
+    std::string fixed;
+    std::unordered_set<std::string_view> seen;  // attribute names of a tag with many
 
-    auto at = [&](std::size_t k) { return bytes[k]; };
-    auto find = [&](std::string_view what, std::size_t from) { return bytes.find(what, from); };
+    auto at = [&](std::size_t k) { return src[k]; };
+    // The held form of a span of the input: itself, or a mended copy in `extra`.
+    auto held = [&](std::size_t a, std::size_t b, bool inValue, Span& out) {
+        out = Span{static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b - a)};
+        if (!escapeForSave(src.substr(a, b - a), inValue, fixed)) return true;
+        if (n + extra.size() + fixed.size() > kMaxBytes) return false;
+        out = Span{static_cast<std::uint32_t>(n + extra.size()),
+                   static_cast<std::uint32_t>(fixed.size())};
+        extra += fixed;
+        return true;
+    };
 
     while (i < n) {
         if (at(i) != '<') {
-            std::size_t j = bytes.find('<', i);
-            if (j == std::string::npos) j = n;
-            if (cur == kNone) {
-                for (std::size_t k = i; k < j; ++k)
-                    if (!isSpace(at(k)))
-                        return fail(rootClosed ? XmlStatus::ContentAfterRoot : XmlStatus::BadMarkup,
-                                    k,
-                                    rootClosed ? "text after the root element"
-                                               : "text before the root element");
-            } else if (textOwner == cur) {
-                std::size_t a = i, b = j;
-                while (a < b && isSpace(at(a))) ++a;
-                while (b > a && isSpace(at(b - 1))) --b;
-                nodes[cur].text =
-                    Span{static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b - a)};
+            // A text run up to the next tag; note where its non-space units lie.
+            std::size_t first = std::string_view::npos, lastEnd = i, k = i;
+            bool mend = false;
+            while (k < n) {
+                char c = at(k);
+                if (c == '<') break;
+                std::size_t len = unitLength(src, k);
+                if (!isSpace(c)) {
+                    if (first == std::string_view::npos) first = k;
+                    lastEnd = k + len;
+                    mend |= c == '&' || c == '>';
+                }
+                k += len;
             }
-            i = j;
+            if (cur == kNone) {
+                if (first != std::string_view::npos)
+                    return fail(rootClosed ? XmlStatus::ContentAfterRoot : XmlStatus::BadMarkup,
+                                first,
+                                rootClosed ? "text after the root element"
+                                           : "text before the root element");
+            } else if (textOwner == cur) {
+                Span& text = nodes[cur].text;
+                if (first == std::string_view::npos) {
+                    text = Span{static_cast<std::uint32_t>(i), 0};
+                } else if (!mend) {
+                    text = Span{static_cast<std::uint32_t>(first),
+                                static_cast<std::uint32_t>(lastEnd - first)};
+                } else if (!held(first, lastEnd, false, text)) {
+                    return fail(XmlStatus::ReadFailed, first, "file too large");
+                }
+            }
+            i = k;
             continue;
         }
 
-        if (startsWith(bytes, i, "<!--")) {
-            std::size_t e = find("-->", i + 4);
-            if (e == std::string::npos)
+        if (startsWith(src, i, "<!--")) {
+            std::size_t e = findUnits(src, i + 4, "-->");
+            if (e == std::string_view::npos)
                 return fail(XmlStatus::Unterminated, i, "unterminated comment");
             i = e + 3;
             textOwner = kNone;
             continue;
         }
-        if (startsWith(bytes, i, "<![CDATA[")) {
+        if (startsWith(src, i, "<![CDATA[")) {
             if (cur == kNone)
                 return fail(XmlStatus::BadMarkup, i, "CDATA outside the root element");
-            std::size_t e = find("]]>", i + 9);
-            if (e == std::string::npos)
+            std::size_t e = findUnits(src, i + 9, "]]>");
+            if (e == std::string_view::npos)
                 return fail(XmlStatus::Unterminated, i, "unterminated CDATA section");
             Node& node = nodes[cur];
+            // CDATA right after the start tag (spaces aside) is the element's text.
             if (textOwner == cur && node.text.len == 0) {
                 node.text =
                     Span{static_cast<std::uint32_t>(i + 9), static_cast<std::uint32_t>(e - i - 9)};
@@ -322,28 +462,34 @@ bool XmlDocument::Impl::parse() {
             i = e + 3;
             continue;
         }
-        if (startsWith(bytes, i, "<?")) {
-            std::size_t e = find("?>", i + 2);
-            if (e == std::string::npos)
+        if (startsWith(src, i, "<?")) {
+            std::size_t e = findUnits(src, i + 2, "?>");
+            if (e == std::string_view::npos)
                 return fail(XmlStatus::Unterminated, i, "unterminated processing instruction");
             i = e + 2;
             textOwner = kNone;
             continue;
         }
-        if (startsWith(bytes, i, "<!DOCTYPE")) {
-            if (cur != kNone || rootClosed || !nodes.empty())
+        if (startsWith(src, i, "<!DOCTYPE")) {
+            if (!nodes.empty())
                 return fail(XmlStatus::BadMarkup, i,
                             "document type declaration after the root element");
-            // Skip to the closing '>', stepping over quoted texts and an internal subset.
+            // Skip to the closing '>', stepping over quoted texts and an
+            // internal subset with its comments and processing instructions.
             std::size_t k = i + 9;
             int depth = 0;
-            char quote = 0;
-            for (; k < n; ++k) {
+            while (k < n) {
                 char c = at(k);
-                if (quote) {
-                    if (c == quote) quote = 0;
-                } else if (c == '"' || c == '\'') {
-                    quote = c;
+                std::size_t skipTo = k + unitLength(src, k);
+                if (c == '"' || c == '\'') {
+                    std::size_t q = findUnit(src, k + 1, c);
+                    skipTo = q == std::string_view::npos ? n : q + 1;
+                } else if (depth > 0 && startsWith(src, k, "<!--")) {
+                    std::size_t e = findUnits(src, k + 4, "-->");
+                    skipTo = e == std::string_view::npos ? n : e + 3;
+                } else if (depth > 0 && startsWith(src, k, "<?")) {
+                    std::size_t e = findUnits(src, k + 2, "?>");
+                    skipTo = e == std::string_view::npos ? n : e + 2;
                 } else if (c == '[') {
                     ++depth;
                 } else if (c == ']') {
@@ -351,18 +497,18 @@ bool XmlDocument::Impl::parse() {
                 } else if (c == '>' && depth <= 0) {
                     break;
                 }
+                k = skipTo;
             }
             if (k >= n)
                 return fail(XmlStatus::Unterminated, i, "unterminated document type declaration");
             i = k + 1;
             continue;
         }
-        if (startsWith(bytes, i, "</")) {
+        if (startsWith(src, i, "</")) {
             if (cur == kNone)
                 return fail(XmlStatus::BadMarkup, i, "end tag without an open element");
-            std::size_t a = i + 2, k = a;
-            while (k < n && isNameByte(at(k))) ++k;
-            std::string_view name(bytes.data() + a, k - a);
+            std::size_t a = i + 2, k = a + nameLength(src, a);
+            std::string_view name = src.substr(a, k - a);
             while (k < n && isSpace(at(k))) ++k;
             if (k >= n) return fail(XmlStatus::Unterminated, i, "unterminated end tag");
             if (at(k) != '>' || name.empty())
@@ -380,8 +526,7 @@ bool XmlDocument::Impl::parse() {
 
         // A start tag.
         if (rootClosed) return fail(XmlStatus::ContentAfterRoot, i, "a second root element");
-        std::size_t a = i + 1, k = a;
-        while (k < n && isNameByte(at(k))) ++k;
+        std::size_t a = i + 1, k = a + nameLength(src, a);
         if (k == a) {
             if (k >= n) return fail(XmlStatus::Unterminated, i, "unterminated tag");
             return fail(XmlStatus::BadMarkup, i, "malformed tag");
@@ -389,7 +534,6 @@ bool XmlDocument::Impl::parse() {
         if (nodes.size() >= kNone - 1) return fail(XmlStatus::BadMarkup, i, "too many elements");
         std::uint32_t id = newNode(cur);
         nodes[id].name = Span{static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(k - a)};
-        seen.clear();
         bool selfClosing = false;
         for (;;) {
             bool spaced = false;
@@ -413,7 +557,7 @@ bool XmlDocument::Impl::parse() {
             if (!spaced || !isNameByte(c))
                 return fail(XmlStatus::BadMarkup, k, "malformed attribute");
             std::size_t na = k;
-            while (k < n && isNameByte(at(k))) ++k;
+            k += nameLength(src, k);
             std::size_t ne = k;
             while (k < n && isSpace(at(k))) ++k;
             if (k >= n) return fail(XmlStatus::Unterminated, i, "unterminated tag");
@@ -424,46 +568,40 @@ bool XmlDocument::Impl::parse() {
             char quote = at(k);
             if (quote != '"' && quote != '\'')
                 return fail(XmlStatus::BadMarkup, k, "unquoted attribute value");
-            std::size_t va = k + 1;
-            std::size_t ve = bytes.find(quote, va);
-            if (ve == std::string::npos)
-                return fail(XmlStatus::Unterminated, k, "unterminated attribute value");
+            std::size_t va = k + 1, ve = va;
+            bool mend = false;
+            while (ve < n && at(ve) != quote) {
+                char v = at(ve);
+                mend |= v == '&' || v == '<' || v == '"';
+                ve += unitLength(src, ve);
+            }
+            if (ve >= n) return fail(XmlStatus::Unterminated, k, "unterminated attribute value");
             k = ve + 1;
 
-            Span name{static_cast<std::uint32_t>(na), static_cast<std::uint32_t>(ne - na)};
-            std::string_view nameView = view(name);
-            // A repeated attribute name makes the file ill-formed: refuse it
+            std::string_view nameView = src.substr(na, ne - na);
+            // A repeated attribute name makes the file ill-formed: the open fails
             // rather than guess which value the writer meant.
             Node& node = nodes[id];
             bool dup = false;
             if (node.attrCount < 16) {
                 dup = hasAttribute(node, nameView);
-                if (node.attrCount == 15)
+                if (!dup && node.attrCount == 15) {
+                    seen.clear();
                     for (std::uint32_t x = 0; x < node.attrCount; ++x)
-                        seen.insert(std::string(view(attrs[node.attrFirst + x].name)));
+                        seen.insert(view(attrs[node.attrFirst + x].name));
+                    seen.insert(nameView);
+                }
             } else {
-                dup = !seen.insert(std::string(nameView)).second;
+                dup = !seen.insert(nameView).second;
             }
             if (dup)
                 return fail(XmlStatus::BadMarkup, na,
                             "repeated attribute " + std::string(nameView));
 
+            Span name{static_cast<std::uint32_t>(na), static_cast<std::uint32_t>(ne - na)};
             Span value{static_cast<std::uint32_t>(va), static_cast<std::uint32_t>(ve - va)};
-            std::string_view raw = view(value);
-            // Values are written back in double quotes: a '"' from a single-quoted
-            // value, or a raw '<', must be held escaped or the saved file breaks.
-            if (raw.find_first_of(quote == '\'' ? "\"<" : "<") != std::string_view::npos) {
-                std::string fixed;
-                for (char ch : raw) {
-                    if (ch == '"')
-                        fixed += "&quot;";
-                    else if (ch == '<')
-                        fixed += "&lt;";
-                    else
-                        fixed.push_back(ch);
-                }
-                value = append(fixed);
-            }
+            if (mend && !held(va, ve, true, value))
+                return fail(XmlStatus::ReadFailed, va, "file too large");
             addAttribute(id, name, value);
         }
         i = k;
@@ -480,6 +618,7 @@ bool XmlDocument::Impl::parse() {
     if (cur != kNone)
         return fail(XmlStatus::UnclosedTag, n,
                     "element <" + std::string(view(nodes[cur].name)) + "> is not closed");
+    bytes += extra;
     return true;
 }
 
@@ -489,7 +628,8 @@ std::uint32_t XmlDocument::Impl::resolve(std::string_view path, std::size_t* ind
     std::size_t pos = 0;
     bool first = true;
     for (;;) {
-        std::size_t slash = path.find('/', pos);
+        // A two-byte character never ends in "/", but step over it whole anyway.
+        std::size_t slash = findUnit(path, pos, '/');
         bool last = slash == std::string_view::npos;
         std::string_view step = path.substr(pos, last ? std::string_view::npos : slash - pos);
         if (step.empty()) {
@@ -497,12 +637,16 @@ std::uint32_t XmlDocument::Impl::resolve(std::string_view path, std::size_t* ind
             if (last && !first) return node;
             return kNone;
         }
+        // A step starting with '@' is a position and nothing else ('@' never
+        // starts a name), so "@0" or "@1x" fail instead of matching a name.
         std::size_t n = 0;
+        bool position = step[0] == '@';
+        if (position && !positionStep(step, n)) return kNone;
         if (first) {
-            if (!(step == "@1" || step == view(nodes[0].name))) return kNone;
+            if (position ? n != 1 : step != view(nodes[0].name)) return kNone;
             node = 0;
             if (indexInParent) *indexInParent = 0;
-        } else if (positionStep(step, n)) {
+        } else if (position) {
             const auto& kids = nodes[node].children;
             if (n > kids.size()) return kNone;
             node = kids[n - 1];
@@ -582,7 +726,14 @@ bool XmlDocument::serialise(ByteSink& sink, const SaveOptions& options) const {
     };
     auto newline = [&](std::size_t depth) {
         put(options.lineEnd);
-        for (std::size_t k = 0; k < depth; ++k) put(options.indent);
+        if (options.indent.empty()) {
+            // nothing to repeat
+        } else if (options.indent.size() == 1) {
+            buf.append(depth, options.indent[0]);
+            if (buf.size() >= kChunk) flush();
+        } else {
+            for (std::size_t k = 0; k < depth; ++k) put(options.indent);
+        }
     };
 
     put("<?xml version=\"1.0\" encoding=\"");
@@ -704,8 +855,12 @@ bool XmlDocument::setAttribute(std::string_view path, std::string_view name,
     Impl& d = *impl_;
     std::uint32_t id = d.resolve(path);
     if (id == kNone || !validName(name) || d.hasAttribute(d.nodes[id], name)) return false;
-    Span nameSpan = d.append(name);
-    Span valueSpan = d.append(encodeRefs(value));
+    Span nameSpan, valueSpan;
+    std::size_t before = d.bytes.size();
+    if (!d.append(name, nameSpan) || !d.append(encodeRefs(value), valueSpan)) {
+        d.bytes.resize(before);
+        return false;
+    }
     d.addAttribute(id, nameSpan, valueSpan);
     return true;
 }
@@ -714,8 +869,12 @@ bool XmlDocument::insertChild(std::string_view path, std::string_view name, std:
     Impl& d = *impl_;
     std::uint32_t parent = d.resolve(path);
     if (parent == kNone || !validName(name) || d.nodes.size() >= kNone - 1) return false;
-    Span nameSpan = d.append(name);
-    Span textSpan = d.append(encodeRefs(text));
+    Span nameSpan, textSpan;
+    std::size_t before = d.bytes.size();
+    if (!d.append(name, nameSpan) || !d.append(encodeRefs(text), textSpan)) {
+        d.bytes.resize(before);
+        return false;
+    }
     std::uint32_t id = d.newNode(parent);
     d.nodes[id].name = nameSpan;
     d.nodes[id].text = textSpan;
