@@ -1,0 +1,261 @@
+// Whole documents in, exact saved bytes out; malformed documents in, the
+// failure status out.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "xml/XmlDocument.h"
+#include "xml/XmlTestSupport.h"
+
+namespace cobranth {
+namespace {
+
+using testing::kDecl;
+using testing::savedForm;
+
+struct SaveCase {
+    const char* what;
+    std::string input;
+    std::string saved;  // after the declaration
+};
+
+// Keeps NUL and other bytes a C string would cut.
+template <std::size_t N>
+std::string bytes(const char (&s)[N]) {
+    return std::string(s, N - 1);
+}
+
+class SavedForm : public ::testing::TestWithParam<SaveCase> {};
+
+TEST_P(SavedForm, SavesExactBytes) {
+    const SaveCase& c = GetParam();
+    EXPECT_EQ(savedForm(c.input), kDecl + c.saved) << c.what;
+}
+
+const SaveCase kSaveCases[] = {
+    // Layout: CR LF and one tab per level, "/>" only when empty, nothing after the root.
+    {"empty root", "<a/>", "\r\n<a/>"},
+    {"empty pair collapses", "<a></a>", "\r\n<a/>"},
+    {"text only", "<a>x</a>", "\r\n<a>x</a>"},
+    {"children indented", "<a><b/><c>t</c></a>", "\r\n<a>\r\n\t<b/>\r\n\t<c>t</c>\r\n</a>"},
+    {"text then children, three levels", "<a>hi<b><c/></b></a>",
+     "\r\n<a>hi\r\n\t<b>\r\n\t\t<c/>\r\n\t</b>\r\n</a>"},
+    {"old layout replaced", "<a>\n    <b>\n        <c/>\n    </b>\n</a>\n\n",
+     "\r\n<a>\r\n\t<b>\r\n\t\t<c/>\r\n\t</b>\r\n</a>"},
+    {"attributes in order, double quotes", "<a x='1' y=\"2\" z=''/>",
+     "\r\n<a x=\"1\" y=\"2\" z=\"\"/>"},
+    {"spacing inside tags", "<a  x = \"1\"\n\ty='2'  ></a >", "\r\n<a x=\"1\" y=\"2\"/>"},
+
+    // Text: the data before the next tag, trimmed of space, tab, CR and LF.
+    {"trimmed", "<a> \t\r\n x  y \r\n\t</a>", "\r\n<a>x  y</a>"},
+    {"spaces only", "<a> \t\r\n </a>", "\r\n<a/>"},
+    {"text after a child dropped", "<a><b/>tail</a>", "\r\n<a>\r\n\t<b/>\r\n</a>"},
+    {"text after a comment dropped", "<a>x<!--c-->y</a>", "\r\n<a>x</a>"},
+    {"comment first, text dropped", "<a><!--c-->y</a>", "\r\n<a/>"},
+    {"text after a PI dropped", "<a>x<?p q?>y</a>", "\r\n<a>x</a>"},
+    {"control bytes kept in text", bytes("<a>x\0\x01y</a>"), bytes("\r\n<a>x\0\x01y</a>")},
+
+    // Comments, declaration, processing instructions and document type vanish.
+    {"comments everywhere", "<!--top--><a><!--in--><b/><!-- - -></a>--></a><!--end-->",
+     "\r\n<a>\r\n\t<b/>\r\n</a>"},
+    {"declaration and PI", "<?xml version=\"1.0\" encoding=\"GBK\"?>\r\n<?pi x?>\n<a/>\n<?after?>",
+     "\r\n<a/>"},
+    {"doctype", "<!DOCTYPE a SYSTEM \"a.dtd\"><a/>", "\r\n<a/>"},
+    {"doctype with '>' quoted", "<!DOCTYPE a PUBLIC \"-//x>y//EN\" 'a>b.dtd'><a/>", "\r\n<a/>"},
+    {"doctype with internal subset",
+     "<!DOCTYPE a [\n<!ELEMENT a (#PCDATA)>\n<!ATTLIST a x CDATA \"]>\">\n"
+     "<!-- it's ]> -->\n<?pi ]>?>\n]>\n<a/>",
+     "\r\n<a/>"},
+
+    // CDATA stays CDATA when it is the element's text.
+    {"cdata", "<a><![CDATA[<x> & \"y\"]]></a>", "\r\n<a><![CDATA[<x> & \"y\"]]></a>"},
+    {"cdata after spaces", "<a>\n  <![CDATA[ z ]]>\n</a>", "\r\n<a><![CDATA[ z ]]></a>"},
+    {"empty cdata", "<a><![CDATA[]]></a>", "\r\n<a><![CDATA[]]></a>"},
+    {"cdata after text dropped", "<a>t<![CDATA[z]]></a>", "\r\n<a>t</a>"},
+    {"cdata then children", "<a><![CDATA[z]]><b/></a>", "\r\n<a><![CDATA[z]]>\r\n\t<b/>\r\n</a>"},
+    {"cdata holding ]]", "<a><![CDATA[x]]]]><b/></a>", "\r\n<a><![CDATA[x]]]]>\r\n\t<b/>\r\n</a>"},
+
+    // References stay in file form.
+    {"references kept", "<a x=\"&lt;&amp;&#20013;&#x4E2D;&nbsp;&quote;\">&gt;&apos;&unknown;</a>",
+     "\r\n<a x=\"&lt;&amp;&#20013;&#x4E2D;&nbsp;&quote;\">&gt;&apos;&unknown;</a>"},
+
+    // What would break the saved file is held escaped.
+    {"double quote from single-quoted value", "<a x='say \"hi\"'/>",
+     "\r\n<a x=\"say &quot;hi&quot;\"/>"},
+    {"raw < in value", "<a x=\"1<2\"/>", "\r\n<a x=\"1&lt;2\"/>"},
+    {"bare & in value", "<a x=\"A & B &; &#; &#x; &amp\"/>",
+     "\r\n<a x=\"A &amp; B &amp;; &amp;#; &amp;#x; &amp;amp\"/>"},
+    {"bare & in text", "<a>A & B</a>", "\r\n<a>A &amp; B</a>"},
+    {"]]> in text", "<a>x]]>y]>z</a>", "\r\n<a>x]]&gt;y]>z</a>"},
+    {"quote-like bytes kept in double-quoted value", "<a x=\"it's > 'b'\"/>",
+     "\r\n<a x=\"it's > 'b'\"/>"},
+
+    // GBK: trail bytes that look like ASCII are part of their character.
+    {"GBK names, values, text",
+     "<\xD7\xB4\xCC\xAC\xB3\xD8 \xB0\x40=\"\xB0\x5C\xB0\x5D\">\xB0\x7C</\xD7\xB4\xCC\xAC\xB3\xD8>",
+     "\r\n<\xD7\xB4\xCC\xAC\xB3\xD8 "
+     "\xB0\x40=\"\xB0\x5C\xB0\x5D\">\xB0\x7C</\xD7\xB4\xCC\xAC\xB3\xD8>"},
+    {"GB18030 four-byte character", "<a x=\"\x94\x39\xFC\x36\">\x81\x30\x87\x30</a>",
+     "\r\n<a x=\"\x94\x39\xFC\x36\">\x81\x30\x87\x30</a>"},
+    // ']' (5D) is a GBK trail: 癩 is B0 5D, so "\xB0]]>" holds no "]]>".
+    {"trail ']' is no CDATA end", "<a><![CDATA[\xB0]]]></a>", "\r\n<a><![CDATA[\xB0]]]></a>"},
+    {"trail ']' needs no escape", "<a>\xB0]]>x</a>", "\r\n<a>\xB0]]>x</a>"},
+    // A lead byte before markup, a space or the end is a stray byte on its own
+    // (a truncated character); the markup after it still counts.
+    {"stray lead byte before a quote", "<a x=\"\xB0\" y='\xB0'/>",
+     "\r\n<a x=\"\xB0\" y=\"\xB0\"/>"},
+    {"stray lead byte before a tag", "<a>x\xB0<b/></a>", "\r\n<a>x\xB0\r\n\t<b/>\r\n</a>"},
+    {"stray lead byte before spaces", "<a> \xB0 \r\n</a>", "\r\n<a>\xB0</a>"},
+    {"stray lead byte ending a name", "<a\xB0 x=\"1\"></a\xB0>", "\r\n<a\xB0 x=\"1\"/>"},
+    {"undeclared UTF-8 bytes held", "<a x=\"\xE4\xB8\xAD\">\xE6\x96\x87</a>",
+     "\r\n<a x=\"\xE4\xB8\xAD\">\xE6\x96\x87</a>"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Documents, SavedForm, ::testing::ValuesIn(kSaveCases));
+
+struct FailCase {
+    const char* what;
+    std::string input;
+    XmlStatus status;
+};
+
+std::string manyAttributes(int count, const std::string& extra) {
+    std::string s = "<a";
+    for (int k = 1; k <= count; ++k) s += " a" + std::to_string(k) + "=\"v\"";
+    return s + extra + "/>";
+}
+
+class OpenFailure : public ::testing::TestWithParam<FailCase> {};
+
+TEST_P(OpenFailure, ReportsStatusAndStaysEmpty) {
+    const FailCase& c = GetParam();
+    XmlDocument doc;
+    ASSERT_TRUE(doc.openBytes("<old x=\"1\"><kid/></old>"));
+    EXPECT_FALSE(doc.openBytes(c.input)) << c.what;
+    EXPECT_EQ(doc.lastError().status, c.status) << c.what << ": " << doc.lastError().reason;
+    EXPECT_LE(doc.lastError().offset, c.input.size()) << c.what;
+    EXPECT_FALSE(doc.lastError().reason.empty());
+    EXPECT_EQ(doc.lastError().reason.find('\n'), std::string::npos);
+
+    // The old tree is gone and every read gives its failure value.
+    EXPECT_FALSE(doc.isOpen());
+    EXPECT_EQ(doc.childCount("@1"), 0);
+    int count = 7;
+    EXPECT_FALSE(doc.tryChildCount("@1", count));
+    EXPECT_EQ(count, 7);
+    EXPECT_EQ(doc.elementNameAt("@1"), "");
+    std::string value = "kept";
+    EXPECT_FALSE(doc.getAttribute("@1", "x", value));
+    EXPECT_EQ(value, "kept");
+    EXPECT_FALSE(doc.setAttribute("@1", "y", "2"));
+    EXPECT_FALSE(doc.insertChild("@1", "b", ""));
+    EXPECT_FALSE(doc.deleteElement("@1/@1"));
+    StringSink sink;
+    EXPECT_FALSE(doc.serialise(sink));
+    EXPECT_TRUE(sink.bytes.empty());
+    EXPECT_FALSE(doc.close());
+}
+
+const FailCase kFailCases[] = {
+    {"empty", "", XmlStatus::NoRoot},
+    {"spaces only", " \t\r\n", XmlStatus::NoRoot},
+    {"declaration only", "<?xml version=\"1.0\"?>", XmlStatus::NoRoot},
+    {"comment only", "<!-- only -->", XmlStatus::NoRoot},
+    {"unclosed root", "<a>", XmlStatus::UnclosedTag},
+    {"unclosed child", "<a><b></a>", XmlStatus::MismatchedTag},
+    {"unclosed deeper", "<a><b><c/></b>", XmlStatus::UnclosedTag},
+    {"wrong end tag", "<a></b>", XmlStatus::MismatchedTag},
+    {"end tag case differs", "<a></A>", XmlStatus::MismatchedTag},
+    {"end tag first", "</a>", XmlStatus::BadMarkup},
+    {"end tag with space before name", "<a></ a>", XmlStatus::BadMarkup},
+    {"truncated start tag", "<a", XmlStatus::Unterminated},
+    {"truncated at '<'", "<a><", XmlStatus::Unterminated},
+    {"truncated attribute", "<a x", XmlStatus::Unterminated},
+    {"truncated after =", "<a x=", XmlStatus::Unterminated},
+    {"truncated value", "<a x=\"1", XmlStatus::Unterminated},
+    {"truncated end tag", "<a></a", XmlStatus::Unterminated},
+    {"truncated at '/'", "<a/", XmlStatus::Unterminated},
+    {"unquoted value", "<a x=1/>", XmlStatus::BadMarkup},
+    {"attribute without value", "<a x/>", XmlStatus::BadMarkup},
+    {"attributes not spaced", "<a x=\"1\"y=\"2\"/>", XmlStatus::BadMarkup},
+    {"stray slash", "<a/ >", XmlStatus::BadMarkup},
+    {"repeated attribute", "<a x=\"1\" x=\"2\"/>", XmlStatus::BadMarkup},
+    {"repeat of the 16th attribute", manyAttributes(17, " a16=\"w\""), XmlStatus::BadMarkup},
+    {"repeat of the 1st of many", manyAttributes(40, " a1=\"w\""), XmlStatus::BadMarkup},
+    {"second root", "<a/><b/>", XmlStatus::ContentAfterRoot},
+    {"text after root", "<a/>x", XmlStatus::ContentAfterRoot},
+    {"text before root", "x<a/>", XmlStatus::BadMarkup},
+    {"binary", bytes("\0\x01\x02\xFF\xFE"), XmlStatus::BadMarkup},
+    {"NUL in a name", bytes("<a\0/>"), XmlStatus::BadMarkup},
+    {"empty tag", "<>", XmlStatus::BadMarkup},
+    {"space before name", "< a/>", XmlStatus::BadMarkup},
+    {"unknown <! construct", "<a><!ELEMENT x></a>", XmlStatus::BadMarkup},
+    {"unterminated comment", "<a><!-- x</a>", XmlStatus::Unterminated},
+    {"unterminated cdata", "<a><![CDATA[x</a>", XmlStatus::Unterminated},
+    {"unterminated PI", "<?pi", XmlStatus::Unterminated},
+    {"unterminated doctype", "<!DOCTYPE a [ <!ELEMENT a ANY>", XmlStatus::Unterminated},
+    {"doctype after root", "<a/><!DOCTYPE a>", XmlStatus::BadMarkup},
+    {"cdata outside root", "<![CDATA[x]]><a/>", XmlStatus::BadMarkup},
+    // A mended value must not be searched as if it were still input.
+    {"mended value is not input", "<a b='\"-->'><!-- x", XmlStatus::Unterminated},
+    {"lead byte at the very end", "<a>\xB0", XmlStatus::UnclosedTag},
+};
+
+INSTANTIATE_TEST_SUITE_P(Documents, OpenFailure, ::testing::ValuesIn(kFailCases));
+
+TEST(OpenFailure, ReasonNamesTheTagsAndTheOffset) {
+    XmlDocument doc;
+    EXPECT_FALSE(doc.openBytes("<a>\r\n  <b></a>"));
+    EXPECT_EQ(doc.lastError().status, XmlStatus::MismatchedTag);
+    EXPECT_EQ(doc.lastError().offset, 10u);
+    EXPECT_EQ(doc.lastError().reason, "mismatched end tag </a> for <b> at byte 10");
+
+    EXPECT_FALSE(doc.openBytes("<a><b>"));
+    EXPECT_EQ(doc.lastError().reason, "element <b> is not closed at byte 6");
+}
+
+TEST(OpenFailure, EveryTruncationOfADocumentFails) {
+    const std::string whole =
+        "<?xml version=\"1.0\" encoding=\"gbk\"?>\r\n<!DOCTYPE r [<!ENTITY e \"x\">]>"
+        "<r a=\"1\" b='\xB0\x40'><!-- c --><s>t &amp; u</s><![CDATA[d]]><t/></r>";
+    XmlDocument doc;
+    ASSERT_TRUE(doc.openBytes(whole));
+    for (std::size_t len = 0; len < whole.size(); ++len) {
+        EXPECT_FALSE(doc.openBytes(std::string_view(whole).substr(0, len))) << "length " << len;
+        EXPECT_FALSE(doc.isOpen());
+    }
+}
+
+TEST(OpenSuccess, ClearsTheLastError) {
+    XmlDocument doc;
+    EXPECT_FALSE(doc.openBytes("<a>"));
+    EXPECT_TRUE(doc.openBytes("<a/>"));
+    EXPECT_EQ(doc.lastError().status, XmlStatus::Ok);
+    EXPECT_TRUE(doc.lastError().reason.empty());
+}
+
+TEST(OpenSuccess, HugeAttributeCountGivesASoundTree) {
+    const std::string input = manyAttributes(20000, "");
+    XmlDocument doc;
+    ASSERT_TRUE(doc.openBytes(input));
+    std::string value;
+    EXPECT_TRUE(doc.getAttribute("@1", "a20000", value));
+    EXPECT_FALSE(doc.setAttribute("@1", "a777", "again"));
+    EXPECT_TRUE(doc.setAttribute("@1", "a20001", "v"));
+    XmlDocument again;
+    EXPECT_TRUE(again.openBytes(testing::serialised(doc)));
+    EXPECT_TRUE(again.getAttribute("@1", "a20001", value));
+}
+
+TEST(OpenSuccess, SavedFormReadsBackToItself) {
+    // The mends must leave something that parses to the same bytes again.
+    for (const SaveCase& c : kSaveCases) {
+        std::string once = savedForm(c.input);
+        EXPECT_EQ(savedForm(once), once) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace cobranth
