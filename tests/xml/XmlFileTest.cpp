@@ -1,0 +1,154 @@
+// XmlDocument on real files: open failures, save into folders, Chinese names.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "fuzz/XmlFuzzCheck.h"
+#include "support/TestFiles.h"
+#include "xml/XmlDocument.h"
+
+namespace cobranth {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::fixturePath;
+using testing::readBytes;
+using testing::TempDir;
+
+const std::string kDecl = "<?xml version=\"1.0\" encoding=\"gb18030\"?>";
+const std::string kPool =
+    "<root><cells><pool id=\"1\" text=\"\xD7\xB4\xCC\xAC\xB3\xD8\"><stk code=\"000001\"/>"
+    "</pool></cells></root>";
+const std::string kPoolSaved = kDecl +
+                               "\r\n<root>\r\n\t<cells>\r\n\t\t<pool id=\"1\" "
+                               "text=\"\xD7\xB4\xCC\xAC\xB3\xD8\">\r\n\t\t\t<stk "
+                               "code=\"000001\"/>\r\n\t\t</pool>\r\n\t</cells>\r\n</root>";
+
+void expectEmpty(XmlDocument& doc) {
+    EXPECT_FALSE(doc.isOpen());
+    EXPECT_EQ(doc.childCount("@1"), 0);
+    EXPECT_EQ(doc.elementNameAt("@1"), "");
+    std::string value = "kept";
+    EXPECT_FALSE(doc.getAttribute("@1", "id", value));
+    EXPECT_EQ(value, "kept");
+}
+
+TEST(XmlFileTest, OpenFailuresLeaveTheDocumentEmpty) {
+    TempDir dir;
+    fs::create_directory(dir.file("folder.xml"));
+    struct Case {
+        const char* what;
+        fs::path file;
+        XmlStatus status;
+    };
+    const Case cases[] = {
+        {"missing", dir.file("none.xml"), XmlStatus::FileNotFound},
+        {"missing folder", dir.file("none/x.xml"), XmlStatus::FileNotFound},
+        {"empty", dir.write("empty.xml", ""), XmlStatus::NoRoot},
+        {"directory", dir.file("folder.xml"), XmlStatus::NotAFile},
+        {"truncated", dir.write("cut.xml", kPool.substr(0, kPool.size() / 2)),
+         XmlStatus::Unterminated},
+        {"binary",
+         dir.write("bin.xml", std::string("\x7F"
+                                          "ELF\x02\x01\x01\0\0\0",
+                                          10)),
+         XmlStatus::BadMarkup},
+    };
+    for (const Case& c : cases) {
+        XmlDocument doc;
+        ASSERT_TRUE(doc.openBytes(kPool));
+        EXPECT_FALSE(doc.open(c.file)) << c.what;
+        EXPECT_EQ(doc.lastError().status, c.status) << c.what << ": " << doc.lastError().reason;
+        EXPECT_FALSE(doc.lastError().reason.empty()) << c.what;
+        expectEmpty(doc);
+
+        const fs::path target = dir.file("never.xml");
+        EXPECT_FALSE(doc.save(target)) << c.what;
+        EXPECT_EQ(doc.lastError().status, XmlStatus::NothingToSave);
+        EXPECT_FALSE(fs::exists(target)) << c.what;
+    }
+}
+
+TEST(XmlFileTest, OpenSaveReopenUnderAChineseName) {
+    TempDir dir;
+    // 状态池.xml, named in UTF-8 for the path.
+    const fs::path file = dir.write("\xE7\x8A\xB6\xE6\x80\x81\xE6\xB1\xA0.xml", kPool);
+    XmlDocument doc;
+    ASSERT_TRUE(doc.open(file)) << doc.lastError().reason;
+    ASSERT_TRUE(doc.setAttribute("@1/@1/@1/@1", "setcode", "0"));
+    ASSERT_TRUE(doc.save(file)) << doc.lastError().reason;
+    EXPECT_EQ(doc.lastError().status, XmlStatus::Ok);
+
+    const std::string expected = kDecl +
+                                 "\r\n<root>\r\n\t<cells>\r\n\t\t<pool id=\"1\" "
+                                 "text=\"\xD7\xB4\xCC\xAC\xB3\xD8\">\r\n\t\t\t<stk "
+                                 "code=\"000001\" setcode=\"0\"/>\r\n\t\t</pool>\r\n\t</cells>"
+                                 "\r\n</root>";
+    EXPECT_EQ(readBytes(file), expected);
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path())) ++entries;
+    EXPECT_EQ(entries, 1) << "no temporary file left beside the target";
+
+    XmlDocument again;
+    ASSERT_TRUE(again.open(file));
+    std::string value;
+    EXPECT_TRUE(again.getAttribute("root/cells/pool/stk", "setcode", value));
+    EXPECT_EQ(value, "0");
+    const fs::path copy = dir.file("\xE5\x89\xAF\xE6\x9C\xAC.xml");  // 副本.xml
+    ASSERT_TRUE(again.save(copy));
+    EXPECT_EQ(readBytes(copy), expected);
+}
+
+TEST(XmlFileTest, SaveIntoAMissingFolderFailsWithAReason) {
+    TempDir dir;
+    XmlDocument doc;
+    ASSERT_TRUE(doc.open(dir.write("p.xml", kPool)));
+    EXPECT_FALSE(doc.save(dir.file("no/such/folder/p.xml")));
+    EXPECT_EQ(doc.lastError().status, XmlStatus::WriteFailed);
+    EXPECT_FALSE(doc.lastError().reason.empty());
+    EXPECT_FALSE(fs::exists(dir.file("no")));
+    // The document is still held and saves elsewhere.
+    ASSERT_TRUE(doc.save(dir.file("q.xml")));
+    EXPECT_EQ(readBytes(dir.file("q.xml")), kPoolSaved);
+}
+
+TEST(XmlFileTest, FailedOpenDropsTheEarlierTree) {
+    TempDir dir;
+    XmlDocument doc;
+    ASSERT_TRUE(doc.open(dir.write("good.xml", kPool)));
+    EXPECT_FALSE(doc.open(dir.file("missing.xml")));
+    expectEmpty(doc);
+    EXPECT_FALSE(doc.close());
+}
+
+TEST(XmlFileTest, Utf16FileSavesAsGb18030) {
+    TempDir dir;
+    std::string bytes = "\xFF\xFE";
+    for (char16_t u : std::u16string(u"<a>\u72B6\u6001\u6C60</a>")) {
+        bytes.push_back(static_cast<char>(u & 0xFF));
+        bytes.push_back(static_cast<char>(u >> 8));
+    }
+    const fs::path file = dir.write("u16.xml", bytes);
+    XmlDocument doc;
+    ASSERT_TRUE(doc.open(file));
+    ASSERT_TRUE(doc.save(file));
+    EXPECT_EQ(readBytes(file), kDecl + "\r\n<a>\xD7\xB4\xCC\xAC\xB3\xD8</a>");
+}
+
+// Inputs the fuzzer once tripped over (notes in tests/fixtures/xml/fuzz/NOTES.md),
+// run through the fuzz target's own checks.
+TEST(XmlFileTest, FuzzFindingsStayFixed) {
+    const fs::path folder = fixturePath("xml/fuzz");
+    ASSERT_TRUE(fs::is_directory(folder)) << folder;
+    int seen = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().extension() != ".xml") continue;
+        ++seen;
+        EXPECT_EQ(fuzz::checkXmlInput(readBytes(entry.path())), "") << entry.path();
+    }
+    EXPECT_GT(seen, 0);
+}
+
+}  // namespace
+}  // namespace cobranth
