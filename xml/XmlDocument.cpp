@@ -1,5 +1,6 @@
 #include "xml/XmlDocument.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -352,8 +353,11 @@ struct XmlDocument::Impl {
         return id;
     }
     bool hasAttribute(const Node& node, std::string_view name) const {
-        for (std::uint32_t a = 0; a < node.attrCount; ++a)
-            if (view(attrs[node.attrFirst + a].name) == name) return true;
+        // Names are never empty; length and first byte settle most comparisons.
+        for (std::uint32_t a = 0; a < node.attrCount; ++a) {
+            std::string_view other = view(attrs[node.attrFirst + a].name);
+            if (other.size() == name.size() && other[0] == name[0] && other == name) return true;
+        }
         return false;
     }
     void addAttribute(std::uint32_t id, Span name, Span value) {
@@ -387,6 +391,23 @@ bool XmlDocument::Impl::parse() {
     std::string extra;
     std::string fixed;
     std::unordered_set<std::string_view> seen;  // attribute names of a tag with many
+
+    // Room for the tree up front: growing by doubling would copy it and, for a
+    // moment, hold it twice. Capped so markup hidden in comments or CDATA
+    // cannot make the guess huge.
+    {
+        std::size_t tags = 0;
+        const char* p = src.data();
+        const char* end = p + n;
+        while ((
+            p = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p))))) {
+            ++p;
+            if (p < end && *p != '/' && *p != '!' && *p != '?') ++tags;
+        }
+        std::size_t equals = static_cast<std::size_t>(std::count(src.begin(), src.end(), '='));
+        nodes.reserve(std::min(tags, n / 32 + 16));
+        attrs.reserve(std::min(equals, n / 8 + 16));
+    }
 
     auto at = [&](std::size_t k) { return src[k]; };
     // The held form of a span of the input: itself, or a mended copy in `extra`.
@@ -746,29 +767,53 @@ bool XmlDocument::serialise(ByteSink& sink, const SaveOptions& options) const {
         std::size_t next;
     };
     std::vector<Frame> stack;
+    // One start tag (with its text) in one piece: size it, then copy.
     auto openTag = [&](std::uint32_t id) {
         const Node& node = d.nodes[id];
-        newline(stack.size());
-        put("<");
-        put(d.view(node.name));
+        const std::size_t depth = stack.size();
+        const bool hasText = node.text.len > 0 || node.cdata;
+        const bool leaf = !hasText && node.children.empty();
+        std::size_t size = options.lineEnd.size() + depth * options.indent.size() + 1 +
+                           node.name.len + (leaf ? 2 : 1 + node.text.len + (node.cdata ? 12 : 0));
         for (std::uint32_t a = 0; a < node.attrCount; ++a) {
             const Attr& attr = d.attrs[node.attrFirst + a];
-            put(" ");
-            put(d.view(attr.name));
-            put("=\"");
-            put(d.view(attr.value));
-            put("\"");
+            size += 4 + attr.name.len + attr.value.len;
         }
-        bool hasText = node.text.len > 0 || node.cdata;
-        if (!hasText && node.children.empty()) {
-            put("/>");
-            return false;
+        const std::size_t start = buf.size();
+        buf.resize(start + size);
+        char* p = &buf[start];
+        auto copy = [&p](std::string_view s) {
+            std::memcpy(p, s.data(), s.size());
+            p += s.size();
+        };
+        copy(options.lineEnd);
+        if (options.indent.size() == 1) {
+            std::memset(p, options.indent[0], depth);
+            p += depth;
+        } else if (!options.indent.empty()) {
+            for (std::size_t k = 0; k < depth; ++k) copy(options.indent);
         }
-        put(">");
-        if (node.cdata) put("<![CDATA[");
-        put(d.view(node.text));
-        if (node.cdata) put("]]>");
-        return true;
+        *p++ = '<';
+        copy(d.view(node.name));
+        for (std::uint32_t a = 0; a < node.attrCount; ++a) {
+            const Attr& attr = d.attrs[node.attrFirst + a];
+            *p++ = ' ';
+            copy(d.view(attr.name));
+            *p++ = '=';
+            *p++ = '"';
+            copy(d.view(attr.value));
+            *p++ = '"';
+        }
+        if (leaf) {
+            copy("/>");
+        } else {
+            *p++ = '>';
+            if (node.cdata) copy("<![CDATA[");
+            copy(d.view(node.text));
+            if (node.cdata) copy("]]>");
+        }
+        if (buf.size() >= kChunk) flush();
+        return !leaf;
     };
     if (openTag(0)) stack.push_back(Frame{0, 0});
     while (!stack.empty()) {

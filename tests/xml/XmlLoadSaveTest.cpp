@@ -259,3 +259,23 @@ TEST(OpenSuccess, SavedFormReadsBackToItself) {
 
 }  // namespace
 }  // namespace cobranth
+
+namespace cobranth {
+namespace {
+
+TEST(SaveOptions, OtherEncodingNameLineEndAndIndent) {
+    XmlDocument doc;
+    ASSERT_TRUE(doc.openBytes("<a><b x='1'>t<c/></b><d/></a>"));
+    SaveOptions options;
+    options.encoding = "GBK";
+    options.lineEnd = "\n";
+    options.indent = "  ";
+    StringSink sink;
+    ASSERT_TRUE(doc.serialise(sink, options));
+    EXPECT_EQ(sink.bytes,
+              "<?xml version=\"1.0\" encoding=\"GBK\"?>\n<a>\n  <b x=\"1\">t\n    <c/>\n  </b>\n  "
+              "<d/>\n</a>");
+}
+
+}  // namespace
+}  // namespace cobranth
