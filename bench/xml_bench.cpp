@@ -255,13 +255,27 @@ double bestSeconds(Run run, int times) {
 
 void printSummary() {
     std::printf(
-        "\ntime: open + serialise to memory, best of 5; peak: open + save to a file, "
-        "maxrss of a child above a bare child's\n");
-    std::printf("%6s %10s %10s %7s %9s %10s %10s %9s %9s\n", "MB", "xml ms", "pugi ms", "ratio",
-                "xml MB/s", "xml peak", "pugi peak", "xml/file", "pugi/file");
+        "\nbest of 3-50 runs; load = open alone, total = open + serialise to memory; peak: open "
+        "+ save to a file, maxrss of a child above a bare child's\n");
+    std::printf("%6s %9s %9s %6s %9s %9s %6s %8s %9s %9s %8s %8s\n", "MB", "xml load", "pugi load",
+                "ratio", "xml ms", "pugi ms", "ratio", "xml MB/s", "xml peak", "pugi peak",
+                "xml/file", "pugi/file");
     const long bare = peakInChild("none", "-");
     for (int mb : kSizesMb) {
         const BenchFile& f = fileOfMb(mb);
+        const int times = std::max(3, 50 / mb);
+        const double xmlLoad = bestSeconds(
+            [&] {
+                XmlDocument doc;
+                doc.open(f.file);
+            },
+            times);
+        const double pugiLoad = bestSeconds(
+            [&] {
+                pugi::xml_document doc;
+                doc.load_file(f.file.c_str());
+            },
+            times);
         const double xml = bestSeconds(
             [&] {
                 XmlDocument doc;
@@ -269,7 +283,7 @@ void printSummary() {
                 doc.open(f.file);
                 doc.serialise(sink);
             },
-            5);
+            times);
         const double pugi = bestSeconds(
             [&] {
                 pugi::xml_document doc;
@@ -277,13 +291,14 @@ void printSummary() {
                 doc.load_file(f.file.c_str());
                 doc.save(out, "\t");
             },
-            5);
+            times);
         const double fileMb = static_cast<double>(f.bytes.size()) / (1024.0 * 1024.0);
         const double xmlPeak = static_cast<double>(peakInChild("xml", f.file) - bare) / 1024.0;
         const double pugiPeak = static_cast<double>(peakInChild("pugi", f.file) - bare) / 1024.0;
-        std::printf("%6.1f %10.1f %10.1f %7.2f %9.0f %8.1fMB %8.1fMB %9.2f %9.2f\n",
-                    static_cast<double>(f.bytes.size()) / 1e6, xml * 1e3, pugi * 1e3, xml / pugi,
-                    fileMb / xml, xmlPeak, pugiPeak, xmlPeak / fileMb, pugiPeak / fileMb);
+        std::printf("%6.1f %9.1f %9.1f %6.2f %9.1f %9.1f %6.2f %8.0f %7.1fMB %7.1fMB %8.2f %8.2f\n",
+                    static_cast<double>(f.bytes.size()) / 1e6, xmlLoad * 1e3, pugiLoad * 1e3,
+                    xmlLoad / pugiLoad, xml * 1e3, pugi * 1e3, xml / pugi, fileMb / xml, xmlPeak,
+                    pugiPeak, xmlPeak / fileMb, pugiPeak / fileMb);
     }
 }
 
