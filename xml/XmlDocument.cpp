@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <string_view>
 #include <system_error>
 #include <unordered_set>
@@ -691,6 +692,8 @@ std::uint32_t XmlDocument::Impl::resolve(std::string_view path, std::size_t* ind
     }
 }
 
+// Allocation failure is the one exception the standard library may raise here;
+// every entry point below turns it into its failure result.
 XmlDocument::XmlDocument() : impl_(std::make_unique<Impl>()) {}
 XmlDocument::~XmlDocument() = default;
 XmlDocument::XmlDocument(XmlDocument&&) noexcept = default;
@@ -699,157 +702,180 @@ XmlDocument& XmlDocument::operator=(XmlDocument&&) noexcept = default;
 bool XmlDocument::open(const std::filesystem::path& file) {
     impl_->reset();
     impl_->error = XmlError{};
-    std::error_code ec;
-    auto st = std::filesystem::status(file, ec);
-    if (!std::filesystem::exists(st))
-        return impl_->failFile(XmlStatus::FileNotFound, "no such file");
-    if (!std::filesystem::is_regular_file(st))
-        return impl_->failFile(XmlStatus::NotAFile, "not a regular file");
-    std::string content, why;
-    if (!readWholeFile(file, content, &why)) return impl_->failFile(XmlStatus::ReadFailed, why);
-    impl_->bytes = std::move(content);
-    if (impl_->bytes.size() > kMaxInput)
-        return impl_->failFile(XmlStatus::ReadFailed, "file too large");
-    convertToGb18030(impl_->bytes);
-    if (impl_->bytes.size() > kMaxInput)
-        return impl_->failFile(XmlStatus::ReadFailed, "file too large");
-    if (!impl_->parse()) return false;
-    impl_->loaded = true;
-    return true;
+    try {
+        std::error_code ec;
+        auto st = std::filesystem::status(file, ec);
+        if (!std::filesystem::exists(st))
+            return impl_->failFile(XmlStatus::FileNotFound, "no such file");
+        if (!std::filesystem::is_regular_file(st))
+            return impl_->failFile(XmlStatus::NotAFile, "not a regular file");
+        std::string content, why;
+        if (!readWholeFile(file, content, &why)) return impl_->failFile(XmlStatus::ReadFailed, why);
+        impl_->bytes = std::move(content);
+        if (impl_->bytes.size() > kMaxInput)
+            return impl_->failFile(XmlStatus::ReadFailed, "file too large");
+        convertToGb18030(impl_->bytes);
+        if (impl_->bytes.size() > kMaxInput)
+            return impl_->failFile(XmlStatus::ReadFailed, "file too large");
+        if (!impl_->parse()) return false;
+        impl_->loaded = true;
+        return true;
+    } catch (const std::bad_alloc&) {
+        return impl_->failFile(XmlStatus::ReadFailed, "out of memory");
+    }
 }
 
 bool XmlDocument::openBytes(std::string_view bytes) {
     impl_->reset();
     impl_->error = XmlError{};
-    if (bytes.size() > kMaxInput) return impl_->failFile(XmlStatus::ReadFailed, "input too large");
-    impl_->bytes.assign(bytes.data(), bytes.size());
-    convertToGb18030(impl_->bytes);
-    if (impl_->bytes.size() > kMaxInput)
-        return impl_->failFile(XmlStatus::ReadFailed, "input too large");
-    if (!impl_->parse()) return false;
-    impl_->loaded = true;
-    return true;
+    try {
+        if (bytes.size() > kMaxInput)
+            return impl_->failFile(XmlStatus::ReadFailed, "input too large");
+        impl_->bytes.assign(bytes.data(), bytes.size());
+        convertToGb18030(impl_->bytes);
+        if (impl_->bytes.size() > kMaxInput)
+            return impl_->failFile(XmlStatus::ReadFailed, "input too large");
+        if (!impl_->parse()) return false;
+        impl_->loaded = true;
+        return true;
+    } catch (const std::bad_alloc&) {
+        return impl_->failFile(XmlStatus::ReadFailed, "out of memory");
+    }
 }
 
 bool XmlDocument::serialise(ByteSink& sink, const SaveOptions& options) const {
-    const Impl& d = *impl_;
-    if (!d.loaded) return false;
-    std::string buf;
-    constexpr std::size_t kChunk = 1 << 16;
-    buf.reserve(kChunk + 4096);
-    auto flush = [&] {
-        if (!buf.empty()) sink.write(buf.data(), buf.size());
-        buf.clear();
-    };
-    auto put = [&](std::string_view s) {
-        buf.append(s.data(), s.size());
-        if (buf.size() >= kChunk) flush();
-    };
-    auto newline = [&](std::size_t depth) {
-        put(options.lineEnd);
-        if (options.indent.empty()) {
-            // nothing to repeat
-        } else if (options.indent.size() == 1) {
-            buf.append(depth, options.indent[0]);
-            if (buf.size() >= kChunk) flush();
-        } else {
-            for (std::size_t k = 0; k < depth; ++k) put(options.indent);
-        }
-    };
-
-    put("<?xml version=\"1.0\" encoding=\"");
-    put(options.encoding);
-    put("\"?>");
-
-    // Depth-first without recursion: each frame is a node and the next child to write.
-    struct Frame {
-        std::uint32_t node;
-        std::size_t next;
-    };
-    std::vector<Frame> stack;
-    // One start tag (with its text) in one piece: size it, then copy.
-    auto openTag = [&](std::uint32_t id) {
-        const Node& node = d.nodes[id];
-        const std::size_t depth = stack.size();
-        const bool hasText = node.text.len > 0 || node.cdata;
-        const bool leaf = !hasText && node.children.empty();
-        std::size_t size = options.lineEnd.size() + depth * options.indent.size() + 1 +
-                           node.name.len + (leaf ? 2 : 1 + node.text.len + (node.cdata ? 12 : 0));
-        for (std::uint32_t a = 0; a < node.attrCount; ++a) {
-            const Attr& attr = d.attrs[node.attrFirst + a];
-            size += 4 + attr.name.len + attr.value.len;
-        }
-        const std::size_t start = buf.size();
-        buf.resize(start + size);
-        char* p = &buf[start];
-        auto copy = [&p](std::string_view s) {
-            std::memcpy(p, s.data(), s.size());
-            p += s.size();
+    try {
+        const Impl& d = *impl_;
+        if (!d.loaded) return false;
+        std::string buf;
+        constexpr std::size_t kChunk = 1 << 16;
+        buf.reserve(kChunk + 4096);
+        auto flush = [&] {
+            if (!buf.empty()) sink.write(buf.data(), buf.size());
+            buf.clear();
         };
-        copy(options.lineEnd);
-        if (options.indent.size() == 1) {
-            std::memset(p, options.indent[0], depth);
-            p += depth;
-        } else if (!options.indent.empty()) {
-            for (std::size_t k = 0; k < depth; ++k) copy(options.indent);
+        auto put = [&](std::string_view s) {
+            buf.append(s.data(), s.size());
+            if (buf.size() >= kChunk) flush();
+        };
+        auto newline = [&](std::size_t depth) {
+            put(options.lineEnd);
+            if (options.indent.empty()) {
+                // nothing to repeat
+            } else if (options.indent.size() == 1) {
+                buf.append(depth, options.indent[0]);
+                if (buf.size() >= kChunk) flush();
+            } else {
+                for (std::size_t k = 0; k < depth; ++k) put(options.indent);
+            }
+        };
+
+        put("<?xml version=\"1.0\" encoding=\"");
+        put(options.encoding);
+        put("\"?>");
+
+        // Depth-first without recursion: each frame is a node and the next child to write.
+        struct Frame {
+            std::uint32_t node;
+            std::size_t next;
+        };
+        std::vector<Frame> stack;
+        // One start tag (with its text) in one piece: size it, then copy.
+        auto openTag = [&](std::uint32_t id) {
+            const Node& node = d.nodes[id];
+            const std::size_t depth = stack.size();
+            const bool hasText = node.text.len > 0 || node.cdata;
+            const bool leaf = !hasText && node.children.empty();
+            std::size_t size = options.lineEnd.size() + depth * options.indent.size() + 1 +
+                               node.name.len +
+                               (leaf ? 2 : 1 + node.text.len + (node.cdata ? 12 : 0));
+            for (std::uint32_t a = 0; a < node.attrCount; ++a) {
+                const Attr& attr = d.attrs[node.attrFirst + a];
+                size += 4 + attr.name.len + attr.value.len;
+            }
+            const std::size_t start = buf.size();
+            buf.resize(start + size);
+            char* p = &buf[start];
+            auto copy = [&p](std::string_view s) {
+                std::memcpy(p, s.data(), s.size());
+                p += s.size();
+            };
+            copy(options.lineEnd);
+            if (options.indent.size() == 1) {
+                std::memset(p, options.indent[0], depth);
+                p += depth;
+            } else if (!options.indent.empty()) {
+                for (std::size_t k = 0; k < depth; ++k) copy(options.indent);
+            }
+            *p++ = '<';
+            copy(d.view(node.name));
+            for (std::uint32_t a = 0; a < node.attrCount; ++a) {
+                const Attr& attr = d.attrs[node.attrFirst + a];
+                *p++ = ' ';
+                copy(d.view(attr.name));
+                *p++ = '=';
+                *p++ = '"';
+                copy(d.view(attr.value));
+                *p++ = '"';
+            }
+            if (leaf) {
+                copy("/>");
+            } else {
+                *p++ = '>';
+                if (node.cdata) copy("<![CDATA[");
+                copy(d.view(node.text));
+                if (node.cdata) copy("]]>");
+            }
+            if (buf.size() >= kChunk) flush();
+            return !leaf;
+        };
+        if (openTag(0)) stack.push_back(Frame{0, 0});
+        while (!stack.empty()) {
+            Frame& top = stack.back();
+            const Node& node = d.nodes[top.node];
+            if (top.next < node.children.size()) {
+                std::uint32_t child = node.children[top.next++];
+                if (openTag(child)) stack.push_back(Frame{child, 0});
+                continue;
+            }
+            std::uint32_t id = top.node;
+            stack.pop_back();
+            if (!node.children.empty()) newline(stack.size());
+            put("</");
+            put(d.view(d.nodes[id].name));
+            put(">");
         }
-        *p++ = '<';
-        copy(d.view(node.name));
-        for (std::uint32_t a = 0; a < node.attrCount; ++a) {
-            const Attr& attr = d.attrs[node.attrFirst + a];
-            *p++ = ' ';
-            copy(d.view(attr.name));
-            *p++ = '=';
-            *p++ = '"';
-            copy(d.view(attr.value));
-            *p++ = '"';
-        }
-        if (leaf) {
-            copy("/>");
-        } else {
-            *p++ = '>';
-            if (node.cdata) copy("<![CDATA[");
-            copy(d.view(node.text));
-            if (node.cdata) copy("]]>");
-        }
-        if (buf.size() >= kChunk) flush();
-        return !leaf;
-    };
-    if (openTag(0)) stack.push_back(Frame{0, 0});
-    while (!stack.empty()) {
-        Frame& top = stack.back();
-        const Node& node = d.nodes[top.node];
-        if (top.next < node.children.size()) {
-            std::uint32_t child = node.children[top.next++];
-            if (openTag(child)) stack.push_back(Frame{child, 0});
-            continue;
-        }
-        std::uint32_t id = top.node;
-        stack.pop_back();
-        if (!node.children.empty()) newline(stack.size());
-        put("</");
-        put(d.view(d.nodes[id].name));
-        put(">");
+        flush();
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
     }
-    flush();
-    return true;
 }
 
 bool XmlDocument::save(const std::filesystem::path& file, const SaveOptions& options) {
     impl_->error = XmlError{};
-    if (!impl_->loaded) {
-        impl_->error = XmlError{XmlStatus::NothingToSave, 0, "no document to save"};
+    try {
+        if (!impl_->loaded) {
+            impl_->error = XmlError{XmlStatus::NothingToSave, 0, "no document to save"};
+            return false;
+        }
+        StringSink sink;
+        sink.bytes.reserve(impl_->bytes.size() + impl_->bytes.size() / 8 + 64);
+        // A partial serialisation must never reach the file.
+        if (!serialise(sink, options)) {
+            impl_->error = XmlError{XmlStatus::WriteFailed, 0, "out of memory"};
+            return false;
+        }
+        std::string why;
+        if (!writeFileAtomically(file, sink.bytes, &why)) {
+            impl_->error = XmlError{XmlStatus::WriteFailed, 0, why};
+            return false;
+        }
+        return true;
+    } catch (const std::bad_alloc&) {
+        impl_->error = XmlError{XmlStatus::WriteFailed, 0, "out of memory"};
         return false;
     }
-    StringSink sink;
-    sink.bytes.reserve(impl_->bytes.size() + impl_->bytes.size() / 8 + 64);
-    serialise(sink, options);
-    std::string why;
-    if (!writeFileAtomically(file, sink.bytes, &why)) {
-        impl_->error = XmlError{XmlStatus::WriteFailed, 0, why};
-        return false;
-    }
-    return true;
 }
 
 bool XmlDocument::close() {
@@ -874,77 +900,97 @@ bool XmlDocument::tryChildCount(std::string_view path, int& count) const {
 }
 
 std::string XmlDocument::elementNameAt(std::string_view path) const {
-    std::uint32_t id = impl_->resolve(path);
-    if (id == kNone) return {};
-    return decodeRefs(impl_->view(impl_->nodes[id].name));
+    try {
+        std::uint32_t id = impl_->resolve(path);
+        if (id == kNone) return {};
+        return decodeRefs(impl_->view(impl_->nodes[id].name));
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
 }
 
 bool XmlDocument::getAttribute(std::string_view path, std::string_view name,
                                std::string& value) const {
-    const Impl& d = *impl_;
-    std::uint32_t id = d.resolve(path);
-    if (id == kNone) return false;
-    const Node& node = d.nodes[id];
-    for (std::uint32_t a = 0; a < node.attrCount; ++a) {
-        const Attr& attr = d.attrs[node.attrFirst + a];
-        if (d.view(attr.name) == name) {
-            value = decodeRefs(d.view(attr.value));
-            return true;
+    try {
+        const Impl& d = *impl_;
+        std::uint32_t id = d.resolve(path);
+        if (id == kNone) return false;
+        const Node& node = d.nodes[id];
+        for (std::uint32_t a = 0; a < node.attrCount; ++a) {
+            const Attr& attr = d.attrs[node.attrFirst + a];
+            if (d.view(attr.name) == name) {
+                value = decodeRefs(d.view(attr.value));
+                return true;
+            }
         }
+        return false;
+    } catch (const std::bad_alloc&) {
+        return false;
     }
-    return false;
 }
 
 bool XmlDocument::setAttribute(std::string_view path, std::string_view name,
                                std::string_view value) {
-    Impl& d = *impl_;
-    std::uint32_t id = d.resolve(path);
-    if (id == kNone || !validName(name) || d.hasAttribute(d.nodes[id], name)) return false;
-    Span nameSpan, valueSpan;
-    std::size_t before = d.bytes.size();
-    if (!d.append(name, nameSpan) || !d.append(encodeRefs(value), valueSpan)) {
-        d.bytes.resize(before);
+    try {
+        Impl& d = *impl_;
+        std::uint32_t id = d.resolve(path);
+        if (id == kNone || !validName(name) || d.hasAttribute(d.nodes[id], name)) return false;
+        Span nameSpan, valueSpan;
+        std::size_t before = d.bytes.size();
+        if (!d.append(name, nameSpan) || !d.append(encodeRefs(value), valueSpan)) {
+            d.bytes.resize(before);
+            return false;
+        }
+        d.addAttribute(id, nameSpan, valueSpan);
+        return true;
+    } catch (const std::bad_alloc&) {
         return false;
     }
-    d.addAttribute(id, nameSpan, valueSpan);
-    return true;
 }
 
 bool XmlDocument::insertChild(std::string_view path, std::string_view name, std::string_view text) {
-    Impl& d = *impl_;
-    std::uint32_t parent = d.resolve(path);
-    if (parent == kNone || !validName(name) || d.nodes.size() >= kNone - 1) return false;
-    Span nameSpan, textSpan;
-    std::size_t before = d.bytes.size();
-    if (!d.append(name, nameSpan) || !d.append(encodeRefs(text), textSpan)) {
-        d.bytes.resize(before);
+    try {
+        Impl& d = *impl_;
+        std::uint32_t parent = d.resolve(path);
+        if (parent == kNone || !validName(name) || d.nodes.size() >= kNone - 1) return false;
+        Span nameSpan, textSpan;
+        std::size_t before = d.bytes.size();
+        if (!d.append(name, nameSpan) || !d.append(encodeRefs(text), textSpan)) {
+            d.bytes.resize(before);
+            return false;
+        }
+        std::uint32_t id = d.newNode(parent);
+        d.nodes[id].name = nameSpan;
+        d.nodes[id].text = textSpan;
+        return true;
+    } catch (const std::bad_alloc&) {
         return false;
     }
-    std::uint32_t id = d.newNode(parent);
-    d.nodes[id].name = nameSpan;
-    d.nodes[id].text = textSpan;
-    return true;
 }
 
 bool XmlDocument::deleteElement(std::string_view path) {
-    Impl& d = *impl_;
-    std::size_t index = 0;
-    std::uint32_t id = d.resolve(path, &index);
-    if (id == kNone || id == 0) return false;
-    auto& siblings = d.nodes[d.nodes[id].parent].children;
-    siblings.erase(siblings.begin() + static_cast<std::ptrdiff_t>(index));
-    // Release the subtree without recursion; the slots stay unused.
-    std::vector<std::uint32_t> pending{id};
-    while (!pending.empty()) {
-        std::uint32_t k = pending.back();
-        pending.pop_back();
-        Node& node = d.nodes[k];
-        pending.insert(pending.end(), node.children.begin(), node.children.end());
-        std::vector<std::uint32_t>().swap(node.children);
-        node.parent = kNone;
-        node.attrCount = 0;
+    try {
+        Impl& d = *impl_;
+        std::size_t index = 0;
+        std::uint32_t id = d.resolve(path, &index);
+        if (id == kNone || id == 0) return false;
+        auto& siblings = d.nodes[d.nodes[id].parent].children;
+        siblings.erase(siblings.begin() + static_cast<std::ptrdiff_t>(index));
+        // Release the subtree without recursion; the slots stay unused.
+        std::vector<std::uint32_t> pending{id};
+        while (!pending.empty()) {
+            std::uint32_t k = pending.back();
+            pending.pop_back();
+            Node& node = d.nodes[k];
+            pending.insert(pending.end(), node.children.begin(), node.children.end());
+            std::vector<std::uint32_t>().swap(node.children);
+            node.parent = kNone;
+            node.attrCount = 0;
+        }
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
     }
-    return true;
 }
 
 const XmlError& XmlDocument::lastError() const { return impl_->error; }
