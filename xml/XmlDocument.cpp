@@ -601,8 +601,7 @@ bool XmlDocument::Impl::parse() {
             k = ve + 1;
 
             std::string_view nameView = src.substr(na, ne - na);
-            // A repeated attribute name makes the file ill-formed: the open fails
-            // rather than guess which value the writer meant.
+            // A repeated attribute name fails the open rather than guess which value counts.
             Node& node = nodes[id];
             bool dup = false;
             if (node.attrCount < 16) {
