@@ -78,6 +78,26 @@ inline std::string checkXmlInput(std::string_view input) {
         doc.getAttribute(path, "id", value);
     }
 
+    // Any bytes as a path, from the input's end: a failing path answers with
+    // the failure values, and whatever edit succeeds leaves a document that saves.
+    {
+        XmlDocument probe;
+        probe.openBytes(first);
+        const std::string_view path = input.substr(input.size() > 40 ? input.size() - 40 : 0);
+        int kept = -7;
+        const bool found = probe.tryChildCount(path, kept);
+        if (!found &&
+            (kept != -7 || probe.childCount(path) != 0 || !probe.elementNameAt(path).empty()))
+            return "a failing path gave a value";
+        if (found && probe.elementNameAt(path).empty()) return "a found path has no name";
+        probe.insertChild(path, "p", "t");
+        probe.setAttribute(path, "p", "v");
+        probe.deleteElement(path);
+        std::string edited;
+        if (!serialise(probe, edited)) return "probed document does not serialise";
+        if (std::string why = reopens(edited); !why.empty()) return "after a probed path: " + why;
+    }
+
     // Edits with texts that need every reference, partly taken from the input.
     const std::string piece(input.substr(0, 24));
     const std::string attrValue = "<&>\"'" + piece;
