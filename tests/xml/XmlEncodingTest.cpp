@@ -94,23 +94,24 @@ TEST(EncodingTest, ConvertedValuesReadOutAsGbk) {
     EXPECT_EQ(value, "\xD6\xD0&");
 }
 
-TEST(EncodingTest, BrokenUtf16FailsOrStaysSound) {
-    const std::string cases[] = {
-        "\xFF\xFE" + utf16(u"<a>", true) + "\x3C",   // odd length
-        "\xFF\xFE" + utf16(u"<a>\xD800</a>", true),  // lone surrogate
-        "\xFE\xFF",                                  // BOM only
-        "\xFF\xFE" + utf16(u"<a>", true),            // unclosed
+TEST(EncodingTest, BrokenUtf16Fails) {
+    struct Case {
+        const char* what;
+        std::string input;
+        XmlStatus status;
     };
-    for (const std::string& input : cases) {
+    const Case cases[] = {
+        // Not convertible: held as it is, and UTF-16 bytes are no GBK document.
+        {"lone surrogate", "\xFF\xFE" + utf16(u"<a>\xD800</a>", true), XmlStatus::BadMarkup},
+        {"BOM only", "\xFE\xFF", XmlStatus::NoRoot},
+        {"cut after the start tag", "\xFF\xFE" + utf16(u"<a>", true) + "\x3C",
+         XmlStatus::UnclosedTag},
+        {"unclosed", "\xFE\xFF" + utf16(u"<a><b/>", false), XmlStatus::UnclosedTag},
+    };
+    for (const Case& c : cases) {
         XmlDocument doc;
-        if (doc.openBytes(input)) {
-            StringSink sink;
-            ASSERT_TRUE(doc.serialise(sink));
-            XmlDocument again;
-            EXPECT_TRUE(again.openBytes(sink.bytes));
-        } else {
-            EXPECT_NE(doc.lastError().status, XmlStatus::Ok);
-        }
+        EXPECT_FALSE(doc.openBytes(c.input)) << c.what;
+        EXPECT_EQ(doc.lastError().status, c.status) << c.what << ": " << doc.lastError().reason;
     }
 }
 
