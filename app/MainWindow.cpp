@@ -10,6 +10,8 @@ namespace cobranth {
 
 namespace {
 
+constexpr const char16_t* kExecuteFailed = u"执行失败，目标文件未改动";
+
 // Marks a load or a merge as running while it lives. The last one out carries
 // out a close asked for meanwhile; it is the last thing its handler does.
 class BusyScope {
@@ -181,8 +183,14 @@ void MainWindowHandlers::onExecute() {
     targetRow.filePath = pathFromWindowText(c_.标签11.text());
     auto format = selectedFormat(c_);
     auto operation = static_cast<MergeOperation>(c_.组合框操作.selectedValue());
-    // A run that could not be carried out says nothing; the count shows it.
-    mergePools(format, targetRow, sourceRow, operation);
+    // A run that was not carried out left the target file as it was; the user
+    // must not take the unchanged count for a merge that happened. A success
+    // says nothing, but takes back such a message from an earlier run.
+    if (!mergePools(format, targetRow, sourceRow, operation)) {
+        c_.标签2.setText(kExecuteFailed);
+    } else if (c_.标签2.text() == kExecuteFailed) {
+        c_.标签2.setText(u"");
+    }
     selectedOnSide(c_, catalogues_, Side::Target);
     c_.按钮1.setText(u"执行");
     c_.按钮1.setEnabled(true);

@@ -299,8 +299,22 @@ TEST_F(SelectionTest, ExecuteOnAVanishedTargetRestoresTheButtonAndCountsZero) {
     EXPECT_EQ(w.标签5.value, u"共有 0 支股票");
     EXPECT_EQ(w.按钮1.value, u"执行");
     EXPECT_TRUE(w.按钮1.enabled);
-    EXPECT_EQ(w.标签2.value, u"消息");
+    // Not carried out, and said so: an unchanged count is no merge.
+    EXPECT_EQ(w.标签2.value, u"执行失败，目标文件未改动");
     EXPECT_FALSE(std::filesystem::exists(dir.file("t.xml")));
+}
+
+TEST_F(SelectionTest, ExecuteThatWorksTakesBackAnEarlierFailureOnly) {
+    loadBoth();
+    userSelectsSource(0);
+    userSelectsTarget(0);
+    w.标签2.value = u"执行失败，目标文件未改动";
+    handlers.onExecute();
+    EXPECT_EQ(w.标签2.value, u"");
+    // Any other message stays, as after every run that works.
+    w.标签2.value = u"目标文件OK";
+    handlers.onExecute();
+    EXPECT_EQ(w.标签2.value, u"目标文件OK");
 }
 
 }  // namespace
