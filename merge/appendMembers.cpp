@@ -1,5 +1,7 @@
 #include "merge/appendMembers.h"
 
+#include <vector>
+
 #include "merge/ChildPath.h"
 #include "merge/KeyScan.h"
 #include "merge/MemberKey.h"
@@ -41,22 +43,16 @@ void removeDuplicateMembers(XmlDocument& target, std::string_view targetPoolPath
     if (n <= 1) return;
     MemberKeyList keys = readMemberKeys(target, targetPoolPath, n, format);
     const KeyScan scan(keys);
-    for (int c = 1; c <= n - 1; ++c) {
-        if (keys[c - 1].mark != 0) continue;
-        const std::size_t earlier = static_cast<std::size_t>(c - 1);
-        if (scan.isLong(earlier)) {
-            for (int b = n; b >= c + 1; --b) {
-                if (scan.same(earlier, scan, static_cast<std::size_t>(b - 1))) keys[b - 1].mark = 1;
-            }
-        } else {
-            for (int b = n; b >= c + 1; --b) {
-                if (scan.sameShort(earlier, static_cast<std::size_t>(b - 1))) keys[b - 1].mark = 1;
-            }
-        }
+    // marks[i] is the mark of child i + 1, kept apart from the keys so the
+    // scan can set a run of them at once.
+    std::vector<unsigned char> marks(keys.size(), 0);
+    for (std::size_t c = 0; c + 1 < keys.size(); ++c) {
+        if (marks[c] != 0) continue;
+        scan.markEqual(c, c + 1, keys.size(), marks.data());
     }
     ChildPath child(targetPoolPath);
     for (int b = n; b >= 1; --b) {
-        if (keys[b - 1].mark == 1) target.deleteElement(child.at(b));
+        if (marks[static_cast<std::size_t>(b - 1)] == 1) target.deleteElement(child.at(b));
     }
 }
 

@@ -25,14 +25,13 @@ void intersectOrSubtract(XmlDocument& target, std::string_view targetPoolPath, i
         firstSource = 1;
     }
 
-    const KeyScan targetScan(targetKeys);
-    const KeyScan sourceScan(sourceKeys);
+    // Both lists in one packed form, so their records compare.
+    const bool wide = KeyScan::needsWide(targetKeys) || KeyScan::needsWide(sourceKeys);
+    const KeyScan targetScan(targetKeys, wide);
+    const KeyScan sourceScan(sourceKeys, wide);
     for (std::size_t c = 0; c < targetKeys.size(); ++c) {
-        for (std::size_t f = firstSource; f < sourceKeys.size(); ++f) {
-            if (targetScan.same(c, sourceScan, f)) {
-                targetKeys[c].mark = 1;
-                break;
-            }
+        if (targetScan.findFirst(c, sourceScan, firstSource) != KeyScan::npos) {
+            targetKeys[c].mark = 1;
         }
     }
 
