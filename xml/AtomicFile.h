@@ -1,22 +1,69 @@
 #pragma once
-// Putting a file's new bytes on disk without ever leaving it half written:
-// a temporary file in the same folder, every write and the close checked,
-// flushed to disk, then swapped in for the target in one step.
+// Reading a pool file whole, and putting its new bytes on disk without ever
+// leaving it half written: a temporary file in the same folder, every write
+// and the close checked, flushed to disk, then swapped in for the target in
+// one step.
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
 namespace cobranth {
 
-// True when `target` now holds exactly `bytes`. On false the target is as it
-// was, byte for byte, no temporary file is left behind, and `reason` (when
-// given) says what failed, for the command-line tool and tests.
-bool writeFileAtomically(const std::filesystem::path& target, std::string_view bytes,
-                         std::string* reason = nullptr);
+// What went wrong with a file, for the window's and the tool's messages.
+enum class FileFailure {
+    None,
+    NotFound,      // no such file (or folder on the way)
+    NotAFile,      // a folder or another entry that is no regular file
+    TooLarge,      // over the size limit (kMaxFileBytes), or the system's file size limit
+    OutOfMemory,   // the content does not fit in memory
+    ReadFailed,    // any other read error
+    ReadOnly,      // marked read-only (Windows attribute, or no POSIX write bit)
+    AccessDenied,  // no permission to write the file or its folder
+    Busy,          // held by another program (after the retries)
+    DiskFull,      // no space left
+    Changed,       // not the file that was read any more (see FileStamp)
+    WriteFailed,   // any other write error
+};
 
-// The whole content of a regular file. False (content untouched) for a missing
-// file, a directory or a read error; `reason` as above.
+struct FileError {
+    FileFailure failure = FileFailure::None;
+    std::string reason;      // one line, English, naming the file
+    std::string systemText;  // UTF-8: the system's own message, in the user's language; may be empty
+};
+
+// Which file, as of when it was read: enough to tell that another program has
+// saved it (or put another file in its place) since. Windows:
+// GetFileInformationByHandle's volume, file index, size and last write time;
+// POSIX: stat's device, inode, size and modification time.
+struct FileStamp {
+    bool valid = false;
+    std::uint64_t volume = 0;
+    std::uint64_t fileId = 0;
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;  // in the platform's own unit
+};
+bool operator==(const FileStamp& a, const FileStamp& b);
+inline bool operator!=(const FileStamp& a, const FileStamp& b) { return !(a == b); }
+
+// The largest file read or written: positions in XmlDocument are 32-bit.
+inline constexpr std::size_t kMaxFileBytes = 0x7FFFFFFF;
+
+// The whole content of a regular file of at most `maxBytes`. False (content
+// untouched) for a missing file, a folder, a larger file (refused before it is
+// read) or a read error. `stamp`, when given, is the file's as it was read.
 bool readWholeFile(const std::filesystem::path& file, std::string& content,
-                   std::string* reason = nullptr);
+                   FileError* error = nullptr, FileStamp* stamp = nullptr,
+                   std::size_t maxBytes = kMaxFileBytes);
+
+// True when `target` now holds exactly `bytes`. With `unchangedSince`, the
+// target must still be the file of that stamp just before it is replaced,
+// else nothing is written (FileFailure::Changed). On false the target is as
+// it was, byte for byte, no temporary file is left behind, and `error` (when
+// given) says what failed. A target that is a symbolic link has the file it
+// points to replaced; the link stays.
+bool writeFileAtomically(const std::filesystem::path& target, std::string_view bytes,
+                         FileError* error = nullptr, const FileStamp* unchangedSince = nullptr);
 
 }  // namespace cobranth

@@ -18,12 +18,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool fail(std::string* reason, const char* what, const fs::path& file, const std::string& why) {
-    if (reason) *reason = std::string(what) + " " + file.u8string() + ": " + why;
+bool fail(FileError* error, const char* what, const fs::path& file, const std::string& why) {
+    if (error) {
+        error->reason = std::string(what) + " " + file.u8string() + ": " + why;
+        if (error->failure == FileFailure::None) error->failure = FileFailure::WriteFailed;
+    }
     return false;
 }
 
-bool fail(std::string* reason, const char* what, const fs::path& file, int error) {
+bool fail(FileError* reason, const char* what, const fs::path& file, int error) {
     return fail(reason, what, file, std::strerror(error));
 }
 
@@ -65,7 +68,13 @@ bool writeAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
-bool writeFileAtomically(const fs::path& target, std::string_view bytes, std::string* reason) {
+bool operator==(const FileStamp& a, const FileStamp& b) {
+    return a.valid == b.valid && a.volume == b.volume && a.fileId == b.fileId && a.size == b.size &&
+           a.modified == b.modified;
+}
+
+bool writeFileAtomically(const fs::path& target, std::string_view bytes, FileError* reason,
+                         const FileStamp* /*unchangedSince*/) {
     struct stat original {};
     bool exists = stat(target.c_str(), &original) == 0;
     if (exists && !S_ISREG(original.st_mode))
@@ -109,7 +118,31 @@ bool writeFileAtomically(const fs::path& target, std::string_view bytes, std::st
     return true;
 }
 
-bool readWholeFile(const fs::path& file, std::string& content, std::string* reason) {
+namespace {
+bool readWholeFileImpl(const fs::path& file, std::string& content, FileError* reason);
+}
+
+bool readWholeFile(const fs::path& file, std::string& content, FileError* error, FileStamp* stamp,
+                   std::size_t maxBytes) {
+    (void)maxBytes;
+    if (stamp) *stamp = FileStamp{};
+    std::error_code ec;
+    auto status = fs::status(file, ec);
+    if (!fs::exists(status)) {
+        if (error) *error = FileError{FileFailure::NotFound, "cannot open " + file.u8string() + ": no such file", {}};
+        return false;
+    }
+    if (!fs::is_regular_file(status)) {
+        if (error) *error = FileError{FileFailure::NotAFile, "cannot read " + file.u8string() + ": not a regular file", {}};
+        return false;
+    }
+    if (readWholeFileImpl(file, content, error)) return true;
+    if (error) error->failure = FileFailure::ReadFailed;
+    return false;
+}
+
+namespace {
+bool readWholeFileImpl(const fs::path& file, std::string& content, FileError* reason) {
     // O_NONBLOCK so that a FIFO in the target's place cannot hang us.
     int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return fail(reason, "cannot open", file, errno);
@@ -146,5 +179,7 @@ bool readWholeFile(const fs::path& file, std::string& content, std::string* reas
     content = std::move(result);
     return true;
 }
+
+}  // namespace
 
 }  // namespace cobranth

@@ -36,12 +36,15 @@ std::string systemMessage(DWORD error) {
     return utf8.empty() ? "error " + std::to_string(error) : utf8;
 }
 
-bool fail(std::string* reason, const char* what, const fs::path& file, const std::string& why) {
-    if (reason) *reason = std::string(what) + " " + file.u8string() + ": " + why;
+bool fail(FileError* error, const char* what, const fs::path& file, const std::string& why) {
+    if (error) {
+        error->reason = std::string(what) + " " + file.u8string() + ": " + why;
+        if (error->failure == FileFailure::None) error->failure = FileFailure::WriteFailed;
+    }
     return false;
 }
 
-bool fail(std::string* reason, const char* what, const fs::path& file, DWORD error) {
+bool fail(FileError* reason, const char* what, const fs::path& file, DWORD error) {
     return fail(reason, what, file, systemMessage(error));
 }
 
@@ -115,7 +118,13 @@ DWORD replaceExisting(const fs::path& target, const std::wstring& temp) {
 
 }  // namespace
 
-bool writeFileAtomically(const fs::path& target, std::string_view bytes, std::string* reason) {
+bool operator==(const FileStamp& a, const FileStamp& b) {
+    return a.valid == b.valid && a.volume == b.volume && a.fileId == b.fileId && a.size == b.size &&
+           a.modified == b.modified;
+}
+
+bool writeFileAtomically(const fs::path& target, std::string_view bytes, FileError* reason,
+                         const FileStamp* /*unchangedSince*/) {
     DWORD attributes = GetFileAttributesW(target.c_str());
     bool exists = attributes != INVALID_FILE_ATTRIBUTES;
     if (!exists && GetLastError() != ERROR_FILE_NOT_FOUND)
@@ -175,7 +184,31 @@ bool writeFileAtomically(const fs::path& target, std::string_view bytes, std::st
     }
 }
 
-bool readWholeFile(const fs::path& file, std::string& content, std::string* reason) {
+namespace {
+bool readWholeFileImpl(const fs::path& file, std::string& content, FileError* reason);
+}
+
+bool readWholeFile(const fs::path& file, std::string& content, FileError* error, FileStamp* stamp,
+                   std::size_t maxBytes) {
+    (void)maxBytes;
+    if (stamp) *stamp = FileStamp{};
+    std::error_code ec;
+    auto status = fs::status(file, ec);
+    if (!fs::exists(status)) {
+        if (error) *error = FileError{FileFailure::NotFound, "cannot open " + file.u8string() + ": no such file", {}};
+        return false;
+    }
+    if (!fs::is_regular_file(status)) {
+        if (error) *error = FileError{FileFailure::NotAFile, "cannot read " + file.u8string() + ": not a regular file", {}};
+        return false;
+    }
+    if (readWholeFileImpl(file, content, error)) return true;
+    if (error) error->failure = FileFailure::ReadFailed;
+    return false;
+}
+
+namespace {
+bool readWholeFileImpl(const fs::path& file, std::string& content, FileError* reason) {
     DWORD attributes = GetFileAttributesW(file.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return fail(reason, "cannot read", file, "it is a folder");
@@ -209,5 +242,7 @@ bool readWholeFile(const fs::path& file, std::string& content, std::string* reas
     content = std::move(result);
     return true;
 }
+
+}  // namespace
 
 }  // namespace cobranth

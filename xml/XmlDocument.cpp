@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "text/Gb18030.h"
+#include "text/XmlEncoding.h"
 #include "xml/AtomicFile.h"
 
 namespace cobranth {
@@ -114,27 +115,32 @@ bool startsWith(std::string_view s, std::size_t at, std::string_view prefix) {
     return s.size() - at >= prefix.size() && s.compare(at, prefix.size(), prefix) == 0;
 }
 
+// The references reading decodes: the five predefined ones and "&quote;".
+constexpr std::pair<std::string_view, char> kDecodedRefs[] = {
+    {"&quote;", '"'}, {"&quot;", '"'}, {"&amp;", '&'},
+    {"&lt;", '<'},    {"&gt;", '>'},   {"&apos;", '\''},
+};
+
+// The length and character of a decoded reference at in[i]; length 0 if none.
+std::pair<std::size_t, char> decodedReference(std::string_view in, std::size_t i) {
+    for (const auto& [ref, ch] : kDecodedRefs)
+        if (startsWith(in, i, ref)) return {ref.size(), ch};
+    return {0, '\0'};
+}
+
 // Decodes the five predefined references and "&quote;"; every other reference stays.
 std::string decodeRefs(std::string_view in) {
     if (in.find('&') == std::string_view::npos) return std::string(in);
-    static constexpr std::pair<std::string_view, char> kRefs[] = {
-        {"&quote;", '"'}, {"&quot;", '"'}, {"&amp;", '&'},
-        {"&lt;", '<'},    {"&gt;", '>'},   {"&apos;", '\''},
-    };
     std::string out;
     out.reserve(in.size());
     for (std::size_t i = 0; i < in.size();) {
         if (in[i] == '&') {
-            bool matched = false;
-            for (const auto& [ref, ch] : kRefs) {
-                if (startsWith(in, i, ref)) {
-                    out.push_back(ch);
-                    i += ref.size();
-                    matched = true;
-                    break;
-                }
+            const auto decoded = decodedReference(in, i);
+            if (decoded.first > 0) {
+                out.push_back(decoded.second);
+                i += decoded.first;
+                continue;
             }
-            if (matched) continue;
         }
         std::size_t len = unitLength(in, i);
         out.append(in.data() + i, len);
@@ -166,6 +172,36 @@ std::string encodeRefs(std::string_view in) {
                 break;
             default:
                 out.append(in.data() + i, len);
+        }
+        i += len;
+    }
+    return out;
+}
+
+// Forward: the reference at s[i], 0 when '&' starts none.
+std::size_t referenceLength(std::string_view s, std::size_t i);
+
+// A held value re-encoded as setAttribute(getAttribute(...)) would hold it,
+// except that references the reader leaves undecoded stay as they are, so a
+// copy means to other readers what the source meant.
+std::string recodeKeepingReferences(std::string_view held) {
+    std::string out;
+    out.reserve(held.size());
+    for (std::size_t i = 0; i < held.size();) {
+        std::size_t len = unitLength(held, i);
+        if (held[i] == '&') {
+            const auto decoded = decodedReference(held, i);
+            if (decoded.first > 0) {
+                len = decoded.first;
+                out += encodeRefs(std::string_view(&decoded.second, 1));
+            } else if (std::size_t ref = referenceLength(held, i)) {
+                len = ref;
+                out.append(held.data() + i, len);
+            } else {
+                out += "&amp;";
+            }
+        } else {
+            out += encodeRefs(held.substr(i, len));
         }
         i += len;
     }
@@ -258,49 +294,6 @@ bool positionStep(std::string_view step, std::size_t& n) {
     return true;
 }
 
-// Detects a declared or marked Unicode encoding and turns the bytes into
-// GB18030, so the "gb18030" declaration written on save stays true.
-void convertToGb18030(std::string& bytes) {
-    auto u8 = [](const char* s) { return std::string_view(s); };
-    if (bytes.size() >= 2 &&
-        (startsWith(bytes, 0, u8("\xFF\xFE")) || startsWith(bytes, 0, u8("\xFE\xFF")))) {
-        bool little = bytes[0] == '\xFF';
-        std::u16string wide;
-        wide.reserve(bytes.size() / 2);
-        for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
-            auto lo = static_cast<unsigned char>(bytes[little ? i : i + 1]);
-            auto hi = static_cast<unsigned char>(bytes[little ? i + 1 : i]);
-            wide.push_back(static_cast<char16_t>(lo | (hi << 8)));
-        }
-        std::string gb;
-        if (text::utf16ToGb18030(wide, gb)) bytes = std::move(gb);
-        return;
-    }
-    bool bom = startsWith(bytes, 0, u8("\xEF\xBB\xBF"));
-    if (bom) bytes.erase(0, 3);
-    bool declaredUtf8 = bom;
-    if (!declaredUtf8 && startsWith(bytes, 0, "<?xml")) {
-        std::size_t end = bytes.find("?>");
-        std::string_view decl(bytes.data(), end == std::string::npos ? 0 : end);
-        std::size_t at = decl.find("encoding");
-        if (at != std::string_view::npos) {
-            std::size_t q = decl.find_first_of("\"'", at);
-            if (q != std::string_view::npos) {
-                std::size_t qe = decl.find(decl[q], q + 1);
-                if (qe != std::string_view::npos) {
-                    std::string name(decl.substr(q + 1, qe - q - 1));
-                    for (char& c : name)
-                        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-                    declaredUtf8 = name == "utf-8" || name == "utf8";
-                }
-            }
-        }
-    }
-    if (!declaredUtf8 || !text::isValidUtf8(bytes)) return;
-    std::string gb;
-    if (text::utf8ToGb18030(bytes, gb)) bytes = std::move(gb);
-}
-
 }  // namespace
 
 struct XmlDocument::Impl {
@@ -309,6 +302,7 @@ struct XmlDocument::Impl {
     std::vector<Attr> attrs;
     bool loaded = false;
     XmlError error;
+    FileStamp stamp;  // of the file `open` read
 
     std::string_view view(Span s) const { return std::string_view(bytes.data() + s.off, s.len); }
 
@@ -328,24 +322,64 @@ struct XmlDocument::Impl {
         attrs.clear();
         attrs.shrink_to_fit();
         loaded = false;
+        stamp = FileStamp{};
     }
 
     bool fail(XmlStatus status, std::size_t offset, std::string reason) {
+        std::size_t upTo = std::min(offset, bytes.size());
+        std::size_t line =
+            1 + static_cast<std::size_t>(std::count(bytes.begin(), bytes.begin() + upTo, '\n'));
         reset();
+        error = XmlError{};
         error.status = status;
         error.offset = offset;
+        error.line = line;
         error.reason = std::move(reason) + " at byte " + std::to_string(offset);
         return false;
     }
     // A failure before any byte was parsed: the reason alone.
     bool failFile(XmlStatus status, std::string reason) {
         reset();
-        error = XmlError{status, 0, std::move(reason)};
+        error = XmlError{};
+        error.status = status;
+        error.reason = std::move(reason);
         return false;
     }
 
     bool parse();
+    // The encoding step, then the parse, on `bytes` as read.
+    bool parseHeld() {
+        text::XmlEncodingOutcome encoding = text::bytesAsGb18030(bytes);
+        if (encoding.fate == text::XmlBytesFate::Unsupported ||
+            encoding.fate == text::XmlBytesFate::Invalid) {
+            bool unsupported = encoding.fate == text::XmlBytesFate::Unsupported;
+            std::size_t offset = encoding.offset;
+            if (unsupported) {
+                failFile(XmlStatus::UnsupportedEncoding, encoding.reason);
+            } else {
+                fail(XmlStatus::BadEncoding, offset, encoding.reason);
+            }
+            error.encoding = encoding.encoding;
+            return false;
+        }
+        if (bytes.size() > kMaxInput) return failFile(XmlStatus::TooLarge, "file too large");
+        if (!parse()) return false;
+        loaded = true;
+        return true;
+    }
     std::uint32_t resolve(std::string_view path, std::size_t* indexInParent = nullptr) const;
+    // Releases the subtrees of `pending` without recursion; the slots stay unused.
+    void release(std::vector<std::uint32_t>& pending) {
+        while (!pending.empty()) {
+            std::uint32_t k = pending.back();
+            pending.pop_back();
+            Node& node = nodes[k];
+            pending.insert(pending.end(), node.children.begin(), node.children.end());
+            std::vector<std::uint32_t>().swap(node.children);
+            node.parent = kNone;
+            node.attrCount = 0;
+        }
+    }
     std::uint32_t newNode(std::uint32_t parent) {
         nodes.emplace_back();
         nodes.back().parent = parent;
@@ -360,6 +394,19 @@ struct XmlDocument::Impl {
             if (other.size() == name.size() && other[0] == name[0] && other == name) return true;
         }
         return false;
+    }
+    // Adds an attribute whose value is given in file form; false if the name
+    // is no name or the element has it already.
+    bool addHeldAttribute(std::uint32_t id, std::string_view name, std::string_view held) {
+        if (!validName(name) || hasAttribute(nodes[id], name)) return false;
+        Span nameSpan, valueSpan;
+        std::size_t before = bytes.size();
+        if (!append(name, nameSpan) || !append(held, valueSpan)) {
+            bytes.resize(before);
+            return false;
+        }
+        addAttribute(id, nameSpan, valueSpan);
+        return true;
     }
     void addAttribute(std::uint32_t id, Span name, Span value) {
         Node& node = nodes[id];
@@ -452,7 +499,7 @@ bool XmlDocument::Impl::parse() {
                     text = Span{static_cast<std::uint32_t>(first),
                                 static_cast<std::uint32_t>(lastEnd - first)};
                 } else if (!held(first, lastEnd, false, text)) {
-                    return fail(XmlStatus::ReadFailed, first, "file too large");
+                    return fail(XmlStatus::TooLarge, first, "file too large");
                 }
             }
             i = k;
@@ -622,7 +669,7 @@ bool XmlDocument::Impl::parse() {
             Span name{static_cast<std::uint32_t>(na), static_cast<std::uint32_t>(ne - na)};
             Span value{static_cast<std::uint32_t>(va), static_cast<std::uint32_t>(ve - va)};
             if (mend && !held(va, ve, true, value))
-                return fail(XmlStatus::ReadFailed, va, "file too large");
+                return fail(XmlStatus::TooLarge, va, "file too large");
             addAttribute(id, name, value);
         }
         i = k;
@@ -698,29 +745,76 @@ XmlDocument::~XmlDocument() = default;
 XmlDocument::XmlDocument(XmlDocument&&) noexcept = default;
 XmlDocument& XmlDocument::operator=(XmlDocument&&) noexcept = default;
 
+namespace {
+
+XmlStatus statusOfRead(FileFailure failure) {
+    switch (failure) {
+        case FileFailure::NotFound:
+            return XmlStatus::FileNotFound;
+        case FileFailure::NotAFile:
+            return XmlStatus::NotAFile;
+        case FileFailure::TooLarge:
+            return XmlStatus::TooLarge;
+        case FileFailure::OutOfMemory:
+            return XmlStatus::OutOfMemory;
+        default:
+            return XmlStatus::ReadFailed;
+    }
+}
+
+XmlStatus statusOfWrite(FileFailure failure) {
+    switch (failure) {
+        case FileFailure::TooLarge:
+            return XmlStatus::TooLarge;
+        case FileFailure::OutOfMemory:
+            return XmlStatus::OutOfMemory;
+        case FileFailure::ReadOnly:
+            return XmlStatus::ReadOnly;
+        case FileFailure::AccessDenied:
+            return XmlStatus::AccessDenied;
+        case FileFailure::Busy:
+            return XmlStatus::Busy;
+        case FileFailure::DiskFull:
+            return XmlStatus::DiskFull;
+        case FileFailure::Changed:
+            return XmlStatus::Changed;
+        default:
+            return XmlStatus::WriteFailed;
+    }
+}
+
+}  // namespace
+
+const char* statusName(XmlStatus status) {
+    static constexpr const char* kNames[] = {
+        "Ok",           "FileNotFound",  "NotAFile",     "ReadFailed",       "TooLarge",
+        "OutOfMemory",  "UnsupportedEncoding", "BadEncoding", "NoRoot",      "BadMarkup",
+        "Unterminated", "UnclosedTag",   "MismatchedTag", "ContentAfterRoot", "NothingToSave",
+        "ReadOnly",     "AccessDenied",  "Busy",         "DiskFull",         "Changed",
+        "WriteFailed",
+    };
+    auto i = static_cast<std::size_t>(status);
+    return i < sizeof kNames / sizeof kNames[0] ? kNames[i] : "Unknown";
+}
+
 bool XmlDocument::open(const std::filesystem::path& file) {
     impl_->reset();
     impl_->error = XmlError{};
     try {
-        std::error_code ec;
-        auto st = std::filesystem::status(file, ec);
-        if (!std::filesystem::exists(st))
-            return impl_->failFile(XmlStatus::FileNotFound, "no such file");
-        if (!std::filesystem::is_regular_file(st))
-            return impl_->failFile(XmlStatus::NotAFile, "not a regular file");
-        std::string content, why;
-        if (!readWholeFile(file, content, &why)) return impl_->failFile(XmlStatus::ReadFailed, why);
+        std::string content;
+        FileError why;
+        FileStamp stamp;
+        if (!readWholeFile(file, content, &why, &stamp, kMaxInput)) {
+            impl_->failFile(statusOfRead(why.failure), why.reason);
+            impl_->error.systemText = why.systemText;
+            return false;
+        }
         impl_->bytes = std::move(content);
-        if (impl_->bytes.size() > kMaxInput)
-            return impl_->failFile(XmlStatus::ReadFailed, "file too large");
-        convertToGb18030(impl_->bytes);
-        if (impl_->bytes.size() > kMaxInput)
-            return impl_->failFile(XmlStatus::ReadFailed, "file too large");
-        if (!impl_->parse()) return false;
-        impl_->loaded = true;
+        if (!impl_->parseHeld()) return false;
+        impl_->stamp = stamp;
         return true;
     } catch (const std::bad_alloc&) {
-        return impl_->failFile(XmlStatus::ReadFailed, "out of memory");
+        return impl_->failFile(XmlStatus::OutOfMemory, "out of memory");
     }
 }
 
@@ -728,17 +822,11 @@ bool XmlDocument::openBytes(std::string_view bytes) {
     impl_->reset();
     impl_->error = XmlError{};
     try {
-        if (bytes.size() > kMaxInput)
-            return impl_->failFile(XmlStatus::ReadFailed, "input too large");
+        if (bytes.size() > kMaxInput) return impl_->failFile(XmlStatus::TooLarge, "input too large");
         impl_->bytes.assign(bytes.data(), bytes.size());
-        convertToGb18030(impl_->bytes);
-        if (impl_->bytes.size() > kMaxInput)
-            return impl_->failFile(XmlStatus::ReadFailed, "input too large");
-        if (!impl_->parse()) return false;
-        impl_->loaded = true;
-        return true;
+        return impl_->parseHeld();
     } catch (const std::bad_alloc&) {
-        return impl_->failFile(XmlStatus::ReadFailed, "out of memory");
+        return impl_->failFile(XmlStatus::OutOfMemory, "out of memory");
     }
 }
 
@@ -855,24 +943,27 @@ bool XmlDocument::save(const std::filesystem::path& file, const SaveOptions& opt
     impl_->error = XmlError{};
     try {
         if (!impl_->loaded) {
-            impl_->error = XmlError{XmlStatus::NothingToSave, 0, "no document to save"};
+            impl_->error = XmlError{XmlStatus::NothingToSave, 0, 0, "no document to save", {}, {}};
             return false;
         }
         StringSink sink;
         sink.bytes.reserve(impl_->bytes.size() + impl_->bytes.size() / 8 + 64);
         // A partial serialisation must never reach the file.
         if (!serialise(sink, options)) {
-            impl_->error = XmlError{XmlStatus::WriteFailed, 0, "out of memory"};
+            impl_->error = XmlError{XmlStatus::OutOfMemory, 0, 0, "out of memory", {}, {}};
             return false;
         }
-        std::string why;
-        if (!writeFileAtomically(file, sink.bytes, &why)) {
-            impl_->error = XmlError{XmlStatus::WriteFailed, 0, why};
+        FileError why;
+        const FileStamp* expected = options.unchangedSince.valid ? &options.unchangedSince : nullptr;
+        if (!writeFileAtomically(file, sink.bytes, &why, expected)) {
+            impl_->error =
+                XmlError{statusOfWrite(why.failure), 0, 0, why.reason, {}, why.systemText};
             return false;
         }
+        if (options.written) *options.written = std::move(sink.bytes);
         return true;
     } catch (const std::bad_alloc&) {
-        impl_->error = XmlError{XmlStatus::WriteFailed, 0, "out of memory"};
+        impl_->error = XmlError{XmlStatus::OutOfMemory, 0, 0, "out of memory", {}, {}};
         return false;
     }
 }
@@ -975,22 +1066,145 @@ bool XmlDocument::deleteElement(std::string_view path) {
         if (id == kNone || id == 0) return false;
         auto& siblings = d.nodes[d.nodes[id].parent].children;
         siblings.erase(siblings.begin() + static_cast<std::ptrdiff_t>(index));
-        // Release the subtree without recursion; the slots stay unused.
         std::vector<std::uint32_t> pending{id};
-        while (!pending.empty()) {
-            std::uint32_t k = pending.back();
-            pending.pop_back();
-            Node& node = d.nodes[k];
-            pending.insert(pending.end(), node.children.begin(), node.children.end());
-            std::vector<std::uint32_t>().swap(node.children);
-            node.parent = kNone;
-            node.attrCount = 0;
-        }
+        d.release(pending);
         return true;
     } catch (const std::bad_alloc&) {
         return false;
     }
 }
+
+XmlNode XmlDocument::find(std::string_view path) const {
+    std::uint32_t id = impl_->resolve(path);
+    return id == kNone ? XmlNode() : XmlNode(id);
+}
+
+namespace {
+// A node that is in the tree: not null, not deleted.
+bool live(const std::vector<Node>& nodes, std::uint32_t id) {
+    return id < nodes.size() && (id == 0 || nodes[id].parent != kNone);
+}
+}  // namespace
+
+int XmlDocument::childCount(XmlNode parent) const {
+    const Impl& d = *impl_;
+    if (!d.loaded || !live(d.nodes, parent.index_)) return 0;
+    return static_cast<int>(d.nodes[parent.index_].children.size());
+}
+
+XmlNode XmlDocument::child(XmlNode parent, int position) const {
+    const Impl& d = *impl_;
+    if (!d.loaded || !live(d.nodes, parent.index_) || position < 1) return XmlNode();
+    const auto& kids = d.nodes[parent.index_].children;
+    if (static_cast<std::size_t>(position) > kids.size()) return XmlNode();
+    return XmlNode(kids[static_cast<std::size_t>(position) - 1]);
+}
+
+std::string XmlDocument::elementName(XmlNode node) const {
+    const Impl& d = *impl_;
+    if (!d.loaded || !live(d.nodes, node.index_)) return {};
+    try {
+        return decodeRefs(d.view(d.nodes[node.index_].name));
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+}
+
+bool XmlDocument::getAttribute(XmlNode node, std::string_view name, std::string& value) const {
+    const Impl& d = *impl_;
+    if (!d.loaded || !live(d.nodes, node.index_)) return false;
+    try {
+        const Node& n = d.nodes[node.index_];
+        for (std::uint32_t a = 0; a < n.attrCount; ++a) {
+            const Attr& attr = d.attrs[n.attrFirst + a];
+            if (d.view(attr.name) == name) {
+                value = decodeRefs(d.view(attr.value));
+                return true;
+            }
+        }
+        return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+bool XmlDocument::setAttribute(XmlNode node, std::string_view name, std::string_view value) {
+    Impl& d = *impl_;
+    if (!d.loaded || !live(d.nodes, node.index_)) return false;
+    try {
+        return d.addHeldAttribute(node.index_, name, encodeRefs(value));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+bool XmlDocument::copyAttribute(XmlNode to, const XmlDocument& source, XmlNode from,
+                                std::string_view name) {
+    Impl& d = *impl_;
+    const Impl& s = *source.impl_;
+    if (!d.loaded || !live(d.nodes, to.index_)) return false;
+    try {
+        std::string held;
+        if (s.loaded && live(s.nodes, from.index_)) {
+            const Node& n = s.nodes[from.index_];
+            for (std::uint32_t a = 0; a < n.attrCount; ++a) {
+                const Attr& attr = s.attrs[n.attrFirst + a];
+                if (s.view(attr.name) == name) {
+                    held = recodeKeepingReferences(s.view(attr.value));
+                    break;
+                }
+            }
+        }
+        return d.addHeldAttribute(to.index_, name, held);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+XmlNode XmlDocument::insertChild(XmlNode parent, std::string_view name, std::string_view text) {
+    Impl& d = *impl_;
+    if (!d.loaded || !live(d.nodes, parent.index_)) return XmlNode();
+    try {
+        if (!validName(name) || d.nodes.size() >= kNone - 1) return XmlNode();
+        Span nameSpan, textSpan;
+        std::size_t before = d.bytes.size();
+        if (!d.append(name, nameSpan) || !d.append(encodeRefs(text), textSpan)) {
+            d.bytes.resize(before);
+            return XmlNode();
+        }
+        std::uint32_t id = d.newNode(parent.index_);
+        d.nodes[id].name = nameSpan;
+        d.nodes[id].text = textSpan;
+        return XmlNode(id);
+    } catch (const std::bad_alloc&) {
+        return XmlNode();
+    }
+}
+
+int XmlDocument::deleteMarkedChildren(XmlNode parent, const std::vector<unsigned char>& marks) {
+    Impl& d = *impl_;
+    if (!d.loaded || !live(d.nodes, parent.index_)) return 0;
+    try {
+        auto& kids = d.nodes[parent.index_].children;
+        std::vector<std::uint32_t> pending;
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < kids.size(); ++i) {
+            if (i < marks.size() && marks[i] != 0)
+                pending.push_back(kids[i]);
+            else
+                kids[kept++] = kids[i];
+        }
+        const int deleted = static_cast<int>(pending.size());
+        kids.resize(kept);
+        d.release(pending);
+        return deleted;
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+}
+
+const FileStamp& XmlDocument::fileStamp() const { return impl_->stamp; }
+
 
 const XmlError& XmlDocument::lastError() const { return impl_->error; }
 

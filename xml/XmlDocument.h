@@ -11,34 +11,52 @@
 // are decoded (&amp; &lt; &gt; &quot; &apos; and &quote;); values passed in are
 // encoded. No operation throws; failures are results.
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "xml/AtomicFile.h"
 #include "xml/ByteSink.h"
 
 namespace cobranth {
 
 enum class XmlStatus {
     Ok,
-    FileNotFound,      // no such file
-    NotAFile,          // a directory or other non-regular entry
-    ReadFailed,        // the file could not be read
-    NoRoot,            // empty file, or no element at all
-    BadMarkup,         // a construct that does not parse (stray '<', bad name, ...)
-    Unterminated,      // the file ends inside a tag, comment, CDATA or reference
-    UnclosedTag,       // an element is still open at the end of the file
-    MismatchedTag,     // an end tag that does not match the open element
-    ContentAfterRoot,  // a second root element or text after the root
-    NothingToSave,     // save of an empty document
-    WriteFailed,       // the file could not be written (see reason)
+    FileNotFound,         // no such file
+    NotAFile,             // a directory or other non-regular entry
+    ReadFailed,           // the file could not be read
+    TooLarge,             // the input (or the saved form) is over the size limit
+    OutOfMemory,          // the tree or the saved form does not fit in memory
+    UnsupportedEncoding,  // declared in an encoding that cannot be converted (see encoding)
+    BadEncoding,          // bytes not valid in the encoding they must be in
+    NoRoot,               // empty file, or no element at all
+    BadMarkup,            // a construct that does not parse (stray '<', bad name, ...)
+    Unterminated,         // the file ends inside a tag, comment, CDATA or reference
+    UnclosedTag,          // an element is still open at the end of the file
+    MismatchedTag,        // an end tag that does not match the open element
+    ContentAfterRoot,     // a second root element or text after the root
+    NothingToSave,        // save of an empty document
+    ReadOnly,             // save: the target is marked read-only
+    AccessDenied,         // save: no permission to write the target or its folder
+    Busy,                 // save: the target is held by another program
+    DiskFull,             // save: no space left
+    Changed,              // save: the target is no longer the file that was read
+    WriteFailed,          // save: any other failure to write (see reason)
 };
+
+// The status's own name ("TooLarge"), for messages and tests.
+const char* statusName(XmlStatus status);
 
 struct XmlError {
     XmlStatus status = XmlStatus::Ok;
     std::size_t offset = 0;  // byte offset in the input where parsing stopped
+    std::size_t line = 0;    // line of that offset, from 1; 0 when no byte was parsed
     std::string reason;      // one line for people, English, no trailing newline
+    std::string encoding;    // UnsupportedEncoding/BadEncoding: the encoding's name
+    std::string systemText;  // file failures: the system's message (UTF-8), may be empty
 };
 
 // Save form. Callers keep the defaults; other values exist for completeness.
@@ -46,6 +64,30 @@ struct SaveOptions {
     std::string encoding = "gb18030";  // named in the declaration
     std::string lineEnd = "\r\n";
     std::string indent = "\t";
+    // Not form: with a valid stamp the target must still be that file just
+    // before it is replaced (XmlStatus::Changed otherwise, nothing written).
+    FileStamp unchangedSince;
+    // Not form: when given, receives the bytes written (on success only).
+    std::string* written = nullptr;
+};
+
+// One element of a document, resolved once: an index into its tree. It stays
+// valid, and names the same element, through inserts and deletes of other
+// elements, until the element itself is deleted or the document is closed or
+// opened again. Null when a lookup found nothing; every operation on a null
+// (or stale) node gives its failure value.
+class XmlNode {
+public:
+    XmlNode() = default;
+    explicit operator bool() const { return index_ != kNone; }
+    bool operator==(XmlNode other) const { return index_ == other.index_; }
+    bool operator!=(XmlNode other) const { return index_ != other.index_; }
+
+private:
+    friend class XmlDocument;
+    static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+    explicit XmlNode(std::uint32_t index) : index_(index) {}
+    std::uint32_t index_ = kNone;
 };
 
 class XmlDocument {
@@ -83,6 +125,32 @@ public:
     bool insertChild(std::string_view path, std::string_view name, std::string_view text);
     // Removes the element and its subtree; later siblings move up one. Fails for the root.
     bool deleteElement(std::string_view path);
+
+    // The same through resolved elements, for loops over many children: each
+    // call is O(1) in the number of siblings (attribute lookups scan the
+    // element's own attributes).
+    XmlNode find(std::string_view path) const;  // null if the path fails
+    int childCount(XmlNode parent) const;       // 0 for null
+    // Child `position` (from 1) of `parent`; null outside 1..childCount.
+    XmlNode child(XmlNode parent, int position) const;
+    std::string elementName(XmlNode node) const;  // decoded; empty for null
+    bool getAttribute(XmlNode node, std::string_view name, std::string& value) const;
+    bool setAttribute(XmlNode node, std::string_view name, std::string_view value);
+    // Appends a new last child; the new element, or null on failure.
+    XmlNode insertChild(XmlNode parent, std::string_view name, std::string_view text);
+    // Sets attribute `name` on `to` to the value that attribute has on `from`
+    // of `source` (empty when it has none). References that reading leaves
+    // undecoded (numeric ones, other named ones) are kept exactly as the source
+    // holds them; every other character as getAttribute/setAttribute would
+    // carry it. False, nothing changed, if `to` is null or has `name` already.
+    bool copyAttribute(XmlNode to, const XmlDocument& source, XmlNode from, std::string_view name);
+    // Deletes, in one pass, every child i of `parent` (from 1) whose
+    // marks[i - 1] is not 0; marks past the end count as 0. The kept children
+    // keep their order. Returns how many were deleted.
+    int deleteMarkedChildren(XmlNode parent, const std::vector<unsigned char>& marks);
+
+    // The file `open` read, as it was when read; invalid after openBytes.
+    const FileStamp& fileStamp() const;
 
     // Why the last open or save failed (status Ok after a success).
     const XmlError& lastError() const;

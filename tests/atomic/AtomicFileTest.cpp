@@ -46,8 +46,8 @@ TEST(AtomicWrite, ReplacesOrCreatesTheTargetWithExactlyTheBytes) {
         SCOPED_TRACE(c.name);
         fs::path target = dir.file(c.name);
         if (c.before) testing::writeBytes(target, *c.before);
-        std::string reason;
-        EXPECT_TRUE(writeFileAtomically(target, c.after, &reason)) << reason;
+        FileError reason;
+        EXPECT_TRUE(writeFileAtomically(target, c.after, &reason)) << reason.reason;
         EXPECT_TRUE(testing::readBytes(target) == c.after);
         EXPECT_EQ(leftovers(dir.path()), std::vector<std::string>{});
     }
@@ -56,17 +56,17 @@ TEST(AtomicWrite, ReplacesOrCreatesTheTargetWithExactlyTheBytes) {
 TEST(AtomicWrite, FailsWithAReasonWhenTheFolderIsMissingOrTheTargetIsAFolder) {
     TempDir dir;
     fs::path inMissing = dir.file("missing/pool.xml");
-    std::string reason;
+    FileError reason;
     EXPECT_FALSE(writeFileAtomically(inMissing, "x", &reason));
-    EXPECT_NE(reason.find("pool.xml"), std::string::npos) << reason;
+    EXPECT_NE(reason.reason.find("pool.xml"), std::string::npos) << reason.reason;
     EXPECT_FALSE(fs::exists(dir.file("missing")));
 
     fs::path folder = dir.file("pool.xml");
     fs::create_directory(folder);
     testing::writeBytes(folder / "inner", "kept");
-    reason.clear();
+    reason = {};
     EXPECT_FALSE(writeFileAtomically(folder, "x", &reason));
-    EXPECT_FALSE(reason.empty());
+    EXPECT_FALSE(reason.reason.empty());
     EXPECT_TRUE(fs::is_directory(folder));
     EXPECT_EQ(testing::readBytes(folder / "inner"), "kept");
     EXPECT_EQ(leftovers(dir.path()), std::vector<std::string>{});
@@ -77,8 +77,8 @@ TEST(ReadWholeFile, ReadsEveryByteAndRefusesWhatIsNoRegularFile) {
     std::string bytes = std::string("<a>\0\r\n\xD7\xB4\x1A", 9) + testing::patterned(200000, 'x');
     fs::path file = dir.write("状态池.xml", bytes);
     std::string content = "stale";
-    std::string reason;
-    ASSERT_TRUE(readWholeFile(file, content, &reason)) << reason;
+    FileError reason;
+    ASSERT_TRUE(readWholeFile(file, content, &reason)) << reason.reason;
     EXPECT_TRUE(content == bytes);
 
     ASSERT_TRUE(readWholeFile(dir.write("empty.xml", ""), content));
@@ -86,10 +86,10 @@ TEST(ReadWholeFile, ReadsEveryByteAndRefusesWhatIsNoRegularFile) {
 
     for (const fs::path& bad : {dir.file("missing.xml"), dir.path()}) {
         content = "kept";
-        reason.clear();
+        reason = {};
         EXPECT_FALSE(readWholeFile(bad, content, &reason));
         EXPECT_EQ(content, "kept");
-        EXPECT_FALSE(reason.empty());
+        EXPECT_FALSE(reason.reason.empty());
     }
     EXPECT_FALSE(readWholeFile(dir.file("missing.xml"), content));  // reason is optional
 }
@@ -146,9 +146,9 @@ TEST(AtomicWriteFailure, ReadOnlyFolderLeavesTheTargetAsItWas) {
         fs::permissions(folder, fs::perms(0555));
     }
 
-    std::string reason;
+    FileError reason;
     EXPECT_FALSE(writeFileAtomically(target, "<cells>new</cells>", &reason));
-    EXPECT_NE(reason.find("pool.xml"), std::string::npos) << reason;
+    EXPECT_NE(reason.reason.find("pool.xml"), std::string::npos) << reason.reason;
     EXPECT_EQ(testing::readBytes(target), "<cells>old</cells>");
     EXPECT_EQ(leftovers(folder), std::vector<std::string>{});
     if (!mount) fs::permissions(folder, fs::perms(0755));
@@ -167,9 +167,9 @@ TEST(AtomicWriteFailure, FullFileSystemLeavesTheTargetAsItWas) {
     // second does not, which is the case a write in place would get wrong.
     for (std::size_t size : {std::size_t(200000), std::size_t(50000)}) {
         SCOPED_TRACE(size);
-        std::string reason;
+        FileError reason;
         EXPECT_FALSE(writeFileAtomically(target, testing::patterned(size, 'n'), &reason));
-        EXPECT_NE(reason.find("pool.xml"), std::string::npos) << reason;
+        EXPECT_NE(reason.reason.find("pool.xml"), std::string::npos) << reason.reason;
         EXPECT_TRUE(testing::readBytes(target) == old);
         EXPECT_EQ(leftovers(folder), std::vector<std::string>{});
     }
@@ -189,9 +189,9 @@ TEST(AtomicWriteFailure, FileHeldOpenWithoutSharingFailsAfterTheRetries) {
     fs::path target = dir.write("pool.xml", "old");
     HANDLE holder = holdWithoutSharing(target);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-    std::string reason;
+    FileError reason;
     EXPECT_FALSE(writeFileAtomically(target, "new", &reason));
-    EXPECT_NE(reason.find("pool.xml"), std::string::npos) << reason;
+    EXPECT_NE(reason.reason.find("pool.xml"), std::string::npos) << reason.reason;
     CloseHandle(holder);
     EXPECT_EQ(testing::readBytes(target), "old");
     EXPECT_EQ(leftovers(dir.path()), std::vector<std::string>{});
@@ -206,8 +206,8 @@ TEST(AtomicWriteFailure, FileReleasedDuringTheRetriesIsWritten) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         CloseHandle(holder);
     });
-    std::string reason;
-    EXPECT_TRUE(writeFileAtomically(target, "new", &reason)) << reason;
+    FileError reason;
+    EXPECT_TRUE(writeFileAtomically(target, "new", &reason)) << reason.reason;
     release.join();
     EXPECT_EQ(testing::readBytes(target), "new");
     EXPECT_EQ(leftovers(dir.path()), std::vector<std::string>{});
@@ -217,9 +217,9 @@ TEST(AtomicWriteFailure, ReadOnlyFileFailsAndKeepsItsAttribute) {
     TempDir dir;
     fs::path target = dir.write("pool.xml", "old");
     ASSERT_TRUE(SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY));
-    std::string reason;
+    FileError reason;
     EXPECT_FALSE(writeFileAtomically(target, "new", &reason));
-    EXPECT_NE(reason.find("pool.xml"), std::string::npos) << reason;
+    EXPECT_NE(reason.reason.find("pool.xml"), std::string::npos) << reason.reason;
     EXPECT_NE(GetFileAttributesW(target.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
     SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(testing::readBytes(target), "old");
