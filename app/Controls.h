@@ -1,10 +1,10 @@
 #pragma once
 // The small control interface the window's handlers are written against.
 // app/win32 implements it with real Win32 controls; tests use an in-memory one.
-// Window texts are UTF-16; list lines stay GBK bytes (see ListControl).
+// Window texts are UTF-16; list lines stay GBK bytes (see ListControl.h).
 #include <string>
 
-#include "pool/ListControl.h"
+#include "app/ListControl.h"
 
 namespace cobranth {
 

@@ -32,30 +32,52 @@ private:
     WindowControl& window_;
 };
 
+// A side's list and catalogue as the loader fills them: line k, then row k,
+// then a pause, so the two are in step whenever other handlers run.
+class SideSink final : public PoolSink {
+public:
+    SideSink(ListControl& list, PoolCatalogue& catalogue, const Pause& pause)
+        : list_(list), catalogue_(catalogue), pause_(pause) {}
+    void clear() override {
+        list_.clear();
+        catalogue_.clear();
+    }
+    void add(const std::string& displayLine, PoolRow row) override {
+        list_.addLine(displayLine);
+        catalogue_.append(std::move(row));
+        pause_();
+    }
+
+private:
+    ListControl& list_;
+    PoolCatalogue& catalogue_;
+    const Pause& pause_;
+};
+
 void loadSide(MainWindowControls& c, Catalogues& catalogues, Side side,
-              const std::filesystem::path& file) {
-    WindowSide s = windowSide(c, side);
-    loadPoolCatalogue(file, s.list, catalogueOf(catalogues, side), selectedFormat(c));
+              const std::filesystem::path& file, const Pause& pause) {
+    SideSink sink(windowSide(c, side).list, catalogueOf(catalogues, side), pause);
+    loadPoolCatalogue(file, sink, selectedFormat(c));
 }
 
 void dropOnSide(MainWindowControls& c, Catalogues& catalogues, Side side,
-                const std::u16string& dropped) {
+                const std::u16string& dropped, const Pause& pause) {
     bool source = side == Side::Source;
     if (!hasXmlExtension(dropped)) {
         c.标签2.setText(source ? u"来源文件不正确" : u"目标文件不正确");
         return;
     }
     windowSide(c, side).fileLabel.setText(dropped);
-    loadSide(c, catalogues, side, pathFromWindowText(dropped));
+    loadSide(c, catalogues, side, pathFromWindowText(dropped), pause);
     // Whatever the loader found: the name passed, and that is all we test.
     c.标签2.setText(source ? u"来源文件OK" : u"目标文件OK");
 }
 
-void reloadBothSides(MainWindowControls& c, Catalogues& catalogues) {
+void reloadBothSides(MainWindowControls& c, Catalogues& catalogues, const Pause& pause) {
     c.按钮3.setEnabled(false);
     for (Side side : {Side::Source, Side::Target}) {
         std::filesystem::path file = pathFromWindowText(windowSide(c, side).fileLabel.text());
-        if (existsEntry(file)) loadSide(c, catalogues, side, file);
+        if (existsEntry(file)) loadSide(c, catalogues, side, file, pause);
     }
     c.按钮3.setEnabled(true);
 }
@@ -84,8 +106,9 @@ bool windowClosed(int busyDepth, bool closePending) { return closePending && bus
 
 }  // namespace
 
-MainWindowHandlers::MainWindowHandlers(MainWindowControls& controls, Catalogues& catalogues)
-    : c_(controls), catalogues_(catalogues) {}
+MainWindowHandlers::MainWindowHandlers(MainWindowControls& controls, Catalogues& catalogues,
+                                       Pause pause)
+    : c_(controls), catalogues_(catalogues), pause_(std::move(pause)) {}
 
 void MainWindowHandlers::onCreated() {
     if (windowClosed(busyDepth_, closePending_)) return;
@@ -99,13 +122,13 @@ void MainWindowHandlers::onCreated() {
 void MainWindowHandlers::onSourceDrop(const std::u16string& dropped) {
     if (commandRefused(busyDepth_, closePending_)) return;
     BusyScope work(busyDepth_, closePending_, c_.window);
-    dropOnSide(c_, catalogues_, Side::Source, dropped);
+    dropOnSide(c_, catalogues_, Side::Source, dropped, pause_);
 }
 
 void MainWindowHandlers::onTargetDrop(const std::u16string& dropped) {
     if (commandRefused(busyDepth_, closePending_)) return;
     BusyScope work(busyDepth_, closePending_, c_.window);
-    dropOnSide(c_, catalogues_, Side::Target, dropped);
+    dropOnSide(c_, catalogues_, Side::Target, dropped, pause_);
 }
 
 void MainWindowHandlers::onClear() {
@@ -120,7 +143,7 @@ void MainWindowHandlers::onClear() {
 void MainWindowHandlers::refreshLists() {
     if (commandRefused(busyDepth_, closePending_)) return;
     BusyScope work(busyDepth_, closePending_, c_.window);
-    reloadBothSides(c_, catalogues_);
+    reloadBothSides(c_, catalogues_, pause_);
 }
 
 void MainWindowHandlers::onSourceSelected() {
@@ -158,7 +181,7 @@ void MainWindowHandlers::onSwap() {
     c_.标签11.setText(c_.标签10.text());
     c_.标签10.setText(oldTarget);
     // The catalogues are rebuilt from the files, not exchanged.
-    reloadBothSides(c_, catalogues_);
+    reloadBothSides(c_, catalogues_, pause_);
     c_.列表框来源.setSelectedIndex(t);
     c_.列表框目标.setSelectedIndex(s);
     selectedOnSide(c_, catalogues_, Side::Source);
@@ -186,7 +209,9 @@ void MainWindowHandlers::onExecute() {
     // A run that was not carried out left the target file as it was; the user
     // must not take the unchanged count for a merge that happened. A success
     // says nothing, but takes back such a message from an earlier run.
-    if (!mergePools(format, targetRow, sourceRow, operation)) {
+    MergeOptions options;
+    options.pause = pause_;
+    if (!mergePools(format, targetRow, sourceRow, operation, nullptr, options)) {
         c_.标签2.setText(kExecuteFailed);
     } else if (c_.标签2.text() == kExecuteFailed) {
         c_.标签2.setText(u"");

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "app/Controls.h"
+#include "pool/Pause.h"
 #include "pool/PoolCatalogue.h"
 
 namespace cobranth {
@@ -50,7 +51,9 @@ void showMemberCount(MainWindowControls& controls, const Catalogues& catalogues,
 
 class MainWindowHandlers {
 public:
-    MainWindowHandlers(MainWindowControls& controls, Catalogues& catalogues);
+    // `pause` lets pending window events run; loads and merges call it once
+    // per pool listed and per member read or copied.
+    MainWindowHandlers(MainWindowControls& controls, Catalogues& catalogues, Pause pause = {});
 
     void onCreated();
     void onSourceDrop(const std::u16string& dropped);
@@ -73,6 +76,7 @@ public:
 private:
     MainWindowControls& c_;
     Catalogues& catalogues_;
+    Pause pause_;
     int busyDepth_ = 0;
     bool closePending_ = false;
 };

@@ -11,7 +11,6 @@
 #include "merge/MergeOperation.h"
 #include "merge/copyCatalogueRow.h"
 #include "merge/mergePools.h"
-#include "pool/ListControl.h"
 #include "pool/PoolCatalogue.h"
 #include "pool/PoolFormat.h"
 #include "pool/countPoolMembers.h"
@@ -42,19 +41,6 @@ constexpr const char* kToolUsage =
     "\n"
     "ROW counts from 1, as `pools` lists it. TARGET and SOURCE may be the same file.\n"
     "Exit status: 0 done, 1 a file is missing, not XML or not saved, 2 a usage error.\n";
-
-// The in-memory list the catalogue is loaded beside; the tool shows no list.
-class CountingList final : public ListControl {
-public:
-    void clear() override { lines_ = 0; }
-    void addLine(const std::string&) override { ++lines_; }
-    int count() const override { return lines_; }
-    int selectedIndex() const override { return -1; }
-    void setSelectedIndex(int) override {}
-
-private:
-    int lines_ = 0;
-};
 
 struct CommandInfo {
     const char* name;
@@ -256,8 +242,8 @@ std::string poolsOf(std::size_t count) {
 std::optional<int> loadRow(const PoolFileArg& file, PoolFormat format, const std::string& rowLabel,
                            const std::string& rowText, const Reporter& report,
                            PoolCatalogue& catalogue, std::size_t& row) {
-    CountingList list;
-    loadPoolCatalogue(file.path, list, catalogue, format);
+    CatalogueFiller filler(catalogue);
+    loadPoolCatalogue(file.path, filler, format);
     row = *parseRow(rowText);
     if (row > catalogue.rowCount()) {
         return report.fail(kExitUsage, rowLabel + " " + rowText + " is beyond the " +
@@ -269,9 +255,9 @@ std::optional<int> loadRow(const PoolFileArg& file, PoolFormat format, const std
 int runPools(const Invocation& inv, std::ostream& out, const Reporter& report) {
     const PoolFileArg file{"file", inv.positionals[0], pathFromUtf8(inv.positionals[0])};
     if (auto code = checkFiles({file}, report)) return *code;
-    CountingList list;
     PoolCatalogue catalogue;
-    loadPoolCatalogue(file.path, list, catalogue, inv.format);
+    CatalogueFiller filler(catalogue);
+    loadPoolCatalogue(file.path, filler, inv.format);
     for (std::size_t k = 1; k <= catalogue.rowCount(); ++k) {
         const PoolRow& r = catalogue.row(k);
         out << k << '\t' << r.poolPath << '\t' << text::gb18030ToUtf8Lenient(r.poolId) << '\t'

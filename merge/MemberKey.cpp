@@ -1,14 +1,13 @@
 #include "merge/MemberKey.h"
 
 #include "merge/ChildPath.h"
-#include "pool/EventPump.h"
 #include "pool/PoolSchema.h"
 #include "xml/XmlDocument.h"
 
 namespace cobranth {
 
 MemberKeyList readMemberKeys(const XmlDocument& document, std::string_view poolPath, int childCount,
-                             PoolFormat format) {
+                             PoolFormat format, const Pause& pause) {
     MemberKeyList keys(childCount > 0 ? static_cast<std::size_t>(childCount) : 0);
     const PoolSchema& schema = poolSchema(format);
     const std::string_view first = schema.firstKeyAttribute ? schema.firstKeyAttribute : "";
@@ -20,7 +19,7 @@ MemberKeyList readMemberKeys(const XmlDocument& document, std::string_view poolP
         // A format without a first key (DzhStatePool) keeps it empty.
         if (!first.empty()) document.getAttribute(path, first, key.firstKey);
         if (!second.empty()) document.getAttribute(path, second, key.secondKey);
-        letPendingEventsRun();
+        pause();
     }
     return keys;
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pool/Pause.h"
 #include "pool/PoolFormat.h"
 
 namespace cobranth {
@@ -29,9 +30,9 @@ inline bool operator!=(const MemberKey& a, const MemberKey& b) { return !sameKey
 using MemberKeyList = std::vector<MemberKey>;
 
 // Keys of children 1 to childCount of the pool at poolPath, every child
-// whatever its name; a missing child or attribute leaves its text empty. Lets
-// pending events run once per child read.
+// whatever its name; a missing child or attribute leaves its text empty.
+// Pauses once per child read.
 MemberKeyList readMemberKeys(const XmlDocument& document, std::string_view poolPath, int childCount,
-                             PoolFormat format);
+                             PoolFormat format, const Pause& pause = {});
 
 }  // namespace cobranth

@@ -5,7 +5,6 @@
 #include "merge/ChildPath.h"
 #include "merge/KeyScan.h"
 #include "merge/MemberKey.h"
-#include "pool/EventPump.h"
 #include "pool/PoolSchema.h"
 #include "xml/XmlDocument.h"
 
@@ -13,7 +12,8 @@ namespace cobranth {
 
 void appendMembers(XmlDocument& target, std::string_view targetPoolPath, int targetCount,
                    const XmlDocument& source, std::string_view sourcePoolPath, int sourceCount,
-                   const std::vector<std::string>& attributes, PoolFormat format) {
+                   const std::vector<std::string>& attributes, PoolFormat format,
+                   const Pause& pause) {
     ChildPath targetChild(targetPoolPath);
     ChildPath sourceChild(sourcePoolPath);
     std::string value;
@@ -27,7 +27,7 @@ void appendMembers(XmlDocument& target, std::string_view targetPoolPath, int tar
             source.getAttribute(from, name, value);
             target.setAttribute(to, name, value);
         }
-        letPendingEventsRun();
+        pause();
     }
     if (poolSchema(format).hasLeadingElement &&
         source.elementNameAt(sourceChild.at(1)) != kMemberElementName) {
@@ -38,10 +38,10 @@ void appendMembers(XmlDocument& target, std::string_view targetPoolPath, int tar
 }
 
 void removeDuplicateMembers(XmlDocument& target, std::string_view targetPoolPath,
-                            PoolFormat format) {
+                            PoolFormat format, const Pause& pause) {
     const int n = target.childCount(targetPoolPath);
     if (n <= 1) return;
-    MemberKeyList keys = readMemberKeys(target, targetPoolPath, n, format);
+    MemberKeyList keys = readMemberKeys(target, targetPoolPath, n, format, pause);
     const KeyScan scan(keys);
     // marks[i] is the mark of child i + 1, kept apart from the keys so the
     // scan can set a run of them at once.

@@ -10,13 +10,15 @@ namespace cobranth {
 
 void intersectOrSubtract(XmlDocument& target, std::string_view targetPoolPath, int targetCount,
                          const XmlDocument& source, std::string_view sourcePoolPath,
-                         int sourceCount, PoolFormat format, MergeOperation operation) {
+                         int sourceCount, PoolFormat format, MergeOperation operation,
+                         const Pause& pause) {
     if (operation != MergeOperation::Intersection && operation != MergeOperation::Difference) {
         return;
     }
     const bool leadingRule = poolSchema(format).hasLeadingElement;
-    MemberKeyList targetKeys = readMemberKeys(target, targetPoolPath, targetCount, format);
-    const MemberKeyList sourceKeys = readMemberKeys(source, sourcePoolPath, sourceCount, format);
+    MemberKeyList targetKeys = readMemberKeys(target, targetPoolPath, targetCount, format, pause);
+    const MemberKeyList sourceKeys =
+        readMemberKeys(source, sourcePoolPath, sourceCount, format, pause);
 
     // A source leading element matches nothing: its record is left out.
     ChildPath sourceChild(sourcePoolPath);

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "merge/MergeOperation.h"
+#include "pool/Pause.h"
 #include "pool/PoolFormat.h"
 
 namespace cobranth {
@@ -14,8 +15,10 @@ class XmlDocument;
 // Difference deletes them; a TdxStatePool leading element of the target is
 // deleted by both, and one of the source matches nothing. Only deletes. Called
 // with targetCount >= 1 and sourceCount >= 1; other operations change nothing.
+// Pauses once per key read on each side.
 void intersectOrSubtract(XmlDocument& target, std::string_view targetPoolPath, int targetCount,
                          const XmlDocument& source, std::string_view sourcePoolPath,
-                         int sourceCount, PoolFormat format, MergeOperation operation);
+                         int sourceCount, PoolFormat format, MergeOperation operation,
+                         const Pause& pause = {});
 
 }  // namespace cobranth

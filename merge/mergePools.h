@@ -2,33 +2,70 @@
 #include <string>
 
 #include "merge/MergeOperation.h"
+#include "pool/Pause.h"
 #include "pool/PoolCatalogue.h"
 #include "pool/PoolFormat.h"
+#include "xml/XmlDocument.h"
 
 namespace cobranth {
 
-// Why a run was not carried out, for the command-line tool and tests.
+// Why a run was not carried out, for the window's and the tool's messages.
 enum class MergeFailure {
     None,
-    TargetMissing,
-    SourceMissing,
-    TargetUnreadable,  // exists but does not open as XML
+    TargetMissing,      // the target file does not exist
+    SourceMissing,      // the source file does not exist
+    TargetUnreadable,   // exists but does not open as XML (see error)
     SourceUnreadable,
     TargetPoolMissing,  // the pool path names no element any more
     SourcePoolMissing,
-    SaveFailed,
+    TargetPoolChanged,  // the element there is no longer the listed pool
+    SourcePoolChanged,
+    WrongFormat,        // a pool is not a state pool of the format the run uses
+    TargetChanged,      // another program saved the target during the run
+    SaveFailed,         // the target could not be written (see error)
 };
 
 struct MergeReport {
     MergeFailure failure = MergeFailure::None;
+    // The document error behind TargetUnreadable, SourceUnreadable,
+    // TargetChanged and SaveFailed (status Ok otherwise).
+    XmlError error;
     std::string reason;  // one line, English, naming the file
+    // The target pool's members (a leading element is none) before and after
+    // the run, and how many of them the run added and removed.
+    int membersBefore = 0;
+    int membersAfter = 0;
+    int added = 0;
+    int removed = 0;
+};
+
+struct MergeOptions {
+    // Once per member key read and once per member copied, on each side.
+    Pause pause;
+    // When given: the target file's bytes as the run read them, and the bytes
+    // it wrote (both set only when the run succeeds), so that a caller can
+    // undo the run exactly.
+    std::string* targetBytesBefore = nullptr;
+    std::string* targetBytesWritten = nullptr;
 };
 
 // Carries out one merge of the source pool into the target pool and saves the
-// target file once, atomically. Request rows carry filePath and poolPath; the
-// target row comes first. True when the run was carried out to the save; on
-// false the target file is unchanged to the byte.
+// target file once, atomically. Request rows carry filePath and poolPath and
+// the texts the loader read (element name, id, type, caption), which must
+// still describe the pool at poolPath; the target row comes first. True when
+// the run was carried out to the save; on false the target file is unchanged
+// to the byte.
 bool mergePools(PoolFormat format, const PoolRow& target, const PoolRow& source,
-                MergeOperation operation, MergeReport* report = nullptr);
+                MergeOperation operation, MergeReport* report = nullptr,
+                const MergeOptions& options = {});
+
+// The run on two documents already open (two objects, also when they were
+// read from the same file): the checks on the rows, then the operation on
+// `target` in memory. Nothing is read or written on disk. On false `target`
+// is unchanged.
+bool mergeDocuments(PoolFormat format, XmlDocument& target, const PoolRow& targetRow,
+                    const XmlDocument& source, const PoolRow& sourceRow,
+                    MergeOperation operation, MergeReport* report = nullptr,
+                    const Pause& pause = {});
 
 }  // namespace cobranth

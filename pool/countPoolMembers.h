@@ -3,6 +3,7 @@
 #include <string>
 
 #include "pool/PoolFormat.h"
+#include "xml/XmlDocument.h"
 
 namespace cobranth {
 
@@ -11,5 +12,8 @@ namespace cobranth {
 // the pool cannot be reached.
 int countPoolMembers(PoolFormat format, const std::filesystem::path& file,
                      const std::string& poolPath);
+
+// The same on a document already open.
+int countPoolMembers(PoolFormat format, const XmlDocument& document, const std::string& poolPath);
 
 }  // namespace cobranth

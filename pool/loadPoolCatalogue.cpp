@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "pool/EventPump.h"
 #include "pool/PoolSchema.h"
 #include "xml/XmlDocument.h"
 
@@ -26,14 +25,17 @@ std::string poolDisplayLine(const std::string& poolId, const std::string& captio
     return line;
 }
 
-void loadPoolCatalogue(const std::filesystem::path& file, ListControl& list,
-                       PoolCatalogue& catalogue, PoolFormat format) {
+XmlError loadPoolCatalogue(const std::filesystem::path& file, PoolSink& sink, PoolFormat format) {
     XmlDocument doc;
     // A file that does not open leaves a document where no path is reached,
-    // so the steps below find nothing and both stay empty.
+    // so the walk below finds nothing and the sink is only cleared.
     doc.open(file);
-    list.clear();
-    catalogue.clear();
+    loadPoolCatalogue(doc, sink, format);
+    return doc.lastError();
+}
+
+void loadPoolCatalogue(const XmlDocument& doc, PoolSink& sink, PoolFormat format) {
+    sink.clear();
 
     const PoolSchema& schema = poolSchema(format);
     const std::string parent = schema.cellsParentPath;
@@ -48,27 +50,21 @@ void loadPoolCatalogue(const std::filesystem::path& file, ListControl& list,
             break;
         }
     }
+    if (table.empty()) return;
 
-    if (!table.empty()) {
-        int m = 0;
-        doc.tryChildCount(table, m);
-        for (int p = 1; p <= m; ++p) {
-            PoolRow row;
-            row.poolPath = table + "/@" + std::to_string(p);
-            row.elementName = doc.elementNameAt(row.poolPath);
-            doc.getAttribute(row.poolPath, "id", row.poolId);
-            doc.getAttribute(row.poolPath, "type", row.poolType);
-            doc.getAttribute(row.poolPath, "text", row.caption);
-            if (row.poolType != schema.stateTypeCode) continue;
-
-            list.addLine(poolDisplayLine(row.poolId, row.caption));
-            catalogue.append(std::move(row));
-            // Line k and row k are both in place before other handlers may run.
-            letPendingEventsRun();
-        }
+    int m = 0;
+    doc.tryChildCount(table, m);
+    for (int p = 1; p <= m; ++p) {
+        PoolRow row;
+        row.poolPath = table + "/@" + std::to_string(p);
+        row.elementName = doc.elementNameAt(row.poolPath);
+        doc.getAttribute(row.poolPath, "id", row.poolId);
+        doc.getAttribute(row.poolPath, "type", row.poolType);
+        doc.getAttribute(row.poolPath, "text", row.caption);
+        if (row.poolType != schema.stateTypeCode) continue;
+        std::string line = poolDisplayLine(row.poolId, row.caption);
+        sink.add(line, std::move(row));
     }
-
-    doc.close();
 }
 
 }  // namespace cobranth

@@ -1,18 +1,44 @@
 #pragma once
 #include <filesystem>
+#include <string>
 
-#include "pool/ListControl.h"
 #include "pool/PoolCatalogue.h"
 #include "pool/PoolFormat.h"
+#include "xml/XmlDocument.h"
 
 namespace cobranth {
 
-// Replaces the side's list lines and catalogue rows with the state pools of
-// `file`: one line "ID：" + id + TAB + "状态池" + " " + caption (GBK) per pool,
-// row k for line k. Reports nothing; an unreadable file leaves both empty.
-// Pauses once per listed pool, with list and catalogue in step at every pause.
-void loadPoolCatalogue(const std::filesystem::path& file, ListControl& list,
-                       PoolCatalogue& catalogue, PoolFormat format);
+// Where the loader hands the state pools it finds: the window's sink adds the
+// line to the side's list, then the row to its catalogue, then pauses, so list
+// and catalogue are in step at every pause.
+class PoolSink {
+public:
+    virtual ~PoolSink() = default;
+    // Once per load, before the first pool: what an earlier load gave goes.
+    virtual void clear() = 0;
+    // One state pool, in file order: its display line (GBK) and its row.
+    virtual void add(const std::string& displayLine, PoolRow row) = 0;
+};
+
+// A sink that only fills a catalogue (the command-line tool shows no list).
+class CatalogueFiller final : public PoolSink {
+public:
+    explicit CatalogueFiller(PoolCatalogue& catalogue) : catalogue_(catalogue) {}
+    void clear() override { catalogue_.clear(); }
+    void add(const std::string&, PoolRow row) override { catalogue_.append(std::move(row)); }
+
+private:
+    PoolCatalogue& catalogue_;
+};
+
+// Opens `file`, clears the sink and hands it each state pool of the format:
+// display line "ID：" + id + TAB + "状态池" + " " + caption (GBK) and its row.
+// A file that does not open gives a clear and nothing else; the result says
+// why it did not open (status Ok when it did).
+XmlError loadPoolCatalogue(const std::filesystem::path& file, PoolSink& sink, PoolFormat format);
+
+// The same on a document already open (a closed one gives a clear only).
+void loadPoolCatalogue(const XmlDocument& document, PoolSink& sink, PoolFormat format);
 
 // The display line of one state pool, GBK bytes.
 std::string poolDisplayLine(const std::string& poolId, const std::string& caption);

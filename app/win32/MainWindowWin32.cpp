@@ -42,7 +42,7 @@ MainWindow::MainWindow(Catalogues& catalogues, Options options)
                 组合框1_,   标签7_,      组合框操作_, 按钮1_, 合并点击1_, 合并点击3_,
                 合并点击2_, 列表框来源_, 列表框目标_, 按钮4_, 选择框1_,   标签4_,
                 标签5_,     标签10_,     标签11_,     标签2_},
-      handlers_(controls_, catalogues) {}
+      handlers_(controls_, catalogues, Pause([this] { pause_(); })) {}
 
 MainWindow::~MainWindow() {
     if (hwnd_) DestroyWindow(hwnd_);

@@ -11,6 +11,7 @@
 
 #include "app/MainWindow.h"
 #include "app/win32/Layout.h"
+#include "app/win32/MessageLoop.h"
 #include "app/win32/Win32Controls.h"
 
 namespace cobranth::win32 {
@@ -88,6 +89,7 @@ private:
     Win32Label 标签11_{quietDepth_};
     Win32Label 标签2_{quietDepth_};
 
+    PendingEventsPause pause_;
     MainWindowControls controls_;
     MainWindowHandlers handlers_;
 };

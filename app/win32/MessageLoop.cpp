@@ -4,7 +4,6 @@
 #include <cwchar>
 
 #include "app/win32/MainWindowWin32.h"
-#include "pool/EventPump.h"
 
 namespace cobranth::win32 {
 
@@ -79,16 +78,13 @@ bool pumpPendingMessages() {
     return true;
 }
 
-void pauseForPendingEvents() {
+void PendingEventsPause::operator()() {
     using Clock = std::chrono::steady_clock;
-    static Clock::time_point last{};
     Clock::time_point now = Clock::now();
-    if (last != Clock::time_point{} && now - last < kPauseInterval) return;
+    if (last_ != Clock::time_point{} && now - last_ < kPauseInterval) return;
     pumpPendingMessages();
     // Measured after the pump: time spent in nested handlers is not work time.
-    last = Clock::now();
+    last_ = Clock::now();
 }
-
-void installEventPump() { setEventPump(&pauseForPendingEvents); }
 
 }  // namespace cobranth::win32

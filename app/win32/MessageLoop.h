@@ -2,6 +2,8 @@
 // The message loop, the Esc key and the pauses of long work.
 #include <windows.h>
 
+#include <chrono>
+
 namespace cobranth::win32 {
 
 // Esc pressed in a main window or any of its controls: asks that window to
@@ -20,11 +22,15 @@ int runMessageLoop();
 // loop that owns it, and false is returned.
 bool pumpPendingMessages();
 
-// The pause hook: pumps at most once every few milliseconds, so a load or a
-// merge over many members is not slowed down by the pauses themselves.
-void pauseForPendingEvents();
+// The pause the window hands to its loads and merges: pumps at most once every
+// few milliseconds, so work over many members is not slowed down by the
+// pauses themselves.
+class PendingEventsPause {
+public:
+    void operator()();
 
-// Installs pauseForPendingEvents as the core's event pump.
-void installEventPump();
+private:
+    std::chrono::steady_clock::time_point last_{};
+};
 
 }  // namespace cobranth::win32

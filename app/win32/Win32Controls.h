@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/Controls.h"
-#include "pool/ListControl.h"
+#include "app/ListControl.h"
 
 namespace cobranth::win32 {
 

@@ -7,7 +7,6 @@
 #include "app/win32/Dpi.h"
 #include "app/win32/MainWindowWin32.h"
 #include "app/win32/MessageLoop.h"
-#include "pool/EventPump.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
     using namespace cobranth;
@@ -19,9 +18,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
     int exitCode = 1;
     {
         win32::MainWindow window(*catalogues);
-        win32::installEventPump();
         if (window.create(showCommand)) exitCode = win32::runMessageLoop();
-        setEventPump(nullptr);
     }
     catalogues.reset();
     return exitCode;

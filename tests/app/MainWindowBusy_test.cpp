@@ -3,6 +3,7 @@
 
 #include "WindowFixture.h"
 #include "pool/countPoolMembers.h"
+#include "pool/loadPoolCatalogue.h"
 
 namespace cobranth::testing {
 namespace {
@@ -67,7 +68,7 @@ TEST_P(BusyRefusal, CommandDuringAPauseChangesNothing) {
     auto [work, command] = GetParam();
     bool arrived = false;
     {
-        AtFirstPause pause([&, command = command] {
+        AtFirstPause pause(pauses, [&, command = command] {
             arrived = true;
             EXPECT_TRUE(handlers.busy());
             std::string before = state();
@@ -96,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(EveryPair, BusyRefusal,
 TEST_F(BusyTest, WorkFinishesAsIfNothingHadArrived) {
     // A drop of another file during a load must not leave lines of two files.
     {
-        AtFirstPause pause([&] { handlers.onSourceDrop(target); });
+        AtFirstPause pause(pauses, [&] { handlers.onSourceDrop(target); });
         handlers.onSourceDrop(other);
     }
     EXPECT_EQ(w.标签10.value, other);
@@ -108,7 +109,7 @@ TEST_F(BusyTest, WorkFinishesAsIfNothingHadArrived) {
     userSelectsSource(0);
     w.组合框操作.setSelectedIndex(1);  // append: a second run would add again
     {
-        AtFirstPause pause([&] { handlers.onExecute(); });
+        AtFirstPause pause(pauses, [&] { handlers.onExecute(); });
         handlers.onExecute();
     }
     EXPECT_EQ(w.标签5.value, u"共有 13 支股票");  // 6 of its own and 7 appended, once
@@ -116,31 +117,31 @@ TEST_F(BusyTest, WorkFinishesAsIfNothingHadArrived) {
 
 TEST_F(BusyTest, ButtonsShowTheirWorkDuringAPause) {
     {
-        AtFirstPause pause([&] {
+        AtFirstPause pause(pauses, [&] {
             EXPECT_FALSE(w.按钮3.enabled);
             EXPECT_EQ(w.按钮1.value, u"执行");
         });
         handlers.refreshLists();
-        EXPECT_GT(AtFirstPause::pauses(), 0);
+        EXPECT_GT(pause.pauses(), 0);
     }
     EXPECT_TRUE(w.按钮3.enabled);
     userSelectsSource(0);
     userSelectsTarget(0);
     {
-        AtFirstPause pause([&] {
+        AtFirstPause pause(pauses, [&] {
             EXPECT_EQ(w.按钮1.value, u"执行中...");
             EXPECT_FALSE(w.按钮1.enabled);
             EXPECT_TRUE(w.按钮3.enabled);
         });
         handlers.onExecute();
-        EXPECT_GT(AtFirstPause::pauses(), 0);
+        EXPECT_GT(pause.pauses(), 0);
     }
     EXPECT_EQ(w.按钮1.value, u"执行");
     EXPECT_TRUE(w.按钮1.enabled);
 }
 
 TEST_F(BusyTest, SelectionsAndBoxesStayUsableDuringAPause) {
-    AtFirstPause pause([&] {
+    AtFirstPause pause(pauses, [&] {
         // The target side is not being loaded; its user selection still counts.
         userSelectsTarget(0);
         EXPECT_EQ(w.标签5.value, u"共有 4 支股票");
@@ -160,7 +161,7 @@ TEST_P(BusyClose, CloseWaitsForTheWorkAndNothingRunsAfterIt) {
     std::string atClose;
     w.window.onClose = [&] { atClose = state(); };
     {
-        AtFirstPause pause([&] {
+        AtFirstPause pause(pauses, [&] {
             EXPECT_FALSE(handlers.onCloseRequested());
             EXPECT_EQ(w.window.closed, 0);
             // Still open until the work returns: a selection still runs.
@@ -210,6 +211,28 @@ INSTANTIATE_TEST_SUITE_P(EveryWork, BusyClose, ::testing::Range(0, 5),
 TEST_F(BusyTest, CloseWithNothingRunningIsImmediate) {
     EXPECT_TRUE(handlers.onCloseRequested());
     EXPECT_EQ(w.window.closed, 0);  // the window closes itself on true
+}
+
+// At every pause of a load, the side's list and catalogue describe the same
+// pools: k lines, k rows, line k showing row k.
+TEST_F(WindowTest, ListAndCatalogueAreInStepAtEveryPause) {
+    int pausesSeen = 0;
+    int outOfStep = 0;
+    std::function<void()> probe = [&] {
+        ++pausesSeen;
+        const FakeList& list = w.列表框目标;
+        const PoolCatalogue& rows = catalogues.target;
+        if (list.count() != static_cast<int>(rows.rowCount()) || rows.rowCount() == 0 ||
+            list.lines.back() !=
+                poolDisplayLine(rows.row(rows.rowCount()).poolId, rows.row(rows.rowCount()).caption))
+            ++outOfStep;
+        pauses.next = probe;  // again at the next pause
+    };
+    pauses.next = probe;
+    handlers.onTargetDrop(poolFile("t.xml", tdxFile("T", {1, 2, 3, 4})));
+    pauses.next = nullptr;
+    EXPECT_EQ(pausesSeen, 4);
+    EXPECT_EQ(outOfStep, 0);
 }
 
 }  // namespace

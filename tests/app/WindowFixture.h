@@ -8,7 +8,6 @@
 #include <string>
 
 #include "app/MainWindow.h"
-#include "pool/EventPump.h"
 #include "support/FakeControls.h"
 #include "support/TestFiles.h"
 #include "text/Gb18030.h"
@@ -129,6 +128,37 @@ inline std::u16string countText(int n) {
     return u"共有 " + std::u16string(digits.begin(), digits.end()) + u" 支股票";
 }
 
+// The window's pause in a test: counts, and runs an action queued for it once,
+// the way a click or drop waiting behind the work would be handled.
+struct ScriptedPause {
+    void operator()() {
+        ++count;
+        if (!next) return;
+        std::function<void()> action = std::move(next);
+        next = nullptr;
+        action();
+    }
+    std::function<void()> next;
+    int count = 0;
+};
+
+// Runs `action` once, at the first pause of the next load or merge.
+class AtFirstPause {
+public:
+    AtFirstPause(ScriptedPause& pause, std::function<void()> action) : pause_(pause) {
+        pause_.next = std::move(action);
+        pause_.count = 0;
+    }
+    ~AtFirstPause() { pause_.next = nullptr; }
+    AtFirstPause(const AtFirstPause&) = delete;
+    AtFirstPause& operator=(const AtFirstPause&) = delete;
+
+    int pauses() const { return pause_.count; }
+
+private:
+    ScriptedPause& pause_;
+};
+
 // A started window and a folder for its files.
 class WindowTest : public ::testing::Test {
 protected:
@@ -155,44 +185,8 @@ protected:
     TempDir dir;
     FakeMainWindow w;
     Catalogues catalogues;
-    MainWindowHandlers handlers{w.controls, catalogues};
-};
-
-// Runs `action` once, at the first pause of the next load or merge, the way a
-// click or drop queued behind the work would be handled.
-class AtFirstPause {
-public:
-    explicit AtFirstPause(std::function<void()> action) {
-        action_() = std::move(action);
-        pauses_() = 0;
-        previous_ = setEventPump(&pump);
-    }
-    ~AtFirstPause() {
-        setEventPump(previous_);
-        action_() = nullptr;
-    }
-    AtFirstPause(const AtFirstPause&) = delete;
-    AtFirstPause& operator=(const AtFirstPause&) = delete;
-
-    static int pauses() { return pauses_(); }
-
-private:
-    static void pump() {
-        ++pauses_();
-        if (!action_()) return;
-        std::function<void()> action = std::move(action_());
-        action_() = nullptr;
-        action();
-    }
-    static std::function<void()>& action_() {
-        static std::function<void()> action;
-        return action;
-    }
-    static int& pauses_() {
-        static int pauses = 0;
-        return pauses;
-    }
-    EventPump previous_ = nullptr;
+    ScriptedPause pauses;
+    MainWindowHandlers handlers{w.controls, catalogues, Pause([this] { pauses(); })};
 };
 
 }  // namespace cobranth::testing

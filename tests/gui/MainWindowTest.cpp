@@ -13,7 +13,6 @@
 #include "app/win32/Dpi.h"
 #include "app/win32/MainWindowWin32.h"
 #include "gui/GuiTestSupport.h"
-#include "pool/EventPump.h"
 #include "support/TestFiles.h"
 
 namespace cobranth::testing {
@@ -507,21 +506,20 @@ bool takeQuit(int code) {
 }
 
 TEST_F(MainWindowWithFiles, PausesRunPendingEventsAndKeepTheQuit) {
-    win32::installEventPump();
+    win32::PendingEventsPause pause;
     dropBoth();
     ASSERT_EQ(c.列表框来源.count(), 3);
     // A click that arrives while a long load is at work runs at its next pause.
     PostMessageW(gui[Ctl::按钮2], BM_CLICK, 0, 0);
     Sleep(10);  // past the pump's short quiet interval
-    letPendingEventsRun();
+    pause();
     EXPECT_EQ(c.列表框来源.count(), 0);
 
     // A quit seen while pausing is left for the main loop.
     PostQuitMessage(7);
     Sleep(10);
-    letPendingEventsRun();
+    pause();
     EXPECT_TRUE(takeQuit(7));
-    setEventPump(nullptr);
 }
 
 TEST(MainWindowClose, TheProgramsWindowEndsTheLoop) {

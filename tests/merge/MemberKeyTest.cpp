@@ -4,7 +4,6 @@
 #include "PoolFiles.h"
 #include "merge/MemberKey.h"
 #include "merge/copyCatalogueRow.h"
-#include "pool/EventPump.h"
 #include "xml/XmlDocument.h"
 
 namespace cobranth {
@@ -37,20 +36,15 @@ TEST(MemberKey, EqualWhenBothTextsAgreeBytewise) {
     }
 }
 
-int g_reads = 0;
-void countRead() { ++g_reads; }
-
 TEST(MemberKey, ReadsEveryChildByPositionFromOne) {
     XmlDocument document;
     ASSERT_TRUE(document.openBytes(
         poolFile(Tdx, children(Tdx, "L|stk code=7 setcode=1|item setcode=0|stk label=9"))));
-    g_reads = 0;
-    EventPump previous = setEventPump(&countRead);
+    int reads = 0;
     // One position past the last child reads as empty.
-    MemberKeyList keys = readMemberKeys(document, poolPath(Tdx, 1), 5, Tdx);
-    setEventPump(previous);
+    MemberKeyList keys = readMemberKeys(document, poolPath(Tdx, 1), 5, Tdx, [&reads] { ++reads; });
     ASSERT_EQ(keys.size(), 5u);
-    EXPECT_EQ(g_reads, 5);
+    EXPECT_EQ(reads, 5);
     const std::pair<const char*, const char*> expected[] = {
         {"", ""}, {"1", "7"}, {"0", ""}, {"", ""}, {"", ""}};
     for (std::size_t i = 0; i < keys.size(); ++i) {

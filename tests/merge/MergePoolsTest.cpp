@@ -9,7 +9,6 @@
 
 #include "PoolFiles.h"
 #include "merge/mergePools.h"
-#include "pool/EventPump.h"
 #include "support/TestFiles.h"
 
 #ifdef _WIN32
@@ -37,17 +36,13 @@ PoolRow row(const fs::path& file, PoolFormat format, int pool = 1) {
 }
 
 // Counts the pauses of a run.
-int g_pauses = 0;
-void countPause() { ++g_pauses; }
-
-class PumpCounter {
-public:
-    PumpCounter() : previous_(setEventPump(&countPause)) { g_pauses = 0; }
-    ~PumpCounter() { setEventPump(previous_); }
-    int pauses() const { return g_pauses; }
-
-private:
-    EventPump previous_;
+struct PauseCounter {
+    MergeOptions options() {
+        MergeOptions o;
+        o.pause = [this] { ++pauses; };
+        return o;
+    }
+    int pauses = 0;
 };
 
 const char* const kNotXml[] = {"", "plain text", "<root><a></root>", "<root>", "<a/><b/>"};
@@ -56,14 +51,14 @@ TEST(MergePools, TargetMissingFailsBeforeTheSourceIsLookedAt) {
     TempDir dir;
     // The source would fail as unreadable if it were opened.
     const fs::path source = dir.write("source.xml", "not xml");
-    PumpCounter pump;
+    PauseCounter pause;
     MergeReport report;
     EXPECT_FALSE(mergePools(Tdx, row(dir.file("missing.xml"), Tdx), row(source, Tdx),
-                            MergeOperation::Overwrite, &report));
+                            MergeOperation::Overwrite, &report, pause.options()));
     EXPECT_EQ(report.failure, MergeFailure::TargetMissing);
     EXPECT_NE(report.reason.find("missing.xml"), std::string::npos) << report.reason;
     EXPECT_FALSE(fs::exists(dir.file("missing.xml")));
-    EXPECT_EQ(pump.pauses(), 0);
+    EXPECT_EQ(pause.pauses, 0);
 }
 
 TEST(MergePools, SourceMissingLeavesTargetUntouched) {
@@ -313,31 +308,25 @@ TEST(MergePools, PausesOncePerCopiedMemberAndKeyRead) {
         TempDir dir;
         const fs::path target = dir.write("target.xml", poolFile(Tdx, children(Tdx, c.target)));
         const fs::path source = dir.write("source.xml", poolFile(Tdx, children(Tdx, c.source)));
-        PumpCounter pump;
-        ASSERT_TRUE(mergePools(Tdx, row(target, Tdx), row(source, Tdx), c.operation));
-        EXPECT_EQ(pump.pauses(), c.pauses);
+        PauseCounter pause;
+        ASSERT_TRUE(
+            mergePools(Tdx, row(target, Tdx), row(source, Tdx), c.operation, nullptr, pause.options()));
+        EXPECT_EQ(pause.pauses, c.pauses);
     }
 }
 
 // A pause may run a handler that changes the caller's rows; the run keeps its own paths.
-PoolRow* g_rowToSpoil = nullptr;
-void spoilRow() {
-    if (g_rowToSpoil) {
-        g_rowToSpoil->filePath = "elsewhere.xml";
-        g_rowToSpoil->poolPath = "@9";
-    }
-}
-
 TEST(MergePools, RunWorksOnItsOwnCopyOfTheRows) {
     TempDir dir;
     PoolRow target = row(dir.write("target.xml", poolFile(Dzh, children(Dzh, "a"))), Dzh);
     const fs::path targetFile = target.filePath;
     PoolRow source = row(dir.write("source.xml", poolFile(Dzh, children(Dzh, "b|c"))), Dzh);
-    g_rowToSpoil = &target;
-    EventPump previous = setEventPump(&spoilRow);
-    EXPECT_TRUE(mergePools(Dzh, target, source, MergeOperation::Append));
-    setEventPump(previous);
-    g_rowToSpoil = nullptr;
+    MergeOptions spoiler;
+    spoiler.pause = [&target] {
+        target.filePath = "elsewhere.xml";
+        target.poolPath = "@9";
+    };
+    EXPECT_TRUE(mergePools(Dzh, target, source, MergeOperation::Append, nullptr, spoiler));
     EXPECT_EQ(readBytes(targetFile), poolFile(Dzh, children(Dzh, "a|b|c")));
 }
 

@@ -7,7 +7,6 @@
 #include "pool/PoolCatalogue.h"
 #include "pool/countPoolMembers.h"
 #include "pool/loadPoolCatalogue.h"
-#include "support/FakeControls.h"
 #include "support/TestFiles.h"
 
 namespace cobranth {
@@ -63,10 +62,10 @@ TEST(CountPoolMembers, FixturePoolsByCatalogueRow) {
     };
     for (const auto& f : fixtures) {
         SCOPED_TRACE(f.file);
-        testing::FakeList list;
         PoolCatalogue catalogue;
+        CatalogueFiller filler(catalogue);
         const auto file = fixturePath(f.file);
-        loadPoolCatalogue(file, list, catalogue, f.format);
+        loadPoolCatalogue(file, filler, f.format);
         for (std::size_t k = 1; k <= catalogue.rowCount(); ++k) {
             EXPECT_EQ(countPoolMembers(f.format, file, catalogue.row(k).poolPath), f.counts[k - 1])
                 << "row " << k;
@@ -89,9 +88,9 @@ TEST(CountPoolMembers, UnreachablePoolCountsZero) {
 TEST(CountPoolMembers, FileDeletedAfterLoading) {
     TempDir dir;
     const auto file = dir.write("pools.xml", testing::readBytes(fixturePath("pool/tdx_pools.xml")));
-    testing::FakeList list;
     PoolCatalogue catalogue;
-    loadPoolCatalogue(file, list, catalogue, kTdx);
+    CatalogueFiller filler(catalogue);
+    loadPoolCatalogue(file, filler, kTdx);
     ASSERT_EQ(catalogue.rowCount(), 3u);
     ASSERT_EQ(countPoolMembers(kTdx, file, catalogue.row(2).poolPath), 3);
 

@@ -1,5 +1,5 @@
-// The catalogue loader on the hand-written fixture files: lines, rows, and
-// the two kept in step at every pause.
+// The catalogue loader on the hand-written fixture files: lines and rows, in
+// file order, handed over together after one clear.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,15 +7,13 @@
 #include <vector>
 
 #include "PoolTestSupport.h"
-#include "pool/EventPump.h"
 #include "pool/loadPoolCatalogue.h"
-#include "support/FakeControls.h"
 #include "support/TestFiles.h"
 
 namespace cobranth {
 namespace {
 
-using testing::FakeList;
+using testing::RecordingSink;
 using testing::fixturePath;
 using testing::gbkLine;
 using testing::poolPaths;
@@ -29,12 +27,15 @@ const std::string kGuanCha = "\xB9\xDB\xB2\xEC";             // 观察
 const std::string kWuBianHao = "\xCE\xDE\xB1\xE0\xBA\xC5";   // 无编号
 
 TEST(LoadPoolCatalogue, TdxStatePoolsInFileOrder) {
-    FakeList list;
-    PoolCatalogue catalogue;
-    loadPoolCatalogue(fixturePath("pool/tdx_pools.xml"), list, catalogue, PoolFormat::TdxStatePool);
+    RecordingSink sink;
+    EXPECT_EQ(loadPoolCatalogue(fixturePath("pool/tdx_pools.xml"), sink, PoolFormat::TdxStatePool)
+                  .status,
+              XmlStatus::Ok);
+    const Texts& lines = sink.lines;
+    const PoolCatalogue& catalogue = sink.catalogue;
 
     // Pools 1, 3 and 4 of five are state pools; 4 has no "text", 5 no "type".
-    EXPECT_EQ(list.lines,
+    EXPECT_EQ(lines,
               (Texts{gbkLine("1", kZiXuanGu), gbkLine("7", kQiangShiGu), gbkLine("9", "")}));
     EXPECT_EQ(poolPaths(catalogue), (Texts{"@1/@1/@2/@1", "@1/@1/@2/@3", "@1/@1/@2/@4"}));
     ASSERT_EQ(catalogue.rowCount(), 3u);
@@ -50,11 +51,11 @@ TEST(LoadPoolCatalogue, TdxStatePoolsInFileOrder) {
 }
 
 TEST(LoadPoolCatalogue, DzhStatePoolsWithMissingId) {
-    FakeList list;
-    PoolCatalogue catalogue;
-    loadPoolCatalogue(fixturePath("pool/dzh_pools.xml"), list, catalogue, PoolFormat::DzhStatePool);
+    RecordingSink sink;
+    loadPoolCatalogue(fixturePath("pool/dzh_pools.xml"), sink, PoolFormat::DzhStatePool);
+    const PoolCatalogue& catalogue = sink.catalogue;
 
-    EXPECT_EQ(list.lines, (Texts{gbkLine("101", kGuanCha), gbkLine("", kWuBianHao)}));
+    EXPECT_EQ(sink.lines, (Texts{gbkLine("101", kGuanCha), gbkLine("", kWuBianHao)}));
     EXPECT_EQ(poolPaths(catalogue), (Texts{"@1/@3/@1", "@1/@3/@3"}));
     ASSERT_EQ(catalogue.rowCount(), 2u);
     EXPECT_EQ(catalogue.row(2).poolId, "");
@@ -69,100 +70,64 @@ TEST(LoadPoolCatalogue, DisplayLineBytes) {
     EXPECT_EQ(poolDisplayLine("", ""), "ID\xA3\xBA\t\xD7\xB4\xCC\xAC\xB3\xD8 ");
 }
 
-TEST(LoadPoolCatalogue, ReloadingReplacesRatherThanAppends) {
-    FakeList list;
-    PoolCatalogue catalogue;
+TEST(LoadPoolCatalogue, EachLoadClearsOnceThenHandsOverEveryPool) {
+    RecordingSink sink;
     const auto file = fixturePath("pool/tdx_pools.xml");
-    loadPoolCatalogue(file, list, catalogue, PoolFormat::TdxStatePool);
-    const Texts firstLines = list.lines;
-    const Texts firstPaths = poolPaths(catalogue);
-    list.userSelects(1);
+    loadPoolCatalogue(file, sink, PoolFormat::TdxStatePool);
+    const Texts firstLines = sink.lines;
+    const Texts firstPaths = poolPaths(sink.catalogue);
 
-    loadPoolCatalogue(file, list, catalogue, PoolFormat::TdxStatePool);
-    EXPECT_EQ(list.lines, firstLines);
-    EXPECT_EQ(poolPaths(catalogue), firstPaths);
-    EXPECT_EQ(list.selectedIndex(), -1);
+    loadPoolCatalogue(file, sink, PoolFormat::TdxStatePool);
+    EXPECT_EQ(sink.clears, 2);
+    EXPECT_EQ(sink.lines, firstLines);
+    EXPECT_EQ(poolPaths(sink.catalogue), firstPaths);
 }
 
-// Whatever the second file is, nothing of the first load survives.
-TEST(LoadPoolCatalogue, FileWithoutPoolsEmptiesBothSides) {
+// Whatever the second file is, nothing of the first load survives; the
+// result says whether the file opened.
+TEST(LoadPoolCatalogue, FileWithoutPoolsEmptiesTheSide) {
     TempDir dir;
     const auto missing = dir.file("missing.xml");
     const auto empty = dir.write("empty.xml", "");
-    const std::filesystem::path cases[] = {
-        fixturePath("pool/tdx_no_pools.xml"),
-        fixturePath("pool/broken.xml"),
-        fixturePath("pool/dzh_pools.xml"),  // the other format
-        missing,
-        empty,
-        dir.path(),  // a directory
-        std::filesystem::path(),
+    const struct {
+        std::filesystem::path file;
+        XmlStatus status;
+    } cases[] = {
+        {fixturePath("pool/tdx_no_pools.xml"), XmlStatus::Ok},
+        {fixturePath("pool/broken.xml"), XmlStatus::MismatchedTag},
+        {fixturePath("pool/dzh_pools.xml"), XmlStatus::Ok},  // the other format
+        {missing, XmlStatus::FileNotFound},
+        {empty, XmlStatus::NoRoot},
+        {dir.path(), XmlStatus::NotAFile},
+        {std::filesystem::path(), XmlStatus::FileNotFound},
     };
-    for (const auto& file : cases) {
-        SCOPED_TRACE(file.u8string());
-        FakeList list;
-        PoolCatalogue catalogue;
-        loadPoolCatalogue(fixturePath("pool/tdx_pools.xml"), list, catalogue,
-                          PoolFormat::TdxStatePool);
-        ASSERT_EQ(list.count(), 3);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.u8string());
+        RecordingSink sink;
+        loadPoolCatalogue(fixturePath("pool/tdx_pools.xml"), sink, PoolFormat::TdxStatePool);
+        ASSERT_EQ(sink.lines.size(), 3u);
 
-        loadPoolCatalogue(file, list, catalogue, PoolFormat::TdxStatePool);
-        EXPECT_EQ(list.count(), 0);
-        EXPECT_EQ(catalogue.rowCount(), 0u);
+        EXPECT_EQ(loadPoolCatalogue(c.file, sink, PoolFormat::TdxStatePool).status, c.status);
+        EXPECT_EQ(sink.clears, 2);
+        EXPECT_TRUE(sink.lines.empty());
+        EXPECT_EQ(sink.catalogue.rowCount(), 0u);
     }
 }
 
-// What the pause hook sees of the side being loaded.
-struct PauseProbe {
-    const FakeList* list = nullptr;
-    const PoolCatalogue* catalogue = nullptr;
-    int pauses = 0;
-    int outOfStep = 0;
-};
-PauseProbe g_probe;
+TEST(LoadPoolCatalogue, AnOpenDocumentListsTheSame) {
+    XmlDocument document;
+    ASSERT_TRUE(document.open(fixturePath("pool/tdx_pools.xml")));
+    RecordingSink fromDocument;
+    loadPoolCatalogue(document, fromDocument, PoolFormat::TdxStatePool);
+    RecordingSink fromFile;
+    loadPoolCatalogue(fixturePath("pool/tdx_pools.xml"), fromFile, PoolFormat::TdxStatePool);
+    EXPECT_EQ(fromDocument.lines, fromFile.lines);
+    EXPECT_EQ(poolPaths(fromDocument.catalogue), poolPaths(fromFile.catalogue));
 
-void probePause() {
-    PauseProbe& p = g_probe;
-    p.pauses += 1;
-    const PoolCatalogue& c = *p.catalogue;
-    const bool inStep = p.list->count() == static_cast<int>(c.rowCount()) &&
-                        c.rowCount() == static_cast<std::size_t>(p.pauses) &&
-                        p.list->lines.back() == poolDisplayLine(c.row(c.rowCount()).poolId,
-                                                                c.row(c.rowCount()).caption);
-    if (!inStep) p.outOfStep += 1;
-}
-
-class LoadPoolCataloguePauses : public ::testing::Test {
-protected:
-    void SetUp() override {
-        g_probe = PauseProbe{&list, &catalogue};
-        previous_ = setEventPump(&probePause);
-    }
-    void TearDown() override { setEventPump(previous_); }
-
-    FakeList list;
-    PoolCatalogue catalogue;
-
-private:
-    EventPump previous_ = nullptr;
-};
-
-TEST_F(LoadPoolCataloguePauses, OnePausePerListedPoolInStep) {
-    loadPoolCatalogue(fixturePath("pool/tdx_pools.xml"), list, catalogue, PoolFormat::TdxStatePool);
-    EXPECT_EQ(g_probe.pauses, 3);
-    EXPECT_EQ(g_probe.outOfStep, 0);
-
-    g_probe.pauses = 0;
-    loadPoolCatalogue(fixturePath("pool/dzh_pools.xml"), list, catalogue, PoolFormat::DzhStatePool);
-    EXPECT_EQ(g_probe.pauses, 2);
-    EXPECT_EQ(g_probe.outOfStep, 0);
-}
-
-TEST_F(LoadPoolCataloguePauses, NoPauseWithoutStatePools) {
-    loadPoolCatalogue(fixturePath("pool/tdx_no_pools.xml"), list, catalogue,
-                      PoolFormat::TdxStatePool);
-    loadPoolCatalogue(fixturePath("pool/tdx_pools.xml"), list, catalogue, PoolFormat::DzhStatePool);
-    EXPECT_EQ(g_probe.pauses, 0);
+    XmlDocument closed;
+    loadPoolCatalogue(closed, fromDocument, PoolFormat::TdxStatePool);
+    EXPECT_EQ(fromDocument.clears, 2);
+    EXPECT_TRUE(fromDocument.lines.empty());
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
-// Shared by the pool tests: loading a file into an in-memory list, and the
-// GBK texts the display lines are made of.
+// Shared by the pool tests: a sink that records what the loader hands it, and
+// the GBK texts the display lines are made of.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -8,7 +8,6 @@
 #include "pool/PoolCatalogue.h"
 #include "pool/PoolFormat.h"
 #include "pool/loadPoolCatalogue.h"
-#include "support/FakeControls.h"
 
 namespace cobranth::testing {
 
@@ -27,12 +26,27 @@ inline std::vector<std::string> poolPaths(const PoolCatalogue& catalogue) {
     return paths;
 }
 
+// Lines and rows as the loader hands them over, and how often it cleared.
+struct RecordingSink final : PoolSink {
+    void clear() override {
+        lines.clear();
+        catalogue.clear();
+        clears += 1;
+    }
+    void add(const std::string& displayLine, PoolRow row) override {
+        lines.push_back(displayLine);
+        catalogue.append(std::move(row));
+    }
+    std::vector<std::string> lines;  // GBK
+    PoolCatalogue catalogue;
+    int clears = 0;
+};
+
 // The pool paths the loader lists for `file`.
 inline std::vector<std::string> listedPools(const std::filesystem::path& file, PoolFormat format) {
-    FakeList list;
-    PoolCatalogue catalogue;
-    loadPoolCatalogue(file, list, catalogue, format);
-    return poolPaths(catalogue);
+    RecordingSink sink;
+    loadPoolCatalogue(file, sink, format);
+    return poolPaths(sink.catalogue);
 }
 
 }  // namespace cobranth::testing

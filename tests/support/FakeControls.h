@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/Controls.h"
-#include "pool/ListControl.h"
+#include "app/ListControl.h"
 
 namespace cobranth::testing {
 
