@@ -55,15 +55,21 @@ if build build/win -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64.cmake" -DCMAKE_B
   for n in $(seq 87 140); do
     [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || { display=":$n"; break; }
   done
-  Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  sleep 1
-  export DISPLAY=$display
-  export COBRANTH_WINEPREFIX="$top/build/wine/prefix"
-  LC_ALL=zh_CN.UTF-8 LANG=zh_CN.UTF-8 run_ctest "wine zh_CN.UTF-8" build/win
-  LC_ALL=en_US.UTF-8 LANG=en_US.UTF-8 run_ctest "wine en_US.UTF-8" build/win
-  COBRANTH_WINEPREFIX="$top/build/wine/prefix" wineserver -k 2>/dev/null || true
-  kill "$xvfb_pid" 2>/dev/null || true
+  if [ -z "$display" ]; then
+    echo "no free X display number in :87-:140 for the GUI tests" >&2
+    failed=$((failed + 1)); failures+=("wine: no free display number")
+  else
+    Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    # The GUI tests need the display to answer, not just the process to exist.
+    for _ in $(seq 1 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
+    export DISPLAY=$display
+    export COBRANTH_WINEPREFIX="$top/build/wine/prefix"
+    LC_ALL=zh_CN.UTF-8 LANG=zh_CN.UTF-8 run_ctest "wine zh_CN.UTF-8" build/win
+    LC_ALL=en_US.UTF-8 LANG=en_US.UTF-8 run_ctest "wine en_US.UTF-8" build/win
+    COBRANTH_WINEPREFIX="$top/build/wine/prefix" wineserver -k 2>/dev/null || true
+    kill "$xvfb_pid" 2>/dev/null || true
+  fi
 else
   failed=$((failed + 1)); failures+=("Windows build failed")
 fi

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -39,15 +40,23 @@ inline void writeBytes(const fs::path& file, std::string_view bytes) {
 // A fresh folder under the system's temporary folder, removed with its content.
 class TempDir {
 public:
+    // A folder that cannot be made (no temporary folder, no room, no
+    // permission) aborts the test program with the reason instead of
+    // retrying for ever.
     TempDir() {
         static std::atomic<unsigned> counter{0};
         auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-        for (;;) {
-            path_ = fs::temp_directory_path() /
-                    ("cobranth-test-" + std::to_string(stamp) + "-" + std::to_string(counter++));
-            std::error_code ec;
-            if (fs::create_directory(path_, ec)) break;
+        std::error_code ec;
+        const fs::path root = fs::temp_directory_path(ec);
+        for (int attempt = 0; !ec && attempt < 100; ++attempt) {
+            path_ = root / ("cobranth-test-" + std::to_string(stamp) + "-" +
+                            std::to_string(counter++));
+            if (fs::create_directory(path_, ec)) return;
+            if (ec) break;  // a real error, not a name already taken
         }
+        std::fprintf(stderr, "TempDir: cannot create a folder under %s: %s\n",
+                     root.u8string().c_str(), ec ? ec.message().c_str() : "all names taken");
+        std::abort();
     }
     ~TempDir() {
         std::error_code ec;
