@@ -20,7 +20,7 @@ enum class FileFailure {
     OutOfMemory,   // the content does not fit in memory
     ReadFailed,    // any other read error
     ReadOnly,      // marked read-only (Windows attribute, or no POSIX write bit)
-    AccessDenied,  // no permission to write the file or its folder
+    AccessDenied,  // no permission to read or write the file, or to write its folder
     Busy,          // held by another program (after the retries)
     DiskFull,      // no space left
     Changed,       // not the file that was read any more (see FileStamp)
@@ -29,20 +29,26 @@ enum class FileFailure {
 
 struct FileError {
     FileFailure failure = FileFailure::None;
-    std::string reason;      // one line, English, naming the file
-    std::string systemText;  // UTF-8: the system's own message, in the user's language; may be empty
+    std::string reason;  // one line, English, naming the file
+    std::string
+        systemText;  // UTF-8: the system's own message, in the user's language; may be empty
 };
 
 // Which file, as of when it was read: enough to tell that another program has
 // saved it (or put another file in its place) since. Windows:
 // GetFileInformationByHandle's volume, file index, size and last write time;
-// POSIX: stat's device, inode, size and modification time.
+// POSIX: stat's device, inode, size and modification time. When the file had
+// been modified only a moment before it was read, a later save may carry the
+// same time stamp (coarse clocks, FAT's two seconds): then a hash of the bytes
+// read is kept too, and the check compares the bytes.
 struct FileStamp {
     bool valid = false;
     std::uint64_t volume = 0;
     std::uint64_t fileId = 0;
     std::uint64_t size = 0;
     std::int64_t modified = 0;  // in the platform's own unit
+    bool contentHashed = false;
+    std::uint64_t contentHash = 0;  // of the bytes read, when contentHashed
 };
 bool operator==(const FileStamp& a, const FileStamp& b);
 inline bool operator!=(const FileStamp& a, const FileStamp& b) { return !(a == b); }
@@ -52,17 +58,21 @@ inline constexpr std::size_t kMaxFileBytes = 0x7FFFFFFF;
 
 // The whole content of a regular file of at most `maxBytes`. False (content
 // untouched) for a missing file, a folder, a larger file (refused before it is
-// read) or a read error. `stamp`, when given, is the file's as it was read.
+// read, or as soon as it grows past the limit while being read) or a read
+// error. `stamp`, when given, is the file's as it was read, taken from the
+// handle the bytes came through (invalid on false).
 bool readWholeFile(const std::filesystem::path& file, std::string& content,
                    FileError* error = nullptr, FileStamp* stamp = nullptr,
                    std::size_t maxBytes = kMaxFileBytes);
 
-// True when `target` now holds exactly `bytes`. With `unchangedSince`, the
-// target must still be the file of that stamp just before it is replaced,
+// True when `target` now holds exactly `bytes`. With a valid `unchangedSince`,
+// the target must still be the file of that stamp just before it is replaced,
 // else nothing is written (FileFailure::Changed). On false the target is as
 // it was, byte for byte, no temporary file is left behind, and `error` (when
 // given) says what failed. A target that is a symbolic link has the file it
-// points to replaced; the link stays.
+// points to replaced; the link stays. More than kMaxFileBytes is refused
+// (TooLarge): it could not be read back. Safe to call from several threads
+// at once, also for one target: the last replace wins, each whole.
 bool writeFileAtomically(const std::filesystem::path& target, std::string_view bytes,
                          FileError* error = nullptr, const FileStamp* unchangedSince = nullptr);
 

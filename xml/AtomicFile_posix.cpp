@@ -2,49 +2,317 @@
 // rename over the target, then fsync of the folder so the rename itself
 // survives a power cut.
 #include <fcntl.h>
+#include <limits.h>
+#include <locale.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <new>
-#include <random>
 
-#include "xml/AtomicFile.h"
+#include "xml/AtomicFileCommon.h"
 
 namespace cobranth {
 
 namespace fs = std::filesystem;
+using atomic::failBecause;
 
 namespace {
 
-bool fail(FileError* error, const char* what, const fs::path& file, const std::string& why) {
-    if (error) {
-        error->reason = std::string(what) + " " + file.u8string() + ": " + why;
-        if (error->failure == FileFailure::None) error->failure = FileFailure::WriteFailed;
+// ---- Messages ---------------------------------------------------------------
+
+// strerror_r comes in two shapes (GNU returns the text, XSI fills the buffer).
+[[maybe_unused]] const char* errorText(int result, const char* buffer) {
+    return result == 0 ? buffer : "";
+}
+[[maybe_unused]] const char* errorText(const char* result, const char*) { return result; }
+
+// The local text follows the process's locale, as the rest of the program's
+// output does; the English one is the C locale's.
+atomic::SystemText textOf(int code) {
+    atomic::SystemText text;
+    char buffer[256] = "";
+    text.local = errorText(strerror_r(code, buffer, sizeof buffer), buffer);
+    locale_t plain = newlocale(LC_ALL_MASK, "C", locale_t{});
+    if (plain) {
+        text.english = strerror_l(code, plain);
+        freelocale(plain);
     }
+    if (text.english.empty()) text.english = "error " + std::to_string(code);
+    return text;
+}
+
+struct ErrnoKind {
+    int code;
+    FileFailure failure;
+};
+constexpr ErrnoKind kErrnoKinds[] = {
+    {ENOENT, FileFailure::NotFound},     {ENOTDIR, FileFailure::NotFound},
+    {EISDIR, FileFailure::NotAFile},     {ELOOP, FileFailure::NotAFile},
+    {EACCES, FileFailure::AccessDenied}, {EPERM, FileFailure::AccessDenied},
+    {EROFS, FileFailure::ReadOnly},      {ETXTBSY, FileFailure::Busy},
+    {EBUSY, FileFailure::Busy},          {ENOSPC, FileFailure::DiskFull},
+    {EDQUOT, FileFailure::DiskFull},     {EFBIG, FileFailure::TooLarge},
+    {EOVERFLOW, FileFailure::TooLarge},  {ENOMEM, FileFailure::OutOfMemory},
+};
+
+FileFailure classify(int code, FileFailure otherwise) {
+    for (const ErrnoKind& kind : kErrnoKinds)
+        if (kind.code == code) return kind.failure;
+    return otherwise;
+}
+
+bool failWith(FileError* error, int code, FileFailure otherwise, const char* what,
+              const fs::path& file) {
+    return atomic::fail(error, classify(code, otherwise), what, file, textOf(code));
+}
+
+std::string limitText(const char* verb, std::size_t limit) {
+    return std::string(verb) + " the limit of " + std::to_string(limit) + " bytes";
+}
+
+// ---- Small pieces -----------------------------------------------------------
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// readWithin's and hashStream's reader over a descriptor; keeps errno aside.
+auto readerOf(int fd, int& error) {
+    return [fd, &error](char* into, std::size_t room) -> ssize_t {
+        for (;;) {
+            ssize_t n = read(fd, into, room);
+            if (n >= 0 || errno != EINTR) {
+                if (n < 0) error = errno;
+                return n;
+            }
+        }
+    };
+}
+
+FileStamp stampOf(const struct stat& info) {
+    FileStamp stamp;
+    stamp.valid = true;
+    stamp.volume = static_cast<std::uint64_t>(info.st_dev);
+    stamp.fileId = static_cast<std::uint64_t>(info.st_ino);
+    stamp.size = static_cast<std::uint64_t>(info.st_size);
+    stamp.modified = std::int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
+    return stamp;
+}
+
+std::int64_t nowInNanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return std::int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
+}
+
+bool failNotAFile(FileError* error, const char* what, const fs::path& file, mode_t mode) {
+    if (S_ISDIR(mode))
+        return failBecause(error, FileFailure::NotAFile, what, file, "it is a folder",
+                           textOf(EISDIR).local);
+    return failBecause(error, FileFailure::NotAFile, what, file, "it is not a regular file");
+}
+
+}  // namespace
+
+bool readWholeFile(const fs::path& file, std::string& content, FileError* error, FileStamp* stamp,
+                   std::size_t maxBytes) {
+    if (stamp) *stamp = FileStamp{};
+    // O_NONBLOCK so that a FIFO in the file's place cannot hang us.
+    Descriptor fd(open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (fd.get() < 0) return failWith(error, errno, FileFailure::ReadFailed, "cannot open", file);
+    struct stat info {};
+    if (fstat(fd.get(), &info) != 0)
+        return failWith(error, errno, FileFailure::ReadFailed, "cannot read", file);
+    if (!S_ISREG(info.st_mode)) return failNotAFile(error, "cannot read", file, info.st_mode);
+    // Refused before a byte is read or a byte of memory taken.
+    if (static_cast<std::uint64_t>(info.st_size) > maxBytes)
+        return failBecause(error, FileFailure::TooLarge, "cannot read", file,
+                           limitText("it is larger than", maxBytes), textOf(EFBIG).local);
+    FileStamp taken = stampOf(info);
+    const bool doubtful =
+        atomic::modifiedTooRecently(taken.modified, nowInNanoseconds(), 1000000000);
+
+    std::string bytes;
+    int readError = 0;
+    switch (atomic::readWithin(readerOf(fd.get(), readError), taken.size, maxBytes, bytes)) {
+        case atomic::ReadOutcome::Done:
+            break;
+        case atomic::ReadOutcome::TooLarge:
+            return failBecause(error, FileFailure::TooLarge, "cannot read", file,
+                               limitText("it grew past", maxBytes) + " while being read",
+                               textOf(EFBIG).local);
+        case atomic::ReadOutcome::OutOfMemory:
+            return failWith(error, ENOMEM, FileFailure::ReadFailed, "cannot read", file);
+        case atomic::ReadOutcome::Failed:
+            return failWith(error, readError, FileFailure::ReadFailed, "cannot read", file);
+    }
+    if (doubtful) {
+        taken.contentHashed = true;
+        taken.contentHash = atomic::hashOf(bytes);
+    }
+    content = std::move(bytes);
+    if (stamp) *stamp = taken;
+    return true;
+}
+
+namespace {
+
+// ---- Writing: the file to replace -------------------------------------------
+
+// The file a save replaces: the target itself, or the file its chain of
+// symbolic links ends at, so that the links stay links.
+struct Destination {
+    fs::path file;
+    bool exists = false;
+    struct stat info {};
+};
+
+constexpr int kMaxLinkHops = 40;  // as the kernel's own limit
+
+bool findDestination(const fs::path& target, Destination& found, FileError* error) {
+    fs::path current = target;
+    for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
+        if (lstat(current.c_str(), &found.info) != 0) {
+            const int code = errno;
+            // A new file; a missing folder shows when the temporary file is made.
+            if (code == ENOENT && hop == 0) {
+                found.file = current;
+                return true;
+            }
+            if (code == ENOENT)
+                return failBecause(
+                    error, FileFailure::NotFound, "cannot save", target,
+                    "it is a symbolic link to " + current.u8string() + ", which does not exist",
+                    textOf(ENOENT).local);
+            return failWith(error, code, FileFailure::WriteFailed, "cannot reach", target);
+        }
+        if (!S_ISLNK(found.info.st_mode)) {
+            found.file = current;
+            found.exists = true;
+            return true;
+        }
+        std::error_code ec;
+        fs::path next = fs::read_symlink(current, ec);
+        if (ec)
+            return failWith(error, ec.value(), FileFailure::WriteFailed, "cannot follow", target);
+        current = next.is_absolute() ? next : current.parent_path() / next;
+    }
+    return failBecause(error, FileFailure::NotAFile, "cannot save", target,
+                       "its symbolic links form a loop", textOf(ELOOP).local);
+}
+
+// A file nobody may write is refused even where the folder would let us
+// replace it (and even as root): no write bits is the POSIX read-only mark.
+bool checkWritable(const Destination& found, const fs::path& target, FileError* error) {
+    if (!found.exists) return true;
+    if (!S_ISREG(found.info.st_mode))
+        return failNotAFile(error, "cannot save", target, found.info.st_mode);
+    if ((found.info.st_mode & 0222) == 0)
+        return failBecause(error, FileFailure::ReadOnly, "cannot save", target,
+                           "the file has no write permission", textOf(EACCES).local);
+    if (faccessat(AT_FDCWD, found.file.c_str(), W_OK, AT_EACCESS) != 0)
+        return failWith(error, errno, FileFailure::WriteFailed, "cannot write", target);
+    return true;
+}
+
+// Whether `file` is still the file of `stamp`; with `readContent` and a stamp
+// that carries a hash, its bytes are read and compared too.
+bool stillUnchanged(const fs::path& file, const FileStamp& stamp, bool readContent,
+                    const fs::path& target, FileError* error) {
+    readContent = readContent && stamp.contentHashed;
+    struct stat info {};
+    Descriptor fd(readContent ? open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK) : -1);
+    const bool looked =
+        readContent ? fd.get() >= 0 && fstat(fd.get(), &info) == 0 : stat(file.c_str(), &info) == 0;
+    if (!looked && errno != ENOENT)
+        return failWith(error, errno, FileFailure::WriteFailed, "cannot check", target);
+    bool same = looked && S_ISREG(info.st_mode) && atomic::sameFileAndTime(stamp, stampOf(info));
+    if (same && readContent) {
+        int readError = 0;
+        std::uint64_t hash = 0;
+        if (!atomic::hashStream(readerOf(fd.get(), readError), hash))
+            return failWith(error, readError, FileFailure::WriteFailed, "cannot check", target);
+        same = hash == stamp.contentHash;
+    }
+    if (same) return true;
+    return failBecause(error, FileFailure::Changed, "cannot save", target,
+                       "another program changed or replaced the file since it was read");
+}
+
+// ---- Writing: the temporary file --------------------------------------------
+
+// The new content under a temporary name; removed on every way out unless
+// it was renamed into place.
+struct Temporary {
+    int fd = -1;
+    fs::path path;
+    bool installed = false;
+
+    ~Temporary() {
+        if (fd >= 0) close(fd);
+        if (!installed && !path.empty()) unlink(path.c_str());
+    }
+    bool closeFile() {
+        int closed = close(fd);
+        fd = -1;
+        return closed == 0;
+    }
+};
+
+// Creates the temporary file beside `file` exclusively; mode 0666 so that the
+// umask applies as for any new file. Its name keeps as much of the file's name
+// as the folder allows. False with errno set.
+bool createTemporary(const fs::path& file, Temporary& temp) {
+    const fs::path folder = file.parent_path();
+    const std::string name = file.filename().native();
+    long limit = pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    std::size_t fit = limit > 0 ? static_cast<std::size_t>(limit) : NAME_MAX;
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        std::string token = atomic::uniqueToken(static_cast<std::uint64_t>(getpid()), attempt);
+        temp.path = folder / atomic::siblingName<char>(name, token, ".tmp", fit);
+        temp.fd = open(temp.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (temp.fd >= 0) return true;
+        const int code = errno;
+        temp.path.clear();
+        // Some file systems allow less than pathconf says; keep less of the name.
+        if (code == ENAMETOOLONG && fit > 32) {
+            fit -= 16;
+            continue;
+        }
+        if (code != EEXIST) {
+            errno = code;
+            return false;
+        }
+    }
+    errno = EEXIST;
     return false;
 }
 
-bool fail(FileError* reason, const char* what, const fs::path& file, int error) {
-    return fail(reason, what, file, std::strerror(error));
-}
-
-// Creates target's name + ".cobranth-XXXXXX.tmp" exclusively; mode 0666 so the
-// umask applies as for any new file.
-int createTemporary(const fs::path& target, fs::path& temp) {
-    static std::mt19937 random{std::random_device{}() ^ static_cast<unsigned>(getpid())};
-    static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string suffix = ".cobranth-";
-        for (int i = 0; i < 6; ++i) suffix += digits[random() % 36];
-        temp = target;
-        temp += suffix + ".tmp";
-        int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    errno = EEXIST;
-    return -1;
+// The replacement gets the owner, group and permission bits of the file it
+// replaces, or it is not installed: a pool file that silently changed hands,
+// or became readable to others, is a change nobody asked for. 0 or errno.
+int matchOwnerAndMode(int fd, const struct stat& original) {
+    struct stat made {};
+    if (fstat(fd, &made) != 0) return errno;
+    const bool otherOwner = made.st_uid != original.st_uid || made.st_gid != original.st_gid;
+    if (otherOwner && fchown(fd, original.st_uid, original.st_gid) != 0) return errno;
+    // Also after a fchown, which may clear the set-id bits.
+    if ((otherOwner || (made.st_mode & 07777) != (original.st_mode & 07777)) &&
+        fchmod(fd, original.st_mode & 07777) != 0)
+        return errno;
+    return 0;
 }
 
 bool writeAll(int fd, std::string_view bytes) {
@@ -66,120 +334,56 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
-}  // namespace
-
-bool operator==(const FileStamp& a, const FileStamp& b) {
-    return a.valid == b.valid && a.volume == b.volume && a.fileId == b.fileId && a.size == b.size &&
-           a.modified == b.modified;
-}
-
-bool writeFileAtomically(const fs::path& target, std::string_view bytes, FileError* reason,
-                         const FileStamp* /*unchangedSince*/) {
-    struct stat original {};
-    bool exists = stat(target.c_str(), &original) == 0;
-    if (exists && !S_ISREG(original.st_mode))
-        return fail(reason, "cannot write", target,
-                    S_ISDIR(original.st_mode) ? "it is a folder" : "not a regular file");
-    if (!exists && errno != ENOENT) return fail(reason, "cannot reach", target, errno);
-
-    fs::path temp;
-    int fd = createTemporary(target, temp);
-    if (fd < 0) return fail(reason, "cannot create a temporary file beside", target, errno);
-
-    auto abandon = [&](const char* what, const fs::path& file, int error) {
-        if (fd >= 0) close(fd);
-        unlink(temp.c_str());
-        return fail(reason, what, file, error);
-    };
-    // The new file keeps the permission bits of the one it replaces (and, when
-    // we may, its owner; a failure there is not worth losing the save for).
-    if (exists) {
-        if (fchmod(fd, original.st_mode & 07777) != 0)
-            return abandon("cannot set permissions on", temp, errno);
-        if (fchown(fd, original.st_uid, original.st_gid) != 0) {
-            // Only root may give a file away; keeping our own owner is fine.
-        }
-    }
-    if (!writeAll(fd, bytes)) return abandon("cannot write", temp, errno);
-    if (fsync(fd) != 0) return abandon("cannot flush", temp, errno);
-    int closed = close(fd);
-    fd = -1;
-    if (closed != 0) return abandon("cannot close", temp, errno);
-    if (rename(temp.c_str(), target.c_str()) != 0) return abandon("cannot replace", target, errno);
-
-    // The target already holds the new bytes; a folder that refuses fsync
-    // (some file systems do) does not make the save a failure.
-    fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-    int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
-    }
-    return true;
-}
-
-namespace {
-bool readWholeFileImpl(const fs::path& file, std::string& content, FileError* reason);
-}
-
-bool readWholeFile(const fs::path& file, std::string& content, FileError* error, FileStamp* stamp,
-                   std::size_t maxBytes) {
-    (void)maxBytes;
-    if (stamp) *stamp = FileStamp{};
-    std::error_code ec;
-    auto status = fs::status(file, ec);
-    if (!fs::exists(status)) {
-        if (error) *error = FileError{FileFailure::NotFound, "cannot open " + file.u8string() + ": no such file", {}};
-        return false;
-    }
-    if (!fs::is_regular_file(status)) {
-        if (error) *error = FileError{FileFailure::NotAFile, "cannot read " + file.u8string() + ": not a regular file", {}};
-        return false;
-    }
-    if (readWholeFileImpl(file, content, error)) return true;
-    if (error) error->failure = FileFailure::ReadFailed;
-    return false;
-}
-
-namespace {
-bool readWholeFileImpl(const fs::path& file, std::string& content, FileError* reason) {
-    // O_NONBLOCK so that a FIFO in the target's place cannot hang us.
-    int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return fail(reason, "cannot open", file, errno);
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        int error = errno;
-        bool folder = S_ISDIR(info.st_mode);
-        close(fd);
-        if (info.st_mode == 0) return fail(reason, "cannot read", file, error);
-        return fail(reason, "cannot read", file, folder ? "it is a folder" : "not a regular file");
-    }
-    std::string result;
-    int error = 0;
-    try {  // a file too large for memory is a failed read, not an exception
-        result.reserve(static_cast<std::size_t>(info.st_size));
-        char buffer[1 << 16];
-        for (;;) {
-            ssize_t n = read(fd, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                error = n < 0 ? errno : 0;
-                break;
-            }
-            result.append(buffer, static_cast<std::size_t>(n));
-        }
-    } catch (const std::bad_alloc&) {
-        error = ENOMEM;
-    }
-    if (error != 0) {
-        close(fd);
-        return fail(reason, "cannot read", file, error);
-    }
-    close(fd);
-    content = std::move(result);
-    return true;
+// The replacement is on disk; a folder that refuses fsync (some file systems
+// do) does not make the save a failure.
+void flushFolderOf(const fs::path& file) {
+    fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+    Descriptor dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0) fsync(dir.get());
 }
 
 }  // namespace
+
+bool writeFileAtomically(const fs::path& target, std::string_view bytes, FileError* error,
+                         const FileStamp* unchangedSince) {
+    if (bytes.size() > kMaxFileBytes)
+        return failBecause(error, FileFailure::TooLarge, "cannot save", target,
+                           limitText("the new content is over", kMaxFileBytes),
+                           textOf(EFBIG).local);
+    const FileStamp* expected = unchangedSince && unchangedSince->valid ? unchangedSince : nullptr;
+    Destination destination;
+    if (!findDestination(target, destination, error) || !checkWritable(destination, target, error))
+        return false;
+    // A first, cheap look, so that a file changed long ago costs no write.
+    if (expected && !stillUnchanged(destination.file, *expected, false, target, error))
+        return false;
+
+    Temporary temp;
+    if (!createTemporary(destination.file, temp))
+        return failWith(error, errno, FileFailure::WriteFailed,
+                        "cannot create a temporary file beside", target);
+    if (destination.exists) {
+        if (int code = matchOwnerAndMode(temp.fd, destination.info))
+            return failWith(error, code, FileFailure::WriteFailed,
+                            "cannot give the new file the owner and permissions of", target);
+    }
+    if (!writeAll(temp.fd, bytes))
+        return failWith(error, errno, FileFailure::WriteFailed, "cannot write the new content of",
+                        target);
+    if (fsync(temp.fd) != 0)
+        return failWith(error, errno, FileFailure::WriteFailed, "cannot flush", target);
+    if (!temp.closeFile())
+        return failWith(error, errno, FileFailure::WriteFailed, "cannot close the new copy of",
+                        target);
+    // The check that counts. Between it and the rename another program can
+    // still save the target, and that save is then lost: POSIX has no rename
+    // that looks at what it replaces. The window is one system call wide.
+    if (expected && !stillUnchanged(destination.file, *expected, true, target, error)) return false;
+    if (rename(temp.path.c_str(), destination.file.c_str()) != 0)
+        return failWith(error, errno, FileFailure::WriteFailed, "cannot replace", target);
+    temp.installed = true;
+    flushFolderOf(destination.file);
+    return true;
+}
 
 }  // namespace cobranth
