@@ -1,19 +1,42 @@
 #pragma once
-// cobranth-cli without its process: the commands pools, count and merge on
-// UTF-8 arguments, writing to the given streams, so tests run it in-process.
+// cobranth-cli without its process: the commands pools, count, members and
+// merge on UTF-8 arguments, writing to the given streams, so tests run it
+// in-process.
+#include <filesystem>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "xml/XmlDocument.h"
 
 namespace cobranth::cli {
 
 // Exit codes.
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailed = 1;  // a file is missing, unreadable or not saved
+inline constexpr int kExitFailed = 1;  // a file is missing, unreadable or not saved, or no output
 inline constexpr int kExitUsage = 2;   // bad arguments, or a row beyond its catalogue
 
+// What runCli takes from the process it runs in. Every member may be left
+// empty; the defaults suit a test that runs the tool in-process.
+struct CliHost {
+    // Reads one pool file into `document` (XmlDocument::open when empty).
+    // Each file named on the command line is read through it exactly once.
+    std::function<bool(XmlDocument& document, const std::filesystem::path& file)> open;
+    // Runs `save`, the one step that writes a file, so that the process is
+    // not stopped half way through it (the program holds its stop signals
+    // back); when empty the save just runs.
+    std::function<bool(const std::function<bool()>& save)> runWhole;
+    // Why the last write to `out` failed, in the system's words; "" or empty
+    // when unknown.
+    std::function<std::string()> outputFailure;
+};
+
 // `utf8Args` are the arguments after the program name. Results go to `out`
-// (UTF-8); every error is one line on `err` and leaves `out` untouched.
-int runCli(const std::vector<std::string>& utf8Args, std::ostream& out, std::ostream& err);
+// (UTF-8); every error is one line on `err` (a usage error is followed by the
+// usage) and leaves `out` untouched. When `out` cannot be written the result
+// is kExitFailed with one line on `err`.
+int runCli(const std::vector<std::string>& utf8Args, std::ostream& out, std::ostream& err,
+           const CliHost& host = {});
 
 }  // namespace cobranth::cli

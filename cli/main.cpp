@@ -3,12 +3,30 @@
 #include <vector>
 
 #include "cli/Cli.h"
+#include "cli/StandardOutput.h"
+#include "cli/StopSignals.h"
 
 #ifdef _WIN32
 #include <windows.h>
 
 #include "text/Gb18030.h"
+#endif
 
+namespace {
+
+int runProgram(const std::vector<std::string>& args) {
+    cobranth::cli::prepareProcessSignals();
+    cobranth::cli::StandardOutput standardOutput;
+    std::ostream out(&standardOutput);
+    cobranth::cli::CliHost host;
+    host.runWhole = cobranth::cli::runWithStopSignalsHeld;
+    host.outputFailure = [&standardOutput] { return standardOutput.failure(); };
+    return cobranth::cli::runCli(args, out, std::cerr, host);
+}
+
+}  // namespace
+
+#ifdef _WIN32
 // wmain: the arguments arrive as UTF-16 whatever the ANSI code page is.
 int wmain(int argc, wchar_t** argv) {
     SetConsoleOutputCP(CP_UTF8);
@@ -16,11 +34,10 @@ int wmain(int argc, wchar_t** argv) {
     for (int i = 1; i < argc; ++i) {
         args.push_back(cobranth::text::utf16ToUtf8(reinterpret_cast<const char16_t*>(argv[i])));
     }
-    return cobranth::cli::runCli(args, std::cout, std::cerr);
+    return runProgram(args);
 }
 #else
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    return cobranth::cli::runCli(args, std::cout, std::cerr);
+    return runProgram(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
 }
 #endif

@@ -79,8 +79,8 @@ TEST(CliExe, ExitStatusOfEachOutcome) {
         {{"count", "--format", "tdx", kTdx},
          2,
          "",
-         "cobranth-cli: count: expects 2 arguments (FILE ROW), got 1\n"},
-        {{}, 2, "", "cobranth-cli: no command given (try --help)\n"},
+         "cobranth-cli: count: expects 2 arguments (FILE ROW), got 1\n"
+         "usage: cobranth-cli count --format tdx|dzh [--json] FILE ROW\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.err);

@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/Cli.h"
+#include "RunCli.h"
 #include "pool/PoolFormat.h"
 #include "pool/countPoolMembers.h"
 #include "support/TestFiles.h"
@@ -21,35 +21,15 @@
 namespace cobranth {
 namespace {
 
+using testing::Args;
+using testing::CliResult;
+using testing::expectError;
+using testing::expectUsageError;
 using testing::fixturePath;
 using testing::readBytes;
+using testing::run;
 using testing::TempDir;
-using Args = std::vector<std::string>;
-
-struct CliResult {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
-
-CliResult run(const Args& args) {
-    std::ostringstream out;
-    std::ostringstream err;
-    CliResult r;
-    r.code = cli::runCli(args, out, err);
-    r.out = out.str();
-    r.err = err.str();
-    return r;
-}
-
-std::string u8(const std::filesystem::path& p) { return p.u8string(); }
-
-// An error is one line on stderr and nothing on stdout.
-void expectError(const CliResult& r, int code, const std::string& line) {
-    EXPECT_EQ(r.code, code);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, line + "\n");
-}
+using testing::u8;
 
 const std::string kTdx = u8(fixturePath("pool/tdx_pools.xml"));
 const std::string kDzh = u8(fixturePath("pool/dzh_pools.xml"));
@@ -66,7 +46,7 @@ const std::string kDzhListing =
 
 TEST(CliHelp, ToolAndEveryCommand) {
     for (const Args& args :
-         {Args{"--help"}, Args{"-h"}, Args{"pools", "--help"},
+         {Args{"--help"}, Args{"-h"}, Args{"pools", "--help"}, Args{"members", "-h", "--json"},
           Args{"count", "--format", "tdx", "--help"}, Args{"merge", "--format", "bad", "-h"}}) {
         SCOPED_TRACE(args.back());
         const CliResult r = run(args);
@@ -74,14 +54,49 @@ TEST(CliHelp, ToolAndEveryCommand) {
         EXPECT_EQ(r.out.rfind("usage: cobranth-cli", 0), 0u) << r.out;
         EXPECT_EQ(r.err, "");
     }
-    EXPECT_NE(run({"merge", "--help"}).out.find("--op overwrite|append|intersection|difference"),
-              std::string::npos);
+    const std::string merge = run({"merge", "--help"}).out;
+    EXPECT_NE(merge.find("--op overwrite|append|intersection|difference"), std::string::npos);
+    EXPECT_NE(merge.find("[--dry-run]"), std::string::npos);
+    // The tool's help names every command and the attributes `members` prints.
+    const std::string help = run({"--help"}).out;
+    for (const char* part : {"  pools ", "  count ", "  members ", "  merge ", "  --version",
+                             "tdx: setcode code indate intime inprice income now rise volume\n",
+                             "dzh: p t label\n"}) {
+        EXPECT_NE(help.find(part), std::string::npos) << part;
+    }
+}
+
+TEST(CliHelp, Version) {
+    const CliResult r = run({"--version"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "cobranth-cli " COBRANTH_VERSION "\n");
+    EXPECT_EQ(r.err, "");
 }
 
 struct UsageCase {
     Args args;
     std::string line;
 };
+
+// The usage printed after an error: the tool's for errors before a command
+// is known, else the command's own, the one its --help prints.
+std::string usageAfter(const Args& args) {
+    if (!args.empty() && (args[0] == "pools" || args[0] == "count" || args[0] == "members" ||
+                          args[0] == "merge")) {
+        return run({args[0], "--help"}).out;
+    }
+    const std::string err = run({}).err;
+    return err.substr(err.find('\n') + 1);
+}
+
+TEST(CliUsage, ToolUsageNamesEveryCommand) {
+    const std::string usage = usageAfter({});
+    EXPECT_EQ(usage.rfind("usage: cobranth-cli pools ", 0), 0u) << usage;
+    for (const char* command : {"pools", "count", "members", "merge", "--version", "--help"}) {
+        EXPECT_NE(usage.find(std::string("cobranth-cli ") + command), std::string::npos)
+            << command;
+    }
+}
 
 TEST(CliUsage, ErrorsExitTwoBeforeAnyFileIsRead) {
     // Every file here is missing: a usage error must win over it.
@@ -101,12 +116,20 @@ TEST(CliUsage, ErrorsExitTwoBeforeAnyFileIsRead) {
          "cobranth-cli: pools: --format is given twice"},
         {{"pools", "--format", "tdx", "--op", "append", missing},
          "cobranth-cli: pools: unknown option '--op'"},
+        {{"pools", "--format", "tdx", "--dry-run", missing},
+         "cobranth-cli: pools: unknown option '--dry-run'"},
         {{"pools", "--format", "tdx", "-v", missing}, "cobranth-cli: pools: unknown option '-v'"},
+        {{"pools", "--format", "tdx", "--json=yes", missing},
+         "cobranth-cli: pools: --json takes no value"},
+        {{"count", "--json", "--format", "tdx", "--json", missing, "1"},
+         "cobranth-cli: count: --json is given twice"},
         {{"pools", "--format", "tdx"}, "cobranth-cli: pools: expects 1 argument (FILE), got 0"},
         {{"pools", "--format", "tdx", missing, missing},
          "cobranth-cli: pools: expects 1 argument (FILE), got 2"},
         {{"count", "--format", "dzh", missing},
          "cobranth-cli: count: expects 2 arguments (FILE ROW), got 1"},
+        {{"members", "--format", "dzh", "--json", missing},
+         "cobranth-cli: members: expects 2 arguments (FILE ROW), got 1"},
         {{"merge", "--format", "tdx", missing, "1", missing, "1"},
          "cobranth-cli: merge: --op overwrite|append|intersection|difference is required"},
         {{"merge", "--format", "tdx", "--op", "union", missing, "1", missing, "1"},
@@ -114,23 +137,31 @@ TEST(CliUsage, ErrorsExitTwoBeforeAnyFileIsRead) {
          "difference)"},
         {{"merge", "--format", "tdx", "--op", "append", missing, "1", missing},
          "cobranth-cli: merge: expects 4 arguments (TARGET TROW SOURCE SROW), got 3"},
+        {{"merge", "--format", "tdx", "--op", "append", "--dry-run", "--dry-run", missing, "1",
+          missing, "1"},
+         "cobranth-cli: merge: --dry-run is given twice"},
         {{"merge", "--format", "tdx", "--op", "append", missing, "x", missing, "1"},
          "cobranth-cli: merge: TROW 'x' is not a positive whole number"},
-        {{"merge", "--op=difference", "--format=dzh", missing, "1", missing, "0"},
+        {{"merge", "--op=difference", "--format=dzh", "--dry-run", missing, "1", missing, "0"},
          "cobranth-cli: merge: SROW '0' is not a positive whole number"},
     };
     for (const UsageCase& c : cases) {
         SCOPED_TRACE(c.line);
-        expectError(run(c.args), 2, c.line);
+        expectUsageError(run(c.args), c.line, usageAfter(c.args));
     }
 }
 
 TEST(CliUsage, RowMustBePlainPositiveDecimal) {
     for (const std::string row :
          {"0", "00", "01", "-1", "+1", "1.0", " 1", "1 ", "", "1e2", "0x1", "abc", "１"}) {
-        SCOPED_TRACE(row);
-        expectError(run({"count", "--format", "tdx", kTdx, row}), 2,
-                    "cobranth-cli: count: ROW '" + row + "' is not a positive whole number");
+        for (const std::string command : {"count", "members"}) {
+            SCOPED_TRACE(command + " " + row);
+            const Args args{command, "--format", "tdx", kTdx, row};
+            expectUsageError(run(args),
+                             "cobranth-cli: " + command + ": ROW '" + row +
+                                 "' is not a positive whole number",
+                             usageAfter(args));
+        }
     }
 }
 

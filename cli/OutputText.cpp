@@ -1,0 +1,115 @@
+#include "cli/OutputText.h"
+
+#include <cstddef>
+#include <cstdint>
+
+#include "text/Gb18030.h"
+
+namespace cobranth::cli {
+
+namespace {
+
+constexpr std::uint32_t kInvalid = 0xFFFFFFFFu;
+
+// The code point that starts at `at`, and how many bytes it takes; kInvalid
+// and one byte for anything that is not the shortest UTF-8 of a scalar value.
+std::uint32_t decodeAt(std::string_view text, std::size_t at, std::size_t& length) {
+    length = 1;
+    const auto lead = static_cast<unsigned char>(text[at]);
+    if (lead < 0x80) return lead;
+    std::size_t trail = 0;
+    std::uint32_t cp = 0;
+    std::uint32_t least = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        trail = 1, cp = lead & 0x1Fu, least = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        trail = 2, cp = lead & 0x0Fu, least = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        trail = 3, cp = lead & 0x07u, least = 0x10000;
+    } else {
+        return kInvalid;
+    }
+    for (std::size_t k = 1; k <= trail; ++k) {
+        if (at + k >= text.size()) return kInvalid;
+        const auto byte = static_cast<unsigned char>(text[at + k]);
+        if ((byte & 0xC0) != 0x80) return kInvalid;
+        cp = (cp << 6) | (byte & 0x3Fu);
+    }
+    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return kInvalid;
+    length = trail + 1;
+    return cp;
+}
+
+const char kHex[] = "0123456789abcdef";
+
+void appendHexByte(std::string& out, const char* prefix, unsigned value) {
+    out += prefix;
+    out += kHex[(value >> 4) & 0xF];
+    out += kHex[value & 0xF];
+}
+
+void appendU16Escape(std::string& out, std::uint32_t cp) {
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(cp >> shift) & 0xF];
+}
+
+// C1 controls and the two separators some terminals and editors take as line
+// breaks; both outputs escape them.
+bool isWideControl(std::uint32_t cp) {
+    return (cp >= 0x80 && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029;
+}
+
+}  // namespace
+
+std::string oneLine(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t at = 0, length = 0; at < utf8.size(); at += length) {
+        const std::uint32_t cp = decodeAt(utf8, at, length);
+        if (cp == kInvalid) {
+            appendHexByte(out, "\\x", static_cast<unsigned char>(utf8[at]));
+        } else if (cp == '\n') {
+            out += "\\n";
+        } else if (cp == '\r') {
+            out += "\\r";
+        } else if (cp == '\t') {
+            out += "\\t";
+        } else if (cp < 0x20 || cp == 0x7F) {
+            appendHexByte(out, "\\x", cp);
+        } else if (isWideControl(cp)) {
+            appendU16Escape(out, cp);
+        } else {
+            out.append(utf8, at, length);
+        }
+    }
+    return out;
+}
+
+std::string jsonString(std::string_view utf8) {
+    std::string out = "\"";
+    out.reserve(utf8.size() + 2);
+    for (std::size_t at = 0, length = 0; at < utf8.size(); at += length) {
+        const std::uint32_t cp = decodeAt(utf8, at, length);
+        switch (cp) {
+            case '"': out += "\\\""; continue;
+            case '\\': out += "\\\\"; continue;
+            case '\b': out += "\\b"; continue;
+            case '\f': out += "\\f"; continue;
+            case '\n': out += "\\n"; continue;
+            case '\r': out += "\\r"; continue;
+            case '\t': out += "\\t"; continue;
+            case kInvalid: out += "\xEF\xBF\xBD"; continue;
+            default: break;
+        }
+        if (cp < 0x20 || cp == 0x7F || isWideControl(cp)) {
+            appendU16Escape(out, cp);
+        } else {
+            out.append(utf8, at, length);
+        }
+    }
+    return out += '"';
+}
+
+std::string fromFileText(std::string_view gbk) { return text::gb18030ToUtf8Lenient(gbk); }
+
+}  // namespace cobranth::cli

@@ -1,0 +1,130 @@
+#include "cli/PoolFiles.h"
+
+#include <functional>
+#include <utility>
+
+#include "cli/Arguments.h"
+#include "merge/copyCatalogueRow.h"
+#include "pool/existsEntry.h"
+#include "pool/loadPoolCatalogue.h"
+#include "text/Gb18030.h"
+
+namespace cobranth::cli {
+
+namespace {
+
+// The file layer's own words, after a phrase of ours.
+std::string withSystemText(const std::string& phrase, const XmlError& error) {
+    return error.systemText.empty() ? phrase : phrase + " (" + error.systemText + ")";
+}
+
+// What an open that failed says about the file, by its status.
+std::string openFailureLine(const PoolFileArg& file, const XmlError& error) {
+    const std::string subject = file.label + " " + file.text;
+    switch (error.status) {
+        case XmlStatus::FileNotFound:
+            return subject + " does not exist";
+        case XmlStatus::NotAFile:
+            return subject + " cannot be read: " + withSystemText("it is not a regular file", error);
+        case XmlStatus::ReadFailed:
+            return subject + " cannot be read: " + withSystemText("read error", error);
+        case XmlStatus::TooLarge:
+            return subject + " cannot be read: " + withSystemText("it is too large", error);
+        case XmlStatus::OutOfMemory:
+            return subject + " cannot be read: it does not fit in memory";
+        default:
+            break;
+    }
+    // Parse failures: the reader's reason names the offset itself, mostly.
+    std::string why = error.reason;
+    const std::string at = "byte " + std::to_string(error.offset);
+    if (why.find(at) == std::string::npos) why += (why.empty() ? "" : " ") + ("at " + at);
+    return subject + " does not parse as XML: " + why;
+}
+
+// Why a save did not happen, by its status.
+const char* savePhrase(XmlStatus status) {
+    switch (status) {
+        case XmlStatus::ReadOnly:
+            return "it is read-only";
+        case XmlStatus::AccessDenied:
+            return "permission denied";
+        case XmlStatus::Busy:
+            return "another program holds it open";
+        case XmlStatus::DiskFull:
+            return "the disk is full";
+        case XmlStatus::TooLarge:
+            return "the new content is over a file size limit";
+        case XmlStatus::OutOfMemory:
+            return "the new content does not fit in memory";
+        default:
+            return "write error";
+    }
+}
+
+std::string poolsOf(std::size_t count) {
+    return std::to_string(count) + (count == 1 ? " state pool" : " state pools");
+}
+
+}  // namespace
+
+PoolFileArg poolFileArg(std::string label, const std::string& utf8) {
+#ifdef _WIN32
+    const std::u16string wide = text::utf8ToUtf16(utf8);
+    std::filesystem::path path(std::wstring(wide.begin(), wide.end()));
+#else
+    std::filesystem::path path(utf8);
+#endif
+    return PoolFileArg{std::move(label), utf8, std::move(path)};
+}
+
+std::optional<int> openPoolFiles(const std::vector<PoolFileArg>& files, const CliHost& host,
+                                 const Reporter& report, std::vector<XmlDocument>& documents) {
+    for (const PoolFileArg& f : files) {
+        if (!existsEntry(f.path)) return report.fail(kExitFailed, f.label + " " + f.text + " does not exist");
+    }
+    documents.clear();
+    documents.resize(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        XmlDocument& document = documents[i];
+        const bool opened = host.open ? host.open(document, files[i].path)
+                                      : document.open(files[i].path);
+        if (!opened) return report.fail(kExitFailed, openFailureLine(files[i], document.lastError()));
+    }
+    return std::nullopt;
+}
+
+std::optional<int> pickRow(const XmlDocument& document, const PoolFileArg& file,
+                           PoolFormat format, const std::string& rowLabel,
+                           const std::string& rowText, const Reporter& report, PoolRow& row) {
+    PoolCatalogue catalogue;
+    CatalogueFiller filler(catalogue);
+    loadPoolCatalogue(document, filler, format);
+    const std::size_t k = parseRow(rowText).value_or(0);
+    if (k == 0 || k > catalogue.rowCount()) {
+        return report.fail(kExitUsage, rowLabel + " " + rowText + " is beyond the " +
+                                           poolsOf(catalogue.rowCount()) + " of " + file.text);
+    }
+    row = copyCatalogueRow(catalogue, k);
+    row.filePath = file.path;
+    return std::nullopt;
+}
+
+std::optional<int> saveTarget(XmlDocument& document, const PoolFileArg& file, const CliHost& host,
+                              const Reporter& report) {
+    SaveOptions options;
+    // Never over a save another program made since the target was read.
+    options.unchangedSince = document.fileStamp();
+    const std::function<bool()> save = [&] { return document.save(file.path, options); };
+    if (host.runWhole ? host.runWhole(save) : save()) return std::nullopt;
+    const XmlError& error = document.lastError();
+    if (error.status == XmlStatus::Changed) {
+        return report.fail(kExitFailed, file.label + " " + file.text +
+                                            " was changed by another program since it was read;"
+                                            " it is not saved");
+    }
+    return report.fail(kExitFailed, file.label + " " + file.text + " is not saved: " +
+                                        withSystemText(savePhrase(error.status), error));
+}
+
+}  // namespace cobranth::cli

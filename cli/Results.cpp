@@ -1,0 +1,115 @@
+#include "cli/Results.h"
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "cli/OutputText.h"
+#include "pool/PoolSchema.h"
+
+namespace cobranth::cli {
+
+namespace {
+
+// A file's text in a tab-separated listing: UTF-8, never a tab or line break.
+std::string listed(const std::string& gbk) { return oneLine(fromFileText(gbk)); }
+
+std::string jsonText(const std::string& gbk) { return jsonString(fromFileText(gbk)); }
+
+// `[`, the items one a line, `]`; an empty array on one line.
+class JsonArray {
+public:
+    explicit JsonArray(std::ostream& out) : out_(out) { out_ << '['; }
+    ~JsonArray() { out_ << (empty_ ? "]\n" : "\n]\n"); }
+    JsonArray(const JsonArray&) = delete;
+    JsonArray& operator=(const JsonArray&) = delete;
+    void item(const std::string& object) {
+        out_ << (empty_ ? "\n  " : ",\n  ") << object;
+        empty_ = false;
+    }
+
+private:
+    std::ostream& out_;
+    bool empty_ = true;
+};
+
+}  // namespace
+
+void printPools(std::ostream& out, const PoolCatalogue& catalogue, bool json) {
+    if (!json) {
+        for (std::size_t k = 1; k <= catalogue.rowCount(); ++k) {
+            const PoolRow& r = catalogue.row(k);
+            out << k << '\t' << listed(r.poolPath) << '\t' << listed(r.poolId) << '\t'
+                << listed(r.caption) << '\n';
+        }
+        return;
+    }
+    JsonArray array(out);
+    for (std::size_t k = 1; k <= catalogue.rowCount(); ++k) {
+        const PoolRow& r = catalogue.row(k);
+        array.item("{\"row\": " + std::to_string(k) + ", \"id\": " + jsonText(r.poolId) +
+                   ", \"type\": " + jsonText(r.poolType) + ", \"caption\": " +
+                   jsonText(r.caption) + ", \"element\": " + jsonText(r.elementName) +
+                   ", \"path\": " + jsonText(r.poolPath) + "}");
+    }
+}
+
+void printCount(std::ostream& out, int count, bool json) {
+    if (json) {
+        out << "{\"count\": " << count << "}\n";
+    } else {
+        out << count << '\n';
+    }
+}
+
+void printMembers(std::ostream& out, PoolFormat format, const XmlDocument& document,
+                  const std::string& poolPath, bool json) {
+    const std::vector<std::string> attributes = memberAttributeList(format);
+    std::vector<std::string> keys;
+    for (const std::string& name : attributes) keys.push_back(jsonString(name) + ": ");
+
+    const XmlNode pool = document.find(poolPath);
+    const int children = document.childCount(pool);
+    // The same rule as countPoolMembers: only the first child can be a leading element.
+    int first = 1;
+    if (children > 0 && poolSchema(format).hasLeadingElement &&
+        document.elementName(document.child(pool, 1)) != kMemberElementName) {
+        first = 2;
+    }
+    std::optional<JsonArray> array;
+    if (json) array.emplace(out);
+    std::string value;
+    for (int i = first; i <= children; ++i) {
+        const XmlNode member = document.child(pool, i);
+        std::string line = json ? "{" : "";
+        for (std::size_t a = 0; a < attributes.size(); ++a) {
+            const bool has = document.getAttribute(member, attributes[a], value);
+            if (json) {
+                line += (a ? ", " : "") + keys[a] + (has ? jsonText(value) : "null");
+            } else {
+                line += (a ? "\t" : "") + (has ? listed(value) : "");
+            }
+        }
+        if (json) {
+            array->item(line + "}");
+        } else {
+            out << line << '\n';
+        }
+    }
+}
+
+void printMerge(std::ostream& out, const MergeReport& report, int countAfter, bool saved,
+                bool json) {
+    if (json) {
+        out << "{\"before\": " << report.membersBefore << ", \"after\": " << countAfter
+            << ", \"added\": " << report.added << ", \"removed\": " << report.removed
+            << ", \"saved\": " << (saved ? "true" : "false") << "}\n";
+    } else if (saved) {
+        out << countAfter << '\n';
+    } else {
+        out << "before\t" << report.membersBefore << "\nafter\t" << countAfter << "\nadded\t"
+            << report.added << "\nremoved\t" << report.removed << '\n';
+    }
+}
+
+}  // namespace cobranth::cli

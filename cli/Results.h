@@ -1,0 +1,34 @@
+#pragma once
+// What each command prints when it succeeds: a tab-separated listing (texts
+// in UTF-8, one line per item, see oneLine) or, with --json, JSON.
+#include <ostream>
+#include <string>
+
+#include "merge/mergePools.h"
+#include "pool/PoolCatalogue.h"
+#include "pool/PoolFormat.h"
+#include "xml/XmlDocument.h"
+
+namespace cobranth::cli {
+
+// Listing: ROW, pool path, id, caption. JSON: an array of objects with row,
+// id, type, caption, element and path.
+void printPools(std::ostream& out, const PoolCatalogue& catalogue, bool json);
+
+// The number, or {"count": N}.
+void printCount(std::ostream& out, int count, bool json);
+
+// The members of the pool at `poolPath` as countPoolMembers counts them (a
+// leading element is none): one line each with the format's member
+// attributes in memberAttributeList's order, empty where a member has none;
+// or an array of objects named by those attributes, null where it has none.
+void printMembers(std::ostream& out, PoolFormat format, const XmlDocument& document,
+                  const std::string& poolPath, bool json);
+
+// A merge that was saved prints the count after it; a dry run prints
+// before, after, added and removed, one name and number a line. JSON, in
+// both cases: {"before", "after", "added", "removed", "saved"}.
+void printMerge(std::ostream& out, const MergeReport& report, int countAfter, bool saved,
+                bool json);
+
+}  // namespace cobranth::cli

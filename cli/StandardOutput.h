@@ -1,0 +1,33 @@
+#pragma once
+// The program's standard output as a stream that remembers why a write
+// failed ("No space left on device", "Broken pipe"), so that the tool can
+// say so and exit 1 instead of claiming a success nobody saw.
+#include <streambuf>
+#include <string>
+
+namespace cobranth::cli {
+
+class StandardOutput final : public std::streambuf {
+public:
+    StandardOutput();
+    ~StandardOutput() override;  // writes out what is still held
+    StandardOutput(const StandardOutput&) = delete;
+    StandardOutput& operator=(const StandardOutput&) = delete;
+
+    // The system's text for the first write that failed; "" while none has.
+    const std::string& failure() const { return failure_; }
+
+protected:
+    int_type overflow(int_type ch) override;
+    int sync() override;
+
+private:
+    bool drain();
+
+    static constexpr int kBufferBytes = 1 << 16;
+    char buffer_[kBufferBytes];
+    bool failed_ = false;
+    std::string failure_;
+};
+
+}  // namespace cobranth::cli
