@@ -1,8 +1,8 @@
 // The overwrite clearing on its own, in a document and on a file.
 #include <gtest/gtest.h>
 
-#include "PoolFiles.h"
 #include "merge/clearPoolMembers.h"
+#include "support/PoolFiles.h"
 #include "support/TestFiles.h"
 #include "xml/XmlDocument.h"
 

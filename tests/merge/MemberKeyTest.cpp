@@ -1,9 +1,9 @@
 // Member keys, their equality and their reading; request rows.
 #include <gtest/gtest.h>
 
-#include "PoolFiles.h"
 #include "merge/MemberKey.h"
 #include "merge/copyCatalogueRow.h"
+#include "support/PoolFiles.h"
 #include "xml/XmlDocument.h"
 
 namespace cobranth {

@@ -5,8 +5,9 @@
 
 #include <string>
 
-#include "PoolFiles.h"
+#include "RequestRows.h"
 #include "merge/mergePools.h"
+#include "support/PoolFiles.h"
 #include "support/TestFiles.h"
 
 namespace cobranth {
@@ -14,8 +15,8 @@ namespace {
 
 using testing::children;
 using testing::poolFile;
-using testing::poolPath;
 using testing::readBytes;
+using testing::requestRow;
 using testing::TempDir;
 
 constexpr PoolFormat Tdx = PoolFormat::TdxStatePool;
@@ -35,14 +36,13 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 void runCase(const Case& c, MergeOperation operation) {
     TempDir dir;
     const auto untouched = children(c.format, "stk setcode=1 code=000777 extra=1");
-    PoolRow target;
-    target.filePath =
-        dir.write("target.xml", poolFile(c.format, children(c.format, c.target), untouched));
-    target.poolPath = poolPath(c.format, 1);
-    PoolRow source;
-    source.filePath = dir.write("source.xml", poolFile(c.format, children(c.format, c.source),
-                                                       children(c.format, "a|b|c|d|e")));
-    source.poolPath = poolPath(c.format, 1);
+    const PoolRow target = requestRow(
+        dir.write("target.xml", poolFile(c.format, children(c.format, c.target), untouched)),
+        c.format);
+    const PoolRow source =
+        requestRow(dir.write("source.xml", poolFile(c.format, children(c.format, c.source),
+                                                    children(c.format, "a|b|c|d|e"))),
+                   c.format);
 
     MergeReport report;
     ASSERT_TRUE(mergePools(c.format, target, source, operation, &report)) << report.reason;
@@ -172,6 +172,50 @@ INSTANTIATE_TEST_SUITE_P(
                            "x label=600001|c"},
                       Case{"DzhFirstChildKept", Dzh, "x label=9|b", "c", "x label=9|b"}),
     caseName);
+
+// What a member is, seen in what a copy of it carries and in what makes two
+// members the same stock.
+TEST(MemberCopy, CarriesTheFormatsAttributesInItsOrder) {
+    const std::string every =
+        "item volume=9 label=L p=P extra=x rise=8 t=T now=7 income=6 inprice=5 intime=4 "
+        "indate=3 code=2 setcode=1";
+    // Behind a leading element: a first child not named "stk" would be one.
+    runCase({"Tdx", Tdx, "", ("M|" + every).c_str(),
+             "stk setcode=1 code=2 indate=3 intime=4 inprice=5 income=6 now=7 rise=8 volume=9"},
+            MergeOperation::Overwrite);
+    runCase({"Dzh", Dzh, "", every.c_str(), "stk p=P t=T label=L"}, MergeOperation::Overwrite);
+}
+
+TEST(MemberCopy, OnlyTheKeyAttributesTellStocksApart) {
+    const char* const names[] = {"setcode", "code", "indate", "intime", "inprice", "income",
+                                 "now",     "rise", "volume", "p",      "t",       "label"};
+    for (PoolFormat format : {Tdx, Dzh}) {
+        for (const char* differing : names) {
+            SCOPED_TRACE(std::string(differing) + (format == Tdx ? " tdx" : " dzh"));
+            std::string target = "stk", source = "stk";
+            for (const char* name : names) {
+                target += std::string(" ") + name + "=1";
+                source += std::string(" ") + name + (name == differing ? "=2" : "=1");
+            }
+            const std::string keys = format == Tdx ? " setcode code " : " label ";
+            const bool otherStock =
+                keys.find(std::string(" ") + differing + " ") != std::string::npos;
+            // The copy carries the format's own attributes, in its order.
+            const char* const copied =
+                format == Tdx ? "setcode code indate intime inprice income now rise volume"
+                              : "p t label";
+            std::string expected = target;
+            if (otherStock) {
+                expected += "|stk";
+                for (std::string_view name : testing::words(copied)) {
+                    expected += " " + std::string(name) + (name == differing ? "=2" : "=1");
+                }
+            }
+            runCase({"", format, target.c_str(), source.c_str(), expected.c_str()},
+                    MergeOperation::Append);
+        }
+    }
+}
 
 }  // namespace
 }  // namespace cobranth

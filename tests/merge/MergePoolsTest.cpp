@@ -7,12 +7,16 @@
 #include <iterator>
 #include <string>
 
-#include "PoolFiles.h"
 #include "merge/mergePools.h"
+#include "support/PoolFiles.h"
 #include "support/TestFiles.h"
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <sys/resource.h>
+
+#include <csignal>
 #endif
 
 namespace cobranth {
@@ -263,26 +267,49 @@ TEST(MergePools, TextAndChildrenOfSourceMembersAreNotCopied) {
     EXPECT_EQ(readBytes(target), poolFile(Dzh, children(Dzh, "stk p=1 t= label=7")));
 }
 
+#ifndef _WIN32
+// The tests run as root, whom no permission stops: a file size limit below the
+// saved form makes the writing of the temporary file fail instead.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &previous_);
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = previous_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+
+private:
+    rlimit previous_{};
+    void (*previousHandler_)(int) = SIG_DFL;
+};
+#endif
+
 TEST(MergePools, FailedSaveLeavesTargetUnchanged) {
     TempDir dir;
     const std::string before = poolFile(Tdx, children(Tdx, "L|a"));
-#ifdef _WIN32
     const fs::path target = dir.write("target.xml", before);
-    ASSERT_TRUE(SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY));
-#else
-    // The tests run as root, whom no permission stops; a name at the length
-    // limit leaves no room for the temporary file the save puts beside it.
-    const fs::path target = dir.write(std::string(250, 't') + ".xml", before);
-#endif
     const fs::path source = dir.write("source.xml", poolFile(Tdx, children(Tdx, "M|c")));
     MergeReport report;
-    EXPECT_FALSE(
-        mergePools(Tdx, row(target, Tdx), row(source, Tdx), MergeOperation::Overwrite, &report));
-    EXPECT_EQ(report.failure, MergeFailure::SaveFailed);
-    EXPECT_NE(report.reason.find(target.filename().u8string()), std::string::npos) << report.reason;
+    {
 #ifdef _WIN32
-    SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+        ASSERT_TRUE(SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY));
+#else
+        FileSizeLimit limit(64);
 #endif
+        EXPECT_FALSE(mergePools(Tdx, row(target, Tdx), row(source, Tdx), MergeOperation::Overwrite,
+                                &report));
+#ifdef _WIN32
+        SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+#endif
+    }
+    EXPECT_EQ(report.failure, MergeFailure::SaveFailed);
+    EXPECT_NE(report.reason.find("target.xml"), std::string::npos) << report.reason;
     EXPECT_EQ(readBytes(target), before);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2)
         << "no temporary file left behind";
@@ -309,8 +336,8 @@ TEST(MergePools, PausesOncePerCopiedMemberAndKeyRead) {
         const fs::path target = dir.write("target.xml", poolFile(Tdx, children(Tdx, c.target)));
         const fs::path source = dir.write("source.xml", poolFile(Tdx, children(Tdx, c.source)));
         PauseCounter pause;
-        ASSERT_TRUE(
-            mergePools(Tdx, row(target, Tdx), row(source, Tdx), c.operation, nullptr, pause.options()));
+        ASSERT_TRUE(mergePools(Tdx, row(target, Tdx), row(source, Tdx), c.operation, nullptr,
+                               pause.options()));
         EXPECT_EQ(pause.pauses, c.pauses);
     }
 }

@@ -8,15 +8,21 @@
 
 #include "PoolTestSupport.h"
 #include "pool/loadPoolCatalogue.h"
+#include "support/PoolFiles.h"
 #include "support/TestFiles.h"
 
 namespace cobranth {
 namespace {
 
-using testing::RecordingSink;
+using testing::element;
 using testing::fixturePath;
 using testing::gbkLine;
+using testing::layoutFile;
+using testing::listedPools;
+using testing::poolPath;
 using testing::poolPaths;
+using testing::RecordingSink;
+using testing::stateType;
 using testing::TempDir;
 using Texts = std::vector<std::string>;
 
@@ -28,15 +34,14 @@ const std::string kWuBianHao = "\xCE\xDE\xB1\xE0\xBA\xC5";   // 无编号
 
 TEST(LoadPoolCatalogue, TdxStatePoolsInFileOrder) {
     RecordingSink sink;
-    EXPECT_EQ(loadPoolCatalogue(fixturePath("pool/tdx_pools.xml"), sink, PoolFormat::TdxStatePool)
-                  .status,
-              XmlStatus::Ok);
+    EXPECT_EQ(
+        loadPoolCatalogue(fixturePath("pool/tdx_pools.xml"), sink, PoolFormat::TdxStatePool).status,
+        XmlStatus::Ok);
     const Texts& lines = sink.lines;
     const PoolCatalogue& catalogue = sink.catalogue;
 
     // Pools 1, 3 and 4 of five are state pools; 4 has no "text", 5 no "type".
-    EXPECT_EQ(lines,
-              (Texts{gbkLine("1", kZiXuanGu), gbkLine("7", kQiangShiGu), gbkLine("9", "")}));
+    EXPECT_EQ(lines, (Texts{gbkLine("1", kZiXuanGu), gbkLine("7", kQiangShiGu), gbkLine("9", "")}));
     EXPECT_EQ(poolPaths(catalogue), (Texts{"@1/@1/@2/@1", "@1/@1/@2/@3", "@1/@1/@2/@4"}));
     ASSERT_EQ(catalogue.rowCount(), 3u);
     const PoolRow& second = catalogue.row(2);
@@ -63,11 +68,45 @@ TEST(LoadPoolCatalogue, DzhStatePoolsWithMissingId) {
     EXPECT_EQ(catalogue.row(1).elementName, "pool");
 }
 
-TEST(LoadPoolCatalogue, DisplayLineBytes) {
-    EXPECT_EQ(poolDisplayLine("12", "ab"),
-              "ID\xA3\xBA"
-              "12\t\xD7\xB4\xCC\xAC\xB3\xD8 ab");
-    EXPECT_EQ(poolDisplayLine("", ""), "ID\xA3\xBA\t\xD7\xB4\xCC\xAC\xB3\xD8 ");
+// What the user sees and what a run is later checked against: the pool's
+// texts as read (references decoded, a missing attribute empty), in the
+// window's line "ID：<id><TAB>状态池 <caption>", GBK bytes as in the file.
+TEST(LoadPoolCatalogue, RowsAndLinesOfBothLayouts) {
+    TempDir dir;
+    for (PoolFormat format : {PoolFormat::TdxStatePool, PoolFormat::DzhStatePool}) {
+        SCOPED_TRACE(static_cast<int>(format));
+        const PoolFormat other = format == PoolFormat::TdxStatePool ? PoolFormat::DzhStatePool
+                                                                    : PoolFormat::TdxStatePool;
+        const std::string type = stateType(format);
+        const auto file = dir.write(
+            "pools.xml",
+            layoutFile(format,
+                       {element("pool", {{"id", "1"}, {"type", type}, {"text", kZiXuanGu}}),
+                        element("cell", {{"text", "x&lt;y"}, {"type", type}, {"id", "a&amp;b"}}),
+                        element("pool", {{"id", "3"}, {"type", stateType(other)}}),
+                        element("pool", {{"type", type}})}));
+        RecordingSink sink;
+        loadPoolCatalogue(file, sink, format);
+        EXPECT_EQ(sink.lines, (Texts{"ID\xA3\xBA"
+                                     "1\t\xD7\xB4\xCC\xAC\xB3\xD8 \xD7\xD4\xD1\xA1\xB9\xC9",
+                                     "ID\xA3\xBA"
+                                     "a&b\t\xD7\xB4\xCC\xAC\xB3\xD8 x<y",
+                                     "ID\xA3\xBA\t\xD7\xB4\xCC\xAC\xB3\xD8 "}));
+        const PoolCatalogue& rows = sink.catalogue;
+        ASSERT_EQ(rows.rowCount(), 3u);
+        EXPECT_EQ(poolPaths(rows),
+                  (Texts{poolPath(format, 1), poolPath(format, 2), poolPath(format, 4)}));
+        const PoolRow& second = rows.row(2);
+        EXPECT_EQ(second.elementName, "cell");
+        EXPECT_EQ(second.poolId, "a&b");
+        EXPECT_EQ(second.poolType, type);
+        EXPECT_EQ(second.caption, "x<y");
+        EXPECT_EQ(rows.row(3).poolId, "");
+        EXPECT_EQ(rows.row(3).caption, "");
+        EXPECT_EQ(poolDisplayLine(second.poolId, second.caption), sink.lines[1]);
+
+        EXPECT_TRUE(listedPools(file, other).empty());
+    }
 }
 
 TEST(LoadPoolCatalogue, EachLoadClearsOnceThenHandsOverEveryPool) {

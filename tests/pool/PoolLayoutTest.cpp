@@ -1,12 +1,12 @@
 // Where each format keeps its pool table and which pools are state pools,
-// seen through what the loader lists.
+// seen through what the loader lists. (What a member is made of shows in what
+// a merge copies and compares: tests/merge.)
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "PoolTestSupport.h"
-#include "pool/PoolSchema.h"
 #include "support/TestFiles.h"
 
 namespace cobranth {
@@ -15,24 +15,6 @@ namespace {
 using testing::listedPools;
 using testing::TempDir;
 using Paths = std::vector<std::string>;
-
-TEST(PoolSchema, MemberAttributesSplitInFileOrder) {
-    EXPECT_EQ(memberAttributeList(PoolFormat::TdxStatePool),
-              (Paths{"setcode", "code", "indate", "intime", "inprice", "income", "now", "rise",
-                     "volume"}));
-    EXPECT_EQ(memberAttributeList(PoolFormat::DzhStatePool), (Paths{"p", "t", "label"}));
-    EXPECT_TRUE(memberAttributeList(static_cast<PoolFormat>(0)).empty());
-    EXPECT_TRUE(memberAttributeList(static_cast<PoolFormat>(3)).empty());
-}
-
-TEST(PoolSchema, IdentifyingAttributes) {
-    const PoolSchema& tdx = poolSchema(PoolFormat::TdxStatePool);
-    const PoolSchema& dzh = poolSchema(PoolFormat::DzhStatePool);
-    EXPECT_STREQ(tdx.firstKeyAttribute, "setcode");
-    EXPECT_STREQ(tdx.secondKeyAttribute, "code");
-    EXPECT_STREQ(dzh.firstKeyAttribute, "");
-    EXPECT_STREQ(dzh.secondKeyAttribute, "label");
-}
 
 struct LayoutCase {
     const char* what;

@@ -1,12 +1,13 @@
 #pragma once
-// Small pool files of both formats, written in the saved form of XmlDocument
-// (declaration, CR LF, one tab per level), so a test compares a target file
-// after a run with the exact bytes it must hold.
+// Pool files of both formats for the tests, written in the saved form of
+// XmlDocument (declaration, CR LF, one tab per level), so a test compares a
+// target file after a run with the exact bytes it must hold.
 //
 // Pool children are written compactly: children separated by "|", each child
 // an element name followed by name=value attributes in order, e.g.
-// "lead title=L | stk setcode=0 code=000001". A word without "=" that names an
-// alias stands for that alias's child.
+// "lead title=L | stk setcode=0 code=000001". Values go into the file as
+// written (so "&amp;" or "&#54;" are references there). A word without "="
+// that names an alias stands for that alias's child.
 #include <map>
 #include <string>
 #include <string_view>
@@ -17,9 +18,11 @@
 
 namespace cobranth::testing {
 
+using Attributes = std::vector<std::pair<std::string, std::string>>;
+
 struct Child {
     std::string name;
-    std::vector<std::pair<std::string, std::string>> attributes;
+    Attributes attributes;
 };
 using Children = std::vector<Child>;
 
@@ -104,17 +107,29 @@ inline Children children(PoolFormat format, std::string_view compact) {
     return out;
 }
 
+// One element of a file. `content`, when not empty, is written verbatim as
+// the element's whole content instead of its children (text, grandchildren:
+// markup that is not in saved form, for tests that only read).
 struct Node {
     std::string name;
-    std::vector<std::pair<std::string, std::string>> attributes;
+    Attributes attributes;
     std::vector<Node> children;
+    std::string content;
 };
+
+inline Node element(std::string name, Attributes attributes = {}, std::vector<Node> children = {}) {
+    return Node{std::move(name), std::move(attributes), std::move(children), {}};
+}
 
 inline void emit(const Node& node, int depth, std::string& out) {
     out += "\r\n";
     out.append(static_cast<std::size_t>(depth), '\t');
     out += "<" + node.name;
     for (const auto& [name, value] : node.attributes) out += " " + name + "=\"" + value + "\"";
+    if (!node.content.empty()) {
+        out += ">" + node.content + "</" + node.name + ">";
+        return;
+    }
     if (node.children.empty()) {
         out += "/>";
         return;
@@ -135,27 +150,31 @@ inline std::string savedForm(const Node& root) {
 // "状态池" in GBK.
 inline constexpr const char* kStatePoolCaption = "\xD7\xB4\xCC\xAC\xB3\xD8";
 
-inline Node poolNode(const char* id, const char* type, const Children& kids) {
-    Node pool{"pool", {{"id", id}, {"type", type}, {"text", kStatePoolCaption}}, {}};
-    for (const Child& c : kids) pool.children.push_back(Node{c.name, c.attributes, {}});
+// The "type" of a state pool of the format.
+inline const char* stateType(PoolFormat format) {
+    return format == PoolFormat::TdxStatePool ? "8" : "200";
+}
+
+inline Node withChildren(Node pool, const Children& kids) {
+    for (const Child& c : kids) pool.children.push_back(Node{c.name, c.attributes, {}, {}});
     return pool;
 }
 
-// A file with two state pools and one other pool around them, so a test sees
-// that nothing outside the target pool changes:
-//   TdxStatePool: root > head > (note, cells > (pool 1, pool 2, other pool))
-//   DzhStatePool: root > (cells > (pool 1, pool 2, other pool), note)
-inline std::string poolFile(PoolFormat format, const Children& pool1, const Children& pool2 = {}) {
-    const bool tdx = format == PoolFormat::TdxStatePool;
-    const char* type = tdx ? "8" : "200";
-    Node cells{"cells", {}, {}};
-    cells.children.push_back(poolNode("1", type, pool1));
-    cells.children.push_back(poolNode("2", type, pool2));
-    cells.children.push_back(poolNode("3", "1", children(format, "stk setcode=1 code=999999")));
-    Node note{"note", {{"v", "1"}}, {}};
-    Node root{"root", {}, {}};
-    if (tdx) {
-        root.children.push_back(Node{"head", {}, {note, cells}});
+inline Node poolNode(const char* id, const char* type, const Children& kids) {
+    return withChildren(
+        Node{"pool", {{"id", id}, {"type", type}, {"text", kStatePoolCaption}}, {}, {}}, kids);
+}
+
+// A file of the format's layout whose pool table holds `pools`, with one
+// element beside the table, so a test sees that nothing outside a pool changes:
+//   TdxStatePool: root > head > (note, cells > pools)
+//   DzhStatePool: root > (cells > pools, note)
+inline std::string layoutFile(PoolFormat format, std::vector<Node> pools) {
+    Node cells{"cells", {}, std::move(pools), {}};
+    Node note{"note", {{"v", "1"}}, {}, {}};
+    Node root{"root", {}, {}, {}};
+    if (format == PoolFormat::TdxStatePool) {
+        root.children.push_back(Node{"head", {}, {note, cells}, {}});
     } else {
         root.children.push_back(cells);
         root.children.push_back(note);
@@ -163,10 +182,37 @@ inline std::string poolFile(PoolFormat format, const Children& pool1, const Chil
     return savedForm(root);
 }
 
-// NodePath of pool 1 or 2 in a poolFile.
+// NodePath of pool k (from 1) in a layoutFile.
 inline std::string poolPath(PoolFormat format, int pool) {
     return std::string(format == PoolFormat::TdxStatePool ? "@1/@1/@2/@" : "@1/@1/@") +
            std::to_string(pool);
+}
+
+// Two state pools and a pool of another type behind them.
+inline std::string poolFile(PoolFormat format, const Children& pool1, const Children& pool2 = {}) {
+    const char* type = stateType(format);
+    return layoutFile(format, {poolNode("1", type, pool1), poolNode("2", type, pool2),
+                               poolNode("3", "1", children(format, "stk setcode=1 code=999999"))});
+}
+
+// One state pool per count, pool k with id k and caption "pool" k, holding
+// that many members whose codes name the tag, the pool and the member
+// ("S2.1"), so a merged file shows where its members came from; every 通达信
+// pool starts with a leading element (not counted).
+inline std::string numberedPoolsFile(PoolFormat format, const std::string& tag,
+                                     const std::vector<int>& memberCounts) {
+    std::vector<Node> pools;
+    for (std::size_t k = 1; k <= memberCounts.size(); ++k) {
+        const std::string id = std::to_string(k);
+        Node pool{"pool", {{"id", id}, {"type", stateType(format)}, {"text", "pool" + id}}, {}, {}};
+        if (format == PoolFormat::TdxStatePool) pool.children.push_back(Node{"lead", {}, {}, {}});
+        for (int m = 1; m <= memberCounts[k - 1]; ++m) {
+            const std::string code = tag + id + "." + std::to_string(m);
+            pool = withChildren(std::move(pool), children(format, member(format, "1", code, "x")));
+        }
+        pools.push_back(std::move(pool));
+    }
+    return layoutFile(format, std::move(pools));
 }
 
 }  // namespace cobranth::testing
