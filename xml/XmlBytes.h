@@ -1,0 +1,90 @@
+#pragma once
+// Every byte's role in the XML reader and writer, in one 256-entry table.
+//
+// A byte above 0x80 leads a two-byte GBK/GB18030 character; with a byte that
+// can follow it (GBK trail 0x40-0x7E or 0x80-0xFE, GB18030 digit 0x30-0x39) it
+// is one unit, part of a name or text and never markup or "/", even where the
+// trail reads as '@', '\', ']' or a letter. No markup byte, space or control
+// byte can be a trail, so a lead byte before one is a stray byte on its own (a
+// truncated character) and the markup after it still counts.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace cobranth::xml {
+
+enum ByteClass : std::uint8_t {
+    kSpace = 1,  // space, tab, CR, LF
+    kName = 2,   // may stand in a name or text; control bytes only in text
+    kLead = 4,   // 0x81-0xFF: first byte of a two-byte character
+    kTrail = 8,  // may be the second byte of one
+};
+
+struct ByteTable {
+    std::uint8_t classes[256];
+    constexpr ByteTable() : classes() {
+        for (int c = 0x20; c < 0x100; ++c) classes[c] = kName;
+        for (int c = 0x81; c < 0x100; ++c) classes[c] |= kLead;
+        for (int c = 0x30; c <= 0x39; ++c) classes[c] |= kTrail;
+        for (int c = 0x40; c <= 0x7E; ++c) classes[c] |= kTrail;
+        for (int c = 0x80; c <= 0xFE; ++c) classes[c] |= kTrail;
+        for (char w : {' ', '\t', '\r', '\n'}) classes[static_cast<unsigned char>(w)] = kSpace;
+        // Markup: none of the above.
+        for (char m : {'<', '>', '/', '=', '"', '\'', '&', '!', '?'})
+            classes[static_cast<unsigned char>(m)] = 0;
+    }
+};
+inline constexpr ByteTable kBytes;
+
+inline std::uint8_t classOf(char c) { return kBytes.classes[static_cast<unsigned char>(c)]; }
+inline bool isSpace(char c) { return classOf(c) & kSpace; }
+inline bool isLead(char c) { return classOf(c) & kLead; }
+inline bool isTrail(char c) { return classOf(c) & kTrail; }
+inline bool isNameByte(char c) { return classOf(c) & kName; }
+
+// Length of the unit starting at s[i]: 2 for a lead byte with a trail after it, else 1.
+inline std::size_t unitLength(std::string_view s, std::size_t i) {
+    return isLead(s[i]) && i + 1 < s.size() && isTrail(s[i + 1]) ? 2 : 1;
+}
+
+// First unit at or after `from` that is the ASCII byte `c`; npos if none.
+inline std::size_t findUnit(std::string_view s, std::size_t from, char c) {
+    const std::size_t n = s.size();
+    for (std::size_t i = from; i < n;) {
+        if (s[i] == c) return i;
+        i += unitLength(s, i);
+    }
+    return std::string_view::npos;
+}
+
+// First unit boundary at or after `from` where the ASCII text `what` starts.
+inline std::size_t findUnits(std::string_view s, std::size_t from, std::string_view what) {
+    for (std::size_t i = findUnit(s, from, what[0]); i != std::string_view::npos;
+         i = findUnit(s, i + 1, what[0])) {
+        if (s.compare(i, what.size(), what) == 0) return i;
+    }
+    return std::string_view::npos;
+}
+
+// Length of the name starting at s[i] (0 if none), lead units whole.
+inline std::size_t nameLength(std::string_view s, std::size_t i) {
+    std::size_t k = i;
+    while (k < s.size() && isNameByte(s[k])) k += unitLength(s, k);
+    return k - i;
+}
+
+inline bool startsWith(std::string_view s, std::size_t at, std::string_view prefix) {
+    return s.size() - at >= prefix.size() && s.compare(at, prefix.size(), prefix) == 0;
+}
+
+// A name given by a caller: name bytes only, every lead byte with its trail,
+// so the saved tag reads back as the same name.
+inline bool validName(std::string_view name) {
+    if (name.empty()) return false;
+    for (std::size_t i = 0; i < name.size(); i += unitLength(name, i)) {
+        if (!isNameByte(name[i]) || (isLead(name[i]) && unitLength(name, i) == 1)) return false;
+    }
+    return true;
+}
+
+}  // namespace cobranth::xml

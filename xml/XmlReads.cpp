@@ -1,0 +1,95 @@
+// XmlDocument's reads, through paths and through resolved elements.
+#include <new>
+#include <string>
+
+#include "xml/XmlDocument.h"
+#include "xml/XmlPath.h"
+#include "xml/XmlReferences.h"
+#include "xml/XmlTree.h"
+
+namespace cobranth {
+
+namespace {
+
+// The decoded value of attribute `name` of element `id` into `value`; false
+// (value untouched) if it has none.
+bool readAttribute(const xml::Tree& tree, std::uint32_t id, std::string_view name,
+                   std::string& value) {
+    if (id == xml::kNone) return false;
+    std::string_view held;
+    if (!tree.findAttribute(tree.nodes[id], name, held)) return false;
+    value = xml::decodeReferences(held);
+    return true;
+}
+
+}  // namespace
+
+int XmlDocument::childCount(std::string_view path) const {
+    int count = 0;
+    tryChildCount(path, count);
+    return count;
+}
+
+bool XmlDocument::tryChildCount(std::string_view path, int& count) const {
+    const std::uint32_t id = xml::resolvePath(*impl_, path);
+    if (id == xml::kNone) return false;
+    count = static_cast<int>(impl_->nodes[id].children.size());
+    return true;
+}
+
+std::string XmlDocument::elementNameAt(std::string_view path) const {
+    try {
+        const std::uint32_t id = xml::resolvePath(*impl_, path);
+        if (id == xml::kNone) return {};
+        return xml::decodeReferences(impl_->view(impl_->nodes[id].name));
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+}
+
+bool XmlDocument::getAttribute(std::string_view path, std::string_view name,
+                               std::string& value) const {
+    try {
+        return readAttribute(*impl_, xml::resolvePath(*impl_, path), name, value);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+XmlNode XmlDocument::find(std::string_view path) const {
+    const std::uint32_t id = xml::resolvePath(*impl_, path);
+    return id == xml::kNone ? XmlNode() : XmlNode(id);
+}
+
+int XmlDocument::childCount(XmlNode parent) const {
+    if (!impl_->live(parent.index_)) return 0;
+    return static_cast<int>(impl_->nodes[parent.index_].children.size());
+}
+
+XmlNode XmlDocument::child(XmlNode parent, int position) const {
+    const xml::Tree& d = *impl_;
+    if (!d.live(parent.index_) || position < 1) return XmlNode();
+    const auto& kids = d.nodes[parent.index_].children;
+    if (static_cast<std::size_t>(position) > kids.size()) return XmlNode();
+    return XmlNode(kids[static_cast<std::size_t>(position) - 1]);
+}
+
+std::string XmlDocument::elementName(XmlNode node) const {
+    if (!impl_->live(node.index_)) return {};
+    try {
+        return xml::decodeReferences(impl_->view(impl_->nodes[node.index_].name));
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+}
+
+bool XmlDocument::getAttribute(XmlNode node, std::string_view name, std::string& value) const {
+    if (!impl_->live(node.index_)) return false;
+    try {
+        return readAttribute(*impl_, node.index_, name, value);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+}  // namespace cobranth
