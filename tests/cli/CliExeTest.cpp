@@ -1,55 +1,54 @@
 // The built cobranth-cli started as a process: arguments, streams and exit
-// status as a shell sees them. Built natively only (see CMakeLists.txt).
+// status as a shell sees them, a standard output that cannot be written, a
+// file size limit, and stop signals at random moments of a long merge. Built
+// natively only (see CMakeLists.txt).
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "support/TestFiles.h"
 
 namespace cobranth {
 namespace {
 
+using testing::ChildEnd;
+using testing::ChildOptions;
+using testing::ChildOutput;
+using testing::ChildProcess;
 using testing::fixturePath;
 using testing::readBytes;
 using testing::TempDir;
+using testing::writeBytes;
+using Args = std::vector<std::string>;
+namespace fs = std::filesystem;
 
-struct CliResult {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string quoted(const std::string& arg) {
-    std::string q = "'";
-    for (char ch : arg) q += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-    return q + "'";
-}
-
-CliResult runExe(const std::vector<std::string>& args) {
-    TempDir dir;
-    std::string command = quoted(COBRANTH_CLI_EXE);
-    for (const std::string& a : args) command += " " + quoted(a);
-    command += " 2>" + quoted(dir.file("stderr").string());
-
-    CliResult r;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return r;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        r.out.append(buffer, n);
-    const int status = pclose(pipe);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.err = readBytes(dir.file("stderr"));
-    return r;
+ChildEnd runExe(const Args& args, const ChildOptions& options = {}) {
+    ChildProcess child(COBRANTH_CLI_EXE, args, options);
+    return child.wait();
 }
 
 const std::string kTdx = fixturePath("pool/tdx_pools.xml").string();
 
+// The save's temporary files are named "<target>.cobranth-XXXXXX.tmp".
+std::vector<std::string> temporaryFilesIn(const fs::path& folder) {
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find(".cobranth-") != std::string::npos) found.push_back(name);
+    }
+    return found;
+}
+
 TEST(CliExe, PoolsPrintsUtf8Listing) {
-    const CliResult r = runExe({"pools", "--format", "tdx", kTdx});
+    const ChildEnd r = runExe({"pools", "--format", "tdx", kTdx});
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out,
               "1\t@1/@1/@2/@1\t1\t自选股\n"
@@ -62,7 +61,7 @@ TEST(CliExe, ExitStatusOfEachOutcome) {
     TempDir dir;
     const std::string missing = dir.file("missing.xml").string();
     const struct {
-        std::vector<std::string> args;
+        Args args;
         int code;
         std::string out;
         std::string err;
@@ -81,15 +80,23 @@ TEST(CliExe, ExitStatusOfEachOutcome) {
          "",
          "cobranth-cli: count: expects 2 arguments (FILE ROW), got 1\n"
          "usage: cobranth-cli count --format tdx|dzh [--json] FILE ROW\n"},
+        {{"--version"}, 0, "cobranth-cli " COBRANTH_VERSION "\n", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.err);
-        const CliResult r = runExe(c.args);
+        const ChildEnd r = runExe(c.args);
+        EXPECT_TRUE(r.exited);
         EXPECT_EQ(r.code, c.code);
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.err, c.err);
     }
-    const CliResult help = runExe({"--help"});
+    const ChildEnd none = runExe({});
+    EXPECT_EQ(none.code, 2);
+    EXPECT_EQ(none.out, "");
+    EXPECT_EQ(none.err.rfind("cobranth-cli: no command given (try --help)\nusage: cobranth-cli ", 0),
+              0u)
+        << none.err;
+    const ChildEnd help = runExe({"--help"});
     EXPECT_EQ(help.code, 0);
     EXPECT_EQ(help.out.rfind("usage: cobranth-cli", 0), 0u);
 }
@@ -97,12 +104,170 @@ TEST(CliExe, ExitStatusOfEachOutcome) {
 TEST(CliExe, MergeRewritesTheTarget) {
     TempDir dir;
     const auto target = dir.write("target.xml", readBytes(fixturePath("pool/tdx_pools.xml")));
-    const CliResult r =
+    const ChildEnd r =
         runExe({"merge", "--format", "tdx", "--op", "difference", target.string(), "2", kTdx, "1"});
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, "2\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(runExe({"count", "--format", "tdx", target.string(), "2"}).out, "2\n");
+}
+
+// A result nobody received is no success: exit 1 and one line saying why,
+// never a death by SIGPIPE.
+TEST(CliExe, OutputThatCannotBeWrittenFailsTheRun) {
+    const struct {
+        ChildOutput output;
+        const char* why;
+    } outputs[] = {
+        {ChildOutput::DevFull, std::strerror(ENOSPC)},
+        {ChildOutput::ClosedPipe, std::strerror(EPIPE)},
+    };
+    const struct {
+        Args args;
+        std::string prefix;
+    } commands[] = {
+        {{"pools", "--format", "tdx", kTdx}, "cobranth-cli: pools: "},
+        {{"count", "--json", "--format", "tdx", kTdx, "1"}, "cobranth-cli: count: "},
+        {{"members", "--format", "tdx", kTdx, "2"}, "cobranth-cli: members: "},
+        {{"merge", "--dry-run", "--format", "tdx", "--op", "append", kTdx, "1", kTdx, "2"},
+         "cobranth-cli: merge: "},
+        {{"--version"}, "cobranth-cli: "},
+        {{"members", "--help"}, "cobranth-cli: members: "},
+    };
+    for (const auto& o : outputs) {
+        for (const auto& c : commands) {
+            SCOPED_TRACE(c.args[0] + " " + o.why);
+            const ChildEnd r = runExe(c.args, {o.output});
+            EXPECT_TRUE(r.exited) << "signal " << r.signal;
+            EXPECT_EQ(r.code, 1);
+            EXPECT_EQ(r.err, c.prefix + "cannot write to standard output: " + o.why + "\n");
+        }
+    }
+}
+
+TEST(CliExe, MergeSavedButNotReportedSaysSo) {
+    TempDir dir;
+    const std::string original = readBytes(fixturePath("pool/tdx_pools.xml"));
+    const auto target = dir.write("target.xml", original);
+    const ChildEnd r =
+        runExe({"merge", "--format", "tdx", "--op", "append", target.string(), "1", kTdx, "2"},
+               {ChildOutput::ClosedPipe});
+    EXPECT_TRUE(r.exited);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "cobranth-cli: merge: cannot write to standard output (the target file was "
+                     "saved): " +
+                         std::string(std::strerror(EPIPE)) + "\n");
+    EXPECT_NE(readBytes(target), original);
+    EXPECT_TRUE(temporaryFilesIn(dir.path()).empty());
+}
+
+// A tdx pool file whose one state pool holds `members` members, so that a
+// merge into it spends a good part of its run saving.
+std::string largeTdxPools(int members) {
+    std::string xml =
+        "<?xml version=\"1.0\" encoding=\"gb18030\"?>\r\n<TdxBlocks>\r\n\t<pools>\r\n"
+        "\t\t<options/>\r\n\t\t<cells>\r\n\t\t\t<cell id=\"1\" type=\"8\" text=\"\xD7\xD4\xD1\xA1\">\r\n";
+    for (int i = 0; i < members; ++i) {
+        std::string code = std::to_string(i);
+        code.insert(0, 6 - code.size(), '0');
+        xml += "\t\t\t\t<stk setcode=\"" + std::to_string(i % 2) + "\" code=\"" + code +
+               "\" indate=\"20240102\" intime=\"0930\" inprice=\"7.10\" income=\"0\" "
+               "now=\"7.20\" rise=\"1.4\" volume=\"1000\"/>\r\n";
+    }
+    return xml + "\t\t\t</cell>\r\n\t\t</cells>\r\n\t</pools>\r\n</TdxBlocks>\r\n";
+}
+
+// The large target and a one-member source whose member is the target's
+// first: a difference keeps all but one member and writes the whole file.
+struct LargeMerge {
+    TempDir dir;
+    fs::path target = dir.file("target.xml");
+    fs::path source = dir.write("source.xml", largeTdxPools(1));
+    std::string before = largeTdxPools(60000);
+    Args args{"merge", "--format", "tdx", "--op", "difference",
+              target.string(), "1", source.string(), "1"};
+};
+
+TEST(CliExe, FileSizeLimitFailsTheSaveInsteadOfKilling) {
+    LargeMerge merge;
+    writeBytes(merge.target, merge.before);
+    ChildOptions options;
+    options.output = ChildOutput::Discarded;
+    options.fileSizeLimit = 1 << 20;  // below the new content's size
+    const ChildEnd r = runExe(merge.args, options);
+    EXPECT_TRUE(r.exited) << "signal " << r.signal;
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "cobranth-cli: merge: target file " + merge.target.string() +
+                         " is not saved: the new content is over a file size limit (" +
+                         std::strerror(EFBIG) + ")\n");
+    EXPECT_EQ(readBytes(merge.target), merge.before);
+    EXPECT_TRUE(temporaryFilesIn(merge.dir.path()).empty());
+}
+
+// Waits until a temporary file shows beside the target or `limit` passes.
+bool awaitTemporaryFile(const fs::path& folder, std::chrono::steady_clock::duration limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (!temporaryFilesIn(folder).empty()) return true;
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+    return false;
+}
+
+// Each stop signal at random moments of a long merge, and at moments inside
+// its save (once its temporary file shows): the process ends as killed by the
+// signal or, signalled too late, as done; the target holds exactly the old or
+// exactly the new bytes; no temporary file is left. A stop during the save
+// waits for it, so then the target holds the new bytes.
+TEST(CliExe, StopSignalsNeverLeaveHalfASave) {
+    LargeMerge merge;
+    using Clock = std::chrono::steady_clock;
+    writeBytes(merge.target, merge.before);
+    const auto started = Clock::now();
+    ASSERT_EQ(runExe(merge.args, {ChildOutput::Discarded}).code, 0);
+    const auto runTime = Clock::now() - started;
+    const std::string after = readBytes(merge.target);
+    ASSERT_NE(after, merge.before);
+
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const long long runMicros = std::chrono::duration_cast<std::chrono::microseconds>(runTime).count();
+    std::uniform_int_distribution<long long> anyMoment(0, runMicros + runMicros / 4);
+    std::uniform_int_distribution<long long> intoTheSave(0, 3000);
+    constexpr int kAnyMomentRuns = 6;
+    constexpr int kInSaveRuns = 4;
+    int caughtInSave = 0;
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        for (int run = 0; run < kAnyMomentRuns + kInSaveRuns; ++run) {
+            SCOPED_TRACE("signal " + std::to_string(sig) + " run " + std::to_string(run));
+            writeBytes(merge.target, merge.before);
+            ChildProcess child(COBRANTH_CLI_EXE, merge.args, {ChildOutput::Discarded});
+            bool inSave = false;
+            if (run < kAnyMomentRuns) {
+                std::this_thread::sleep_for(std::chrono::microseconds(anyMoment(random)));
+            } else {
+                inSave = awaitTemporaryFile(merge.dir.path(), 3 * runTime);
+                std::this_thread::sleep_for(std::chrono::microseconds(intoTheSave(random)));
+            }
+            kill(child.pid(), sig);
+            const ChildEnd end = child.wait();
+
+            EXPECT_TRUE((end.exited && end.code == 0) || end.signal == sig)
+                << "exited " << end.exited << " code " << end.code << " signal " << end.signal
+                << " " << end.err;
+            EXPECT_EQ(temporaryFilesIn(merge.dir.path()), std::vector<std::string>{});
+            const std::string now = readBytes(merge.target);
+            EXPECT_TRUE(now == merge.before || now == after) << "target of " << now.size()
+                                                             << " bytes is neither";
+            if (inSave) {
+                EXPECT_EQ(now == after, true) << "a stop during the save undid it";
+                caughtInSave += end.signal == sig;
+            }
+        }
+    }
+    // Without at least one stop that came during a save the test proved little.
+    EXPECT_GT(caughtInSave, 0);
 }
 
 }  // namespace
