@@ -3,28 +3,12 @@
 // ever see whole texts and every build replaces bad bytes the same way.
 #include "text/Gb18030.h"
 
+#include "text/detail/Platform.h"
+#include "text/detail/Surrogates.h"
+
 namespace cobranth::text {
 
-namespace detail {
-// Implemented in Gb18030_posix.cpp (iconv) and Gb18030_win.cpp (code page 54936).
-// False on any byte sequence or character the target cannot hold.
-bool decodeGb18030(std::string_view gb, std::u16string& out);
-bool encodeGb18030(std::u16string_view utf16, std::string& out);
-}  // namespace detail
-
 namespace {
-
-bool hasLoneSurrogate(std::u16string_view s) {
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] >= 0xD800 && s[i] <= 0xDBFF) {
-            if (i + 1 >= s.size() || s[i + 1] < 0xDC00 || s[i + 1] > 0xDFFF) return true;
-            ++i;
-        } else if (s[i] >= 0xDC00 && s[i] <= 0xDFFF) {
-            return true;
-        }
-    }
-    return false;
-}
 
 // Length of the well-formed GB18030 sequence at `pos`, or 0 when the byte
 // there cannot start one: one byte below 0x80; lead 0x81-0xFE with a trail of
@@ -54,7 +38,9 @@ bool gb18030ToUtf16(std::string_view gb, std::u16string& out) {
 bool utf16ToGb18030(std::u16string_view utf16, std::string& out) {
     // Every Unicode character has a GB18030 form; only lone surrogates fail.
     std::string result;
-    if (hasLoneSurrogate(utf16) || !detail::encodeGb18030(utf16, result)) return false;
+    if (detail::loneSurrogateAt(utf16) != std::u16string_view::npos ||
+        !detail::encodeGb18030(utf16, result))
+        return false;
     out = std::move(result);
     return true;
 }

@@ -8,12 +8,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "text/Gb18030.h"
+#include "text/detail/Platform.h"
+#include "text/detail/Surrogates.h"
 
 namespace cobranth::text::detail {
-
-bool fallbackDecodeGb18030(std::string_view gb, std::u16string& out);
-bool fallbackEncodeGb18030(std::u16string_view utf16, std::string& out);
 
 namespace {
 
@@ -147,15 +145,6 @@ const TwoByteTable& twoByteTable() {
     return table;
 }
 
-void appendUtf16(std::u16string& out, char32_t c) {
-    if (c < 0x10000) {
-        out += static_cast<char16_t>(c);
-    } else {
-        out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-        out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-    }
-}
-
 void appendFourBytes(std::string& out, unsigned lead, std::uint32_t linear) {
     out += static_cast<char>(lead + linear / 12600);
     out += static_cast<char>(0x30 + linear / 1260 % 10);
@@ -213,10 +202,8 @@ bool fallbackEncodeGb18030(std::u16string_view utf16, std::string& out) {
     const TwoByteTable& table = twoByteTable();
     std::string result;
     result.reserve(utf16.size() * 2);
-    for (std::size_t i = 0; i < utf16.size(); ++i) {
-        char32_t c = utf16[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < utf16.size())  // pairs were checked
-            c = 0x10000 + ((c - 0xD800) << 10) + (utf16[++i] - 0xDC00);
+    for (std::size_t i = 0; i < utf16.size();) {
+        char32_t c = nextCharacter(utf16, i);  // the caller has rejected lone surrogates
         if (c < 0x80) {
             result += static_cast<char>(c);
         } else if (auto it = table.encode.find(c); it != table.encode.end()) {

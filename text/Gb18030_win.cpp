@@ -5,12 +5,9 @@
 
 #include <climits>
 
-#include "text/Gb18030.h"
+#include "text/detail/Platform.h"
 
 namespace cobranth::text::detail {
-
-bool fallbackDecodeGb18030(std::string_view gb, std::u16string& out);
-bool fallbackEncodeGb18030(std::u16string_view utf16, std::string& out);
 
 namespace {
 constexpr UINT kGb18030 = 54936;

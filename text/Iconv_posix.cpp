@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "text/Gb18030.h"
+#include "text/detail/Platform.h"
 
 namespace cobranth::text::detail {
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "text/Gb18030.h"
+#include "text/detail/Surrogates.h"
 
 namespace cobranth::text {
 
@@ -70,16 +71,6 @@ void appendUtf8(std::string& out, char32_t c) {
     }
 }
 
-void appendUtf16(std::u16string& out, char32_t c) {
-    if (c < 0x10000) {
-        out += static_cast<char16_t>(c);
-    } else {
-        c -= 0x10000;
-        out += static_cast<char16_t>(0xD800 | (c >> 10));
-        out += static_cast<char16_t>(0xDC00 | (c & 0x3FF));
-    }
-}
-
 }  // namespace
 
 bool isValidUtf8(std::string_view bytes) {
@@ -92,22 +83,17 @@ std::u16string utf8ToUtf16(std::string_view utf8) {
     std::u16string out;
     out.reserve(utf8.size());
     bool ok = true;
-    for (std::size_t pos = 0; pos < utf8.size();) appendUtf16(out, decodeUtf8(utf8, pos, ok));
+    for (std::size_t pos = 0; pos < utf8.size();)
+        detail::appendUtf16(out, decodeUtf8(utf8, pos, ok));
     return out;
 }
 
 std::string utf16ToUtf8(std::u16string_view utf16) {
     std::string out;
     out.reserve(utf16.size() * 3);
-    for (std::size_t i = 0; i < utf16.size(); ++i) {
-        char32_t c = utf16[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 &&
-            utf16[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (utf16[++i] - 0xDC00);
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = kReplacement;
-        }
-        appendUtf8(out, c);
+    for (std::size_t i = 0; i < utf16.size();) {
+        char32_t c = detail::nextCharacter(utf16, i);
+        appendUtf8(out, detail::isSurrogate(c) ? kReplacement : c);
     }
     return out;
 }

@@ -1,0 +1,22 @@
+#pragma once
+// Private to text/: what each platform's own converter provides. The _posix.cpp
+// files implement it with iconv, the _win.cpp files with code pages.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace cobranth::text::detail {
+
+// GB18030 both ways (Iconv_posix.cpp, Gb18030_win.cpp). False on any byte
+// sequence or character the target cannot hold.
+bool decodeGb18030(std::string_view gb, std::u16string& out);
+bool encodeGb18030(std::u16string_view utf16, std::string& out);
+
+#ifdef _WIN32
+// GB18030 built from code page 936, for systems without 54936
+// (Gb18030Fallback_win.cpp).
+bool fallbackDecodeGb18030(std::string_view gb, std::u16string& out);
+bool fallbackEncodeGb18030(std::u16string_view utf16, std::string& out);
+#endif
+
+}  // namespace cobranth::text::detail
