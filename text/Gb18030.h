@@ -1,7 +1,9 @@
 #pragma once
 // Conversions between the pool files' GB18030/GBK bytes and Unicode.
 // GB18030 is a superset of GBK and GB2312, so one decoder serves every pool file.
-// Linux uses iconv, Windows code page 54936; never the system code page.
+// Linux uses iconv, Windows code page 54936 (or a table built from 936 where
+// the system lacks it); never the system code page.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -20,6 +22,8 @@ std::string gb18030ToUtf8Lenient(std::string_view gb);
 
 // Portable, no platform API.
 bool isValidUtf8(std::string_view bytes);
+// Offset of the first ill-formed sequence, or npos when the bytes are UTF-8.
+std::size_t invalidUtf8At(std::string_view bytes);
 std::u16string utf8ToUtf16(std::string_view utf8);   // invalid bytes become U+FFFD
 std::string utf16ToUtf8(std::u16string_view utf16);  // lone surrogates become U+FFFD
 

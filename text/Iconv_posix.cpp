@@ -1,5 +1,6 @@
-// GB18030 through iconv. UTF-8 is iconv's side; UTF-16 is built by our own
-// portable code, so byte order never depends on iconv's choice.
+// Every conversion on POSIX goes through iconv: GB18030 both ways and the
+// other encodings a declaration may name. UTF-8 is iconv's side; UTF-16 is
+// built by our own portable code, so byte order never depends on iconv.
 #include <iconv.h>
 
 #include <cerrno>
@@ -12,50 +13,62 @@ namespace cobranth::text::detail {
 namespace {
 
 // Converts the whole input or nothing: any EILSEQ/EINVAL (a byte sequence
-// the source cannot hold, or one cut short at the end) is a failure.
-bool convert(const char* to, const char* from, std::string_view in, std::string& out) {
+// the source cannot hold, or one cut short at the end) is Invalid at the
+// first byte iconv could not take.
+CharsetResult convert(const char* to, const char* from, std::string_view in, std::string& out) {
     iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    if (cd == reinterpret_cast<iconv_t>(-1)) return {CharsetStatus::Unsupported};
     std::string result(in.size() * 2 + 16, '\0');
     char* src = const_cast<char*>(in.data());
     std::size_t srcLeft = in.size();
     std::size_t used = 0;
-    bool ok = true;
-    for (;;) {
+    CharsetResult outcome;
+    bool flushed = false;
+    while (!flushed) {
         char* dst = result.data() + used;
         std::size_t dstLeft = result.size() - used;
-        // A null source flushes any shift state once all input is taken.
-        std::size_t rc = srcLeft != 0 ? iconv(cd, &src, &srcLeft, &dst, &dstLeft)
-                                      : iconv(cd, nullptr, nullptr, &dst, &dstLeft);
+        // Once all input is taken, a null source flushes what the converter
+        // still holds: a shift state, or a letter waiting for its accents
+        // (windows-1255, -1258).
+        bool flushing = srcLeft == 0;
+        std::size_t rc = flushing ? iconv(cd, nullptr, nullptr, &dst, &dstLeft)
+                                  : iconv(cd, &src, &srcLeft, &dst, &dstLeft);
         used = result.size() - dstLeft;
         if (rc != static_cast<std::size_t>(-1)) {
-            if (srcLeft == 0) break;
-            continue;
-        }
-        if (errno != E2BIG) {
-            ok = false;
+            flushed = flushing;
+        } else if (errno == E2BIG) {
+            result.resize(result.size() * 2);
+        } else {
+            outcome = {CharsetStatus::Invalid, static_cast<std::size_t>(src - in.data())};
             break;
         }
-        result.resize(result.size() * 2);
     }
     iconv_close(cd);
-    if (!ok) return false;
+    if (outcome.status != CharsetStatus::Ok) return outcome;
     result.resize(used);
     out = std::move(result);
-    return true;
+    return outcome;
 }
 
 }  // namespace
 
 bool decodeGb18030(std::string_view gb, std::u16string& out) {
     std::string utf8;
-    if (!convert("UTF-8", "GB18030", gb, utf8)) return false;
+    if (convert("UTF-8", "GB18030", gb, utf8).status != CharsetStatus::Ok) return false;
     out = utf8ToUtf16(utf8);
     return true;
 }
 
 bool encodeGb18030(std::u16string_view utf16, std::string& out) {
-    return convert("GB18030", "UTF-8", utf16ToUtf8(utf16), out);
+    return convert("GB18030", "UTF-8", utf16ToUtf8(utf16), out).status == CharsetStatus::Ok;
+}
+
+CharsetResult decodeWithPlatform(const char* iconvName, unsigned /*codePage*/,
+                                 std::string_view bytes, std::u16string& out) {
+    std::string utf8;
+    CharsetResult result = convert("UTF-8", iconvName, bytes, utf8);
+    if (result.status == CharsetStatus::Ok) out = utf8ToUtf16(utf8);
+    return result;
 }
 
 }  // namespace cobranth::text::detail

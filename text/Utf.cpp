@@ -73,11 +73,17 @@ void appendUtf8(std::string& out, char32_t c) {
 
 }  // namespace
 
-bool isValidUtf8(std::string_view bytes) {
+std::size_t invalidUtf8At(std::string_view bytes) {
     bool ok = true;
-    for (std::size_t pos = 0; pos < bytes.size() && ok;) decodeUtf8(bytes, pos, ok);
-    return ok;
+    for (std::size_t pos = 0; pos < bytes.size();) {
+        std::size_t start = pos;
+        decodeUtf8(bytes, pos, ok);
+        if (!ok) return start;
+    }
+    return std::string_view::npos;
 }
+
+bool isValidUtf8(std::string_view bytes) { return invalidUtf8At(bytes) == std::string_view::npos; }
 
 std::u16string utf8ToUtf16(std::string_view utf8) {
     std::u16string out;

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/Charset.h"
+
 namespace cobranth::text::detail {
 
 // GB18030 both ways (Iconv_posix.cpp, Gb18030_win.cpp). False on any byte
@@ -18,5 +20,11 @@ bool encodeGb18030(std::u16string_view utf16, std::string& out);
 bool fallbackDecodeGb18030(std::string_view gb, std::u16string& out);
 bool fallbackEncodeGb18030(std::u16string_view utf16, std::string& out);
 #endif
+
+// Another encoding to UTF-16 (Charset_posix.cpp, Charset_win.cpp): iconv is
+// asked for `iconvName`, Windows for `codePage` (0: none, Unsupported). `out`
+// is changed only on Ok.
+CharsetResult decodeWithPlatform(const char* iconvName, unsigned codePage, std::string_view bytes,
+                                 std::u16string& out);
 
 }  // namespace cobranth::text::detail
