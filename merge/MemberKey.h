@@ -1,6 +1,10 @@
 #pragma once
-// The identity of one child of a pool, by which append, intersection and
-// difference decide that two members are the same stock.
+// The identity of one child of a pool, by which Append, Intersection and
+// Difference decide that two members are the same stock: TdxStatePool the
+// pair setcode, code; DzhStatePool an empty first text and label. The keys of
+// a pool are read once per run, in position order.
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,28 +15,50 @@
 namespace cobranth {
 
 class XmlDocument;
+class XmlNode;
 
-struct MemberKey {
-    std::string firstKey;   // TdxStatePool "setcode"; DzhStatePool always empty
-    std::string secondKey;  // TdxStatePool "code"; DzhStatePool "label"
-    int mark = 0;           // 0 or 1; each operation says what 1 means
+// Key i belongs to child i + 1. Both texts of every key are kept back to back
+// in one buffer, so a pool's keys take two allocations, not two per key.
+class MemberKeys {
+public:
+    std::size_t size() const { return spans_.size(); }
+    std::string_view first(std::size_t i) const {
+        return std::string_view(bytes_).substr(spans_[i].offset, spans_[i].firstLength);
+    }
+    std::string_view second(std::size_t i) const {
+        const Span& s = spans_[i];
+        return std::string_view(bytes_).substr(s.offset + s.firstLength, s.secondLength);
+    }
+    void reserve(std::size_t keys) { spans_.reserve(keys); }
+    // Texts longer than 4 GiB cannot come from a document, whose files are
+    // smaller than that.
+    void append(std::string_view first, std::string_view second) {
+        spans_.push_back({bytes_.size(), static_cast<std::uint32_t>(first.size()),
+                          static_cast<std::uint32_t>(second.size())});
+        bytes_.append(first);
+        bytes_.append(second);
+    }
+
+private:
+    struct Span {
+        std::size_t offset;
+        std::uint32_t firstLength;
+        std::uint32_t secondLength;
+    };
+    std::string bytes_;
+    std::vector<Span> spans_;
 };
 
-// Both texts equal byte for byte (an empty text equals only an empty text);
-// mark takes no part. std::string equality tests the lengths first.
-inline bool sameKey(const MemberKey& a, const MemberKey& b) {
-    return a.secondKey == b.secondKey && a.firstKey == b.firstKey;
+// Both texts equal byte for byte: an empty text equals only an empty text,
+// and "a" + "bc" is not "ab" + "c".
+inline bool sameKey(const MemberKeys& a, std::size_t i, const MemberKeys& b, std::size_t j) {
+    return a.second(i) == b.second(j) && a.first(i) == b.first(j);
 }
-inline bool operator==(const MemberKey& a, const MemberKey& b) { return sameKey(a, b); }
-inline bool operator!=(const MemberKey& a, const MemberKey& b) { return !sameKey(a, b); }
 
-// Key list of a pool: element i-1 holds the key of child i (positions from 1).
-using MemberKeyList = std::vector<MemberKey>;
-
-// Keys of children 1 to childCount of the pool at poolPath, every child
-// whatever its name; a missing child or attribute leaves its text empty.
-// Pauses once per child read.
-MemberKeyList readMemberKeys(const XmlDocument& document, std::string_view poolPath, int childCount,
-                             PoolFormat format, const Pause& pause = {});
+// Keys of every child of `pool`, whatever its name, as read out (decoded); a
+// missing attribute reads as empty text. Pauses once per child read. A null
+// pool has none.
+MemberKeys readMemberKeys(const XmlDocument& document, XmlNode pool, PoolFormat format,
+                          const Pause& pause = {});
 
 }  // namespace cobranth

@@ -1,59 +1,48 @@
 #include "merge/appendMembers.h"
 
-#include <vector>
-
-#include "merge/ChildPath.h"
-#include "merge/KeyScan.h"
+#include "merge/KeyIndex.h"
 #include "merge/MemberKey.h"
 #include "pool/PoolSchema.h"
+#include "pool/countPoolMembers.h"
 #include "xml/XmlDocument.h"
 
 namespace cobranth {
 
-void appendMembers(XmlDocument& target, std::string_view targetPoolPath, int targetCount,
-                   const XmlDocument& source, std::string_view sourcePoolPath, int sourceCount,
-                   const std::vector<std::string>& attributes, PoolFormat format,
-                   const Pause& pause) {
-    ChildPath targetChild(targetPoolPath);
-    ChildPath sourceChild(sourcePoolPath);
-    std::string value;
-    for (int b = 1; b <= sourceCount; ++b) {
-        target.insertChild(targetPoolPath, kMemberElementName, "");
-        std::string_view to = targetChild.at(targetCount + b);
-        std::string_view from = sourceChild.at(b);
+bool appendMembers(XmlDocument& target, XmlNode targetPool, const XmlDocument& source,
+                   XmlNode sourcePool, const std::vector<std::string>& attributes,
+                   PoolFormat format, int& copies, const Pause& pause) {
+    copies = 0;
+    const int n = source.childCount(sourcePool);
+    const int first = startsWithLeadingElement(format, source, sourcePool) ? 2 : 1;
+    if (first == 2) pause();  // the leading element's turn, as every child has one
+    for (int b = first; b <= n; ++b) {
+        const XmlNode from = source.child(sourcePool, b);
+        const XmlNode to = target.insertChild(targetPool, kMemberElementName, "");
+        if (!to) return false;
+        ++copies;
         for (const std::string& name : attributes) {
-            // A failed read leaves the value alone, so start from empty.
-            value.clear();
-            source.getAttribute(from, name, value);
-            target.setAttribute(to, name, value);
+            if (!target.copyAttribute(to, source, from, name)) return false;
         }
         pause();
     }
-    if (poolSchema(format).hasLeadingElement &&
-        source.elementNameAt(sourceChild.at(1)) != kMemberElementName) {
-        // The source's leading element is no member; take its copy out. With
-        // no source children the position names nothing and nothing changes.
-        target.deleteElement(targetChild.at(targetCount + 1));
-    }
+    return true;
 }
 
-void removeDuplicateMembers(XmlDocument& target, std::string_view targetPoolPath,
-                            PoolFormat format, const Pause& pause) {
-    const int n = target.childCount(targetPoolPath);
-    if (n <= 1) return;
-    MemberKeyList keys = readMemberKeys(target, targetPoolPath, n, format, pause);
-    const KeyScan scan(keys);
-    // marks[i] is the mark of child i + 1, kept apart from the keys so the
-    // scan can set a run of them at once.
-    std::vector<unsigned char> marks(keys.size(), 0);
-    for (std::size_t c = 0; c + 1 < keys.size(); ++c) {
-        if (marks[c] != 0) continue;
-        scan.markEqual(c, c + 1, keys.size(), marks.data());
+bool removeDuplicateMembers(XmlDocument& target, XmlNode targetPool, PoolFormat format,
+                            std::vector<unsigned char>& marks, const Pause& pause) {
+    const int n = target.childCount(targetPool);
+    marks.assign(static_cast<std::size_t>(n), 0);
+    if (n <= 1) return true;
+    const MemberKeys keys = readMemberKeys(target, targetPool, format, pause);
+    KeyIndex index(keys);
+    int duplicates = 0;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (index.insert(i) != i) {
+            marks[i] = 1;
+            ++duplicates;
+        }
     }
-    ChildPath child(targetPoolPath);
-    for (int b = n; b >= 1; --b) {
-        if (marks[static_cast<std::size_t>(b - 1)] == 1) target.deleteElement(child.at(b));
-    }
+    return duplicates == 0 || target.deleteMarkedChildren(targetPool, marks) == duplicates;
 }
 
 }  // namespace cobranth

@@ -1,8 +1,7 @@
 #pragma once
-// Overwrite and Append: copies of the source pool's children behind the
+// Overwrite and Append: copies of the source pool's members behind the
 // target pool's children, and Append's removal of later duplicates.
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "pool/Pause.h"
@@ -11,21 +10,26 @@
 namespace cobranth {
 
 class XmlDocument;
+class XmlNode;
 
-// Copies source children 1 to sourceCount behind target children 1 to
-// targetCount as new "stk" elements with empty text that carry exactly the
-// listed attributes in list order (a missing one set empty). In TdxStatePool
-// the copy of a source leading element is deleted again. Pauses once per
-// copied child.
-void appendMembers(XmlDocument& target, std::string_view targetPoolPath, int targetCount,
-                   const XmlDocument& source, std::string_view sourcePoolPath, int sourceCount,
-                   const std::vector<std::string>& attributes, PoolFormat format,
-                   const Pause& pause = {});
+// Copies every child of `sourcePool` behind the children of `targetPool` as
+// a new "stk" element with empty text that carries exactly the listed
+// attributes in list order (one the child lacks is set empty), each value as
+// the source holds it (XmlDocument::copyAttribute). In TdxStatePool a source
+// leading element is not copied. Pauses once per source child, the leading
+// element too. Sets `copies` to the number of copies made. False when the
+// target could not be changed (out of memory).
+bool appendMembers(XmlDocument& target, XmlNode targetPool, const XmlDocument& source,
+                   XmlNode sourcePool, const std::vector<std::string>& attributes,
+                   PoolFormat format, int& copies, const Pause& pause = {});
 
-// Deletes every child of the target pool whose key equals that of an earlier
-// child: the lowest position of each group stays, so position 1 never goes.
-// Pauses once per key read.
-void removeDuplicateMembers(XmlDocument& target, std::string_view targetPoolPath,
-                            PoolFormat format, const Pause& pause = {});
+// Deletes, in one pass, every child of the target pool whose key equals that
+// of an earlier child, whatever the children's names: the lowest position of
+// each key stays, so position 1 never goes. `marks` receives 1 for each child
+// deleted and 0 for each kept, by position before the deletion. Pauses once
+// per key read (none for fewer than two children). False when the target
+// could not be changed (out of memory).
+bool removeDuplicateMembers(XmlDocument& target, XmlNode targetPool, PoolFormat format,
+                            std::vector<unsigned char>& marks, const Pause& pause = {});
 
 }  // namespace cobranth

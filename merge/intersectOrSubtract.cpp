@@ -1,54 +1,44 @@
 #include "merge/intersectOrSubtract.h"
 
-#include "merge/ChildPath.h"
-#include "merge/KeyScan.h"
+#include <vector>
+
+#include "merge/KeyIndex.h"
 #include "merge/MemberKey.h"
-#include "pool/PoolSchema.h"
+#include "pool/countPoolMembers.h"
 #include "xml/XmlDocument.h"
 
 namespace cobranth {
 
-void intersectOrSubtract(XmlDocument& target, std::string_view targetPoolPath, int targetCount,
-                         const XmlDocument& source, std::string_view sourcePoolPath,
-                         int sourceCount, PoolFormat format, MergeOperation operation,
-                         const Pause& pause) {
+bool intersectOrSubtract(XmlDocument& target, XmlNode targetPool, const XmlDocument& source,
+                         XmlNode sourcePool, PoolFormat format, MergeOperation operation,
+                         int& removed, const Pause& pause) {
+    removed = 0;
     if (operation != MergeOperation::Intersection && operation != MergeOperation::Difference) {
-        return;
+        return true;
     }
-    const bool leadingRule = poolSchema(format).hasLeadingElement;
-    MemberKeyList targetKeys = readMemberKeys(target, targetPoolPath, targetCount, format, pause);
-    const MemberKeyList sourceKeys =
-        readMemberKeys(source, sourcePoolPath, sourceCount, format, pause);
+    const MemberKeys targetKeys = readMemberKeys(target, targetPool, format, pause);
+    const MemberKeys sourceKeys = readMemberKeys(source, sourcePool, format, pause);
 
-    // A source leading element matches nothing: its record is left out.
-    ChildPath sourceChild(sourcePoolPath);
-    std::size_t firstSource = 0;
-    if (leadingRule && source.elementNameAt(sourceChild.at(1)) != kMemberElementName) {
-        firstSource = 1;
-    }
+    // A source leading element matches nothing: its key stays out of the index.
+    KeyIndex sourceIndex(sourceKeys);
+    const std::size_t firstSource = startsWithLeadingElement(format, source, sourcePool) ? 1 : 0;
+    for (std::size_t j = firstSource; j < sourceKeys.size(); ++j) sourceIndex.insert(j);
 
-    // Both lists in one packed form, so their records compare.
-    const bool wide = KeyScan::needsWide(targetKeys) || KeyScan::needsWide(sourceKeys);
-    const KeyScan targetScan(targetKeys, wide);
-    const KeyScan sourceScan(sourceKeys, wide);
-    for (std::size_t c = 0; c < targetKeys.size(); ++c) {
-        if (targetScan.findFirst(c, sourceScan, firstSource) != KeyScan::npos) {
-            targetKeys[c].mark = 1;
-        }
-    }
-
-    ChildPath targetChild(targetPoolPath);
     const bool intersection = operation == MergeOperation::Intersection;
+    std::vector<unsigned char> marks(targetKeys.size(), 0);  // 1: the child goes
+    for (std::size_t c = 0; c < targetKeys.size(); ++c) {
+        const bool inSource = sourceIndex.find(targetKeys, c) != KeyIndex::npos;
+        marks[c] = inSource != intersection;
+    }
     // Both operations drop the target's leading element, whatever it matched.
-    if (leadingRule && !targetKeys.empty() &&
-        target.elementNameAt(targetChild.at(1)) != kMemberElementName) {
-        targetKeys[0].mark = intersection ? 0 : 1;
-    }
+    const bool leading = startsWithLeadingElement(format, target, targetPool);
+    if (leading) marks[0] = 1;
 
-    const int deleteOn = intersection ? 0 : 1;
-    for (int b = targetCount; b >= 1; --b) {
-        if (targetKeys[b - 1].mark == deleteOn) target.deleteElement(targetChild.at(b));
-    }
+    int deleted = 0;
+    for (unsigned char mark : marks) deleted += mark;
+    if (deleted > 0 && target.deleteMarkedChildren(targetPool, marks) != deleted) return false;
+    removed = leading ? deleted - 1 : deleted;
+    return true;
 }
 
 }  // namespace cobranth

@@ -1,8 +1,6 @@
 #pragma once
 // Intersection and Difference: target children kept or deleted by whether
 // their key occurs among the source pool's members.
-#include <string_view>
-
 #include "merge/MergeOperation.h"
 #include "pool/Pause.h"
 #include "pool/PoolFormat.h"
@@ -10,15 +8,17 @@
 namespace cobranth {
 
 class XmlDocument;
+class XmlNode;
 
 // Intersection keeps the target children whose key occurs in the source,
 // Difference deletes them; a TdxStatePool leading element of the target is
-// deleted by both, and one of the source matches nothing. Only deletes. Called
-// with targetCount >= 1 and sourceCount >= 1; other operations change nothing.
-// Pauses once per key read on each side.
-void intersectOrSubtract(XmlDocument& target, std::string_view targetPoolPath, int targetCount,
-                         const XmlDocument& source, std::string_view sourcePoolPath,
-                         int sourceCount, PoolFormat format, MergeOperation operation,
-                         const Pause& pause = {});
+// deleted by both, and one of the source matches nothing. Only deletes, in
+// one pass. Called with a child in each pool; other operations change
+// nothing. Pauses once per key read on each side. Sets `removed` to the
+// number of members deleted (a leading element is none). False when the
+// target could not be changed (out of memory).
+bool intersectOrSubtract(XmlDocument& target, XmlNode targetPool, const XmlDocument& source,
+                         XmlNode sourcePool, PoolFormat format, MergeOperation operation,
+                         int& removed, const Pause& pause = {});
 
 }  // namespace cobranth

@@ -1,6 +1,7 @@
 #include "merge/mergePools.h"
 
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "pool/countPoolMembers.h"
 #include "pool/existsEntry.h"
 #include "xml/AtomicFile.h"
+#include "xml/XmlDocument.h"
 
 namespace cobranth {
 
@@ -43,56 +45,113 @@ bool fail(MergeReport* report, MergeFailure failure, const std::string& why) {
     return false;
 }
 
+struct Side {
+    const char* name;
+    MergeFailure missing;
+    MergeFailure changed;
+};
+constexpr Side kTargetSide{"target", MergeFailure::TargetPoolMissing,
+                           MergeFailure::TargetPoolChanged};
+constexpr Side kSourceSide{"source", MergeFailure::SourcePoolMissing,
+                           MergeFailure::SourcePoolChanged};
+
+bool failOnPool(MergeReport* report, MergeFailure failure, const Side& side, const PoolRow& row,
+                const std::string& why) {
+    std::string where = std::string(side.name) + " pool " + row.poolPath;
+    if (!row.filePath.empty()) where += " of " + printable(row.filePath);
+    return fail(report, failure, where + " " + why);
+}
+
+// The element at the row's path, when it is still the pool the row lists:
+// the trading program may have rewritten the file since, and the same path
+// then names another pool, which the run must not touch. A pool that is gone
+// is not taken for an empty one either: an overwrite from it would wipe the
+// target pool.
+bool findListedPool(const XmlDocument& document, const PoolRow& row, PoolFormat format,
+                    const Side& side, XmlNode& pool, MergeReport* report) {
+    pool = document.find(row.poolPath);
+    if (!pool) return failOnPool(report, side.missing, side, row, "is no longer in the file");
+    // As the loader read them: decoded, a missing attribute empty.
+    std::string id, type, caption;
+    document.getAttribute(pool, "id", id);
+    document.getAttribute(pool, "type", type);
+    document.getAttribute(pool, "text", caption);
+    if (document.elementName(pool) != row.elementName || id != row.poolId || type != row.poolType ||
+        caption != row.caption) {
+        return failOnPool(report, side.changed, side, row,
+                          "is no longer the listed pool (the file changed since it was listed)");
+    }
+    if (type != poolSchema(format).stateTypeCode) {
+        return failOnPool(report, MergeFailure::WrongFormat, side, row,
+                          "is not a state pool of the format the run uses");
+    }
+    return true;
+}
+
+// The operation itself, with the report's counts; false when the target
+// could not be changed as far as the run needs.
+bool runOperation(PoolFormat format, XmlDocument& target, XmlNode targetPool,
+                  const XmlDocument& source, XmlNode sourcePool, MergeOperation operation,
+                  MergeReport& counts, const Pause& pause) {
+    const std::vector<std::string> attributes = memberAttributeList(format);
+    switch (operation) {
+        case MergeOperation::Overwrite:
+            return clearPoolMembers(target, targetPool, format, counts.removed) &&
+                   appendMembers(target, targetPool, source, sourcePool, attributes, format,
+                                 counts.added, pause);
+        case MergeOperation::Append: {
+            const auto before = static_cast<std::size_t>(target.childCount(targetPool));
+            std::vector<unsigned char> marks;
+            if (!appendMembers(target, targetPool, source, sourcePool, attributes, format,
+                               counts.added, pause) ||
+                !removeDuplicateMembers(target, targetPool, format, marks, pause)) {
+                return false;
+            }
+            // Position 1 always stays, so every deleted child before the
+            // copies was a member.
+            for (std::size_t i = 0; i < marks.size(); ++i) {
+                if (marks[i] == 0) continue;
+                if (i < before) {
+                    ++counts.removed;
+                } else {
+                    --counts.added;
+                }
+            }
+            return true;
+        }
+        case MergeOperation::Intersection:
+        case MergeOperation::Difference:
+            if (target.childCount(targetPool) < 1 || source.childCount(sourcePool) < 1) return true;
+            return intersectOrSubtract(target, targetPool, source, sourcePool, format, operation,
+                                       counts.removed, pause);
+    }
+    return true;
+}
+
 }  // namespace
 
 bool mergeDocuments(PoolFormat format, XmlDocument& target, const PoolRow& targetRow,
-                    const XmlDocument& source, const PoolRow& sourceRow,
-                    MergeOperation operation, MergeReport* report, const Pause& pause) {
-    // Own copies: events handled during the pauses may change the caller's rows.
-    const std::string targetPool = targetRow.poolPath;
-    const std::string sourcePool = sourceRow.poolPath;
-    const std::vector<std::string> attributes = memberAttributeList(format);
-
-    // A pool that is no longer in its file (the file changed after it was
-    // listed) is not taken for an empty one: an overwrite from it would wipe
-    // the target pool.
-    int targetCount = 0;
-    int sourceCount = 0;
-    if (!target.tryChildCount(targetPool, targetCount)) {
-        return fail(report, MergeFailure::TargetPoolMissing,
-                    "target pool " + targetPool + " is no longer in the file");
+                    const XmlDocument& source, const PoolRow& sourceRow, MergeOperation operation,
+                    MergeReport* report, const Pause& pause) {
+    // Everything is checked before anything changes; the rows are not used
+    // after that, so a pause that changes the caller's rows changes nothing.
+    XmlNode targetPool, sourcePool;
+    if (!findListedPool(target, targetRow, format, kTargetSide, targetPool, report) ||
+        !findListedPool(source, sourceRow, format, kSourceSide, sourcePool, report)) {
+        return false;
     }
-    if (!source.tryChildCount(sourcePool, sourceCount)) {
-        return fail(report, MergeFailure::SourcePoolMissing,
-                    "source pool " + sourcePool + " is no longer in the file");
+    MergeReport counts;
+    counts.membersBefore = countPoolMembers(format, target, targetPool);
+    bool done = false;
+    try {
+        done =
+            runOperation(format, target, targetPool, source, sourcePool, operation, counts, pause);
+    } catch (const std::bad_alloc&) {
+        done = false;
     }
-    if (report) report->membersBefore = countPoolMembers(format, target, targetPool);
-
-    // The clearing works on the run's own target document: one save per run.
-    if (operation == MergeOperation::Overwrite) {
-        clearPoolMembers(target, targetPool, format);
-        targetCount = target.childCount(targetPool);
-    }
-
-    switch (operation) {
-        case MergeOperation::Overwrite:
-            appendMembers(target, targetPool, targetCount, source, sourcePool, sourceCount,
-                          attributes, format, pause);
-            break;
-        case MergeOperation::Append:
-            appendMembers(target, targetPool, targetCount, source, sourcePool, sourceCount,
-                          attributes, format, pause);
-            removeDuplicateMembers(target, targetPool, format, pause);
-            break;
-        case MergeOperation::Intersection:
-        case MergeOperation::Difference:
-            if (targetCount >= 1 && sourceCount >= 1) {
-                intersectOrSubtract(target, targetPool, targetCount, source, sourcePool,
-                                    sourceCount, format, operation, pause);
-            }
-            break;
-    }
-    if (report) report->membersAfter = countPoolMembers(format, target, targetPool);
+    if (!done) return fail(report, MergeFailure::OutOfMemory, "the run did not fit in memory");
+    counts.membersAfter = countPoolMembers(format, target, targetPool);
+    if (report) *report = std::move(counts);
     return true;
 }
 

@@ -12,17 +12,18 @@ namespace cobranth {
 // Why a run was not carried out, for the window's and the tool's messages.
 enum class MergeFailure {
     None,
-    TargetMissing,      // the target file does not exist
-    SourceMissing,      // the source file does not exist
-    TargetUnreadable,   // exists but does not open as XML (see error)
+    TargetMissing,     // the target file does not exist
+    SourceMissing,     // the source file does not exist
+    TargetUnreadable,  // exists but does not open as XML (see error)
     SourceUnreadable,
     TargetPoolMissing,  // the pool path names no element any more
     SourcePoolMissing,
     TargetPoolChanged,  // the element there is no longer the listed pool
     SourcePoolChanged,
-    WrongFormat,        // a pool is not a state pool of the format the run uses
-    TargetChanged,      // another program saved the target during the run
-    SaveFailed,         // the target could not be written (see error)
+    WrongFormat,    // a pool is not a state pool of the format the run uses
+    TargetChanged,  // another program saved the target during the run
+    SaveFailed,     // the target could not be written (see error)
+    OutOfMemory,    // the run did not fit in memory; nothing was written
 };
 
 struct MergeReport {
@@ -32,7 +33,9 @@ struct MergeReport {
     XmlError error;
     std::string reason;  // one line, English, naming the file
     // The target pool's members (a leading element is none) before and after
-    // the run, and how many of them the run added and removed.
+    // the run; the copies that are in the pool at the end, and the members it
+    // had that the run deleted. Set once the operation was carried out (after
+    // a failed save: what the save would have written).
     int membersBefore = 0;
     int membersAfter = 0;
     int added = 0;
@@ -52,9 +55,9 @@ struct MergeOptions {
 // Carries out one merge of the source pool into the target pool and saves the
 // target file once, atomically. Request rows carry filePath and poolPath and
 // the texts the loader read (element name, id, type, caption), which must
-// still describe the pool at poolPath; the target row comes first. True when
-// the run was carried out to the save; on false the target file is unchanged
-// to the byte.
+// still describe the pool at poolPath, a state pool of `format`; the target
+// row comes first. True when the run was carried out to the save; on false
+// the target file is unchanged to the byte.
 bool mergePools(PoolFormat format, const PoolRow& target, const PoolRow& source,
                 MergeOperation operation, MergeReport* report = nullptr,
                 const MergeOptions& options = {});
@@ -62,10 +65,9 @@ bool mergePools(PoolFormat format, const PoolRow& target, const PoolRow& source,
 // The run on two documents already open (two objects, also when they were
 // read from the same file): the checks on the rows, then the operation on
 // `target` in memory. Nothing is read or written on disk. On false `target`
-// is unchanged.
+// is unchanged, except after OutOfMemory: then it must not be saved.
 bool mergeDocuments(PoolFormat format, XmlDocument& target, const PoolRow& targetRow,
-                    const XmlDocument& source, const PoolRow& sourceRow,
-                    MergeOperation operation, MergeReport* report = nullptr,
-                    const Pause& pause = {});
+                    const XmlDocument& source, const PoolRow& sourceRow, MergeOperation operation,
+                    MergeReport* report = nullptr, const Pause& pause = {});
 
 }  // namespace cobranth

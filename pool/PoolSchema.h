@@ -9,11 +9,11 @@
 namespace cobranth {
 
 struct PoolSchema {
-    const char* cellsParentPath;   // NodePath of the element searched for the pool table
-    const char* stateTypeCode;     // a state pool's "type", compared exactly
-    const char* memberAttributes;  // member attribute names in read/write order, joined by ","
-    bool hasLeadingElement;        // a first child not named "stk" is not a member
-    const char* firstKeyAttribute;   // identifying attributes of a member ("" = none)
+    const char* cellsParentPath;    // NodePath of the element searched for the pool table
+    const char* stateTypeCode;      // a state pool's "type", compared exactly
+    const char* memberAttributes;   // member attribute names in read/write order, joined by ","
+    bool hasLeadingElement;         // a first child not named "stk" is not a member
+    const char* firstKeyAttribute;  // identifying attributes of a member ("" = none)
     const char* secondKeyAttribute;
 };
 

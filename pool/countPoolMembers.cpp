@@ -14,17 +14,21 @@ int countPoolMembers(PoolFormat format, const std::filesystem::path& file,
 }
 
 int countPoolMembers(PoolFormat format, const XmlDocument& doc, const std::string& poolPath) {
-    const PoolSchema& schema = poolSchema(format);
+    return countPoolMembers(format, doc, doc.find(poolPath + "/"));
+}
+
+int countPoolMembers(PoolFormat format, const XmlDocument& doc, XmlNode pool) {
     // A value that is no format has no pools, so none of its pools has members.
-    if (*schema.cellsParentPath == '\0') return 0;
-    int c = 0;
-    doc.tryChildCount(poolPath + "/", c);
-    // Only the first child is tested; an empty name (unreachable) is not "stk" either.
-    if (c > 0 && schema.hasLeadingElement &&
-        doc.elementNameAt(poolPath + "/@1") != kMemberElementName) {
-        c -= 1;
-    }
-    return c;
+    if (*poolSchema(format).cellsParentPath == '\0') return 0;
+    const int c = doc.childCount(pool);
+    return startsWithLeadingElement(format, doc, pool) ? c - 1 : c;
+}
+
+bool startsWithLeadingElement(PoolFormat format, const XmlDocument& doc, XmlNode pool) {
+    if (!poolSchema(format).hasLeadingElement) return false;
+    // Only the first child is tested, by its exact name.
+    const XmlNode first = doc.child(pool, 1);
+    return first && doc.elementName(first) != kMemberElementName;
 }
 
 }  // namespace cobranth

@@ -16,42 +16,55 @@ using testing::poolPath;
 constexpr PoolFormat Tdx = PoolFormat::TdxStatePool;
 constexpr PoolFormat Dzh = PoolFormat::DzhStatePool;
 
-TEST(MemberKey, EqualWhenBothTextsAgreeBytewise) {
-    struct {
-        MemberKey a, b;
-        bool equal;
-    } const cases[] = {
-        {{"1", "600000", 0}, {"1", "600000", 1}, true},  // mark takes no part
-        {{"", "", 0}, {"", "", 0}, true},
-        {{"0", "600000", 0}, {"1", "600000", 0}, false},
-        {{"1", "600000", 0}, {"1", "600001", 0}, false},
-        {{"", "ab", 0}, {"", "AB", 0}, false},
-        {{"", "60000", 0}, {"", "600000", 0}, false},
-        {{"1", "", 0}, {"", "1", 0}, false},
-        {{"", "\xD7\xB4", 0}, {"", "\xD7\xB5", 0}, false},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(c.a == c.b, c.equal) << c.a.firstKey << "/" << c.a.secondKey;
-        EXPECT_EQ(c.b == c.a, c.equal);
-    }
+// One list holding both keys, so the comparison is the one the runs make.
+bool equalKeys(std::string_view firstA, std::string_view secondA, std::string_view firstB,
+               std::string_view secondB) {
+    MemberKeys keys;
+    keys.append(firstA, secondA);
+    keys.append(firstB, secondB);
+    return sameKey(keys, 0, keys, 1);
 }
 
-TEST(MemberKey, ReadsEveryChildByPositionFromOne) {
+TEST(MemberKey, EqualWhenBothTextsAgreeBytewise) {
+    struct {
+        const char *firstA, *secondA, *firstB, *secondB;
+        bool equal;
+    } const cases[] = {
+        {"1", "600000", "1", "600000", true},
+        {"", "", "", "", true},
+        {"0", "600000", "1", "600000", false},
+        {"1", "600000", "1", "600001", false},
+        {"", "ab", "", "AB", false},
+        {"", "60000", "", "600000", false},
+        {"1", "", "", "1", false},
+        {"a", "bc", "ab", "c", false},
+        {"", "\xD7\xB4", "", "\xD7\xB5", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(equalKeys(c.firstA, c.secondA, c.firstB, c.secondB), c.equal)
+            << c.firstA << "/" << c.secondA;
+        EXPECT_EQ(equalKeys(c.firstB, c.secondB, c.firstA, c.secondA), c.equal);
+    }
+    EXPECT_FALSE(equalKeys("", std::string("a\0b", 3), "", std::string("a\0c", 3)));
+    EXPECT_TRUE(equalKeys(std::string("\0", 1), "", std::string("\0", 1), ""));
+}
+
+TEST(MemberKey, ReadsEveryChildInPositionOrder) {
     XmlDocument document;
-    ASSERT_TRUE(document.openBytes(
-        poolFile(Tdx, children(Tdx, "L|stk code=7 setcode=1|item setcode=0|stk label=9"))));
+    ASSERT_TRUE(document.openBytes(poolFile(
+        Tdx, children(Tdx, "L|stk code=7 setcode=1|item setcode=0|stk label=9|stk code=&#54;0"))));
     int reads = 0;
-    // One position past the last child reads as empty.
-    MemberKeyList keys = readMemberKeys(document, poolPath(Tdx, 1), 5, Tdx, [&reads] { ++reads; });
+    const MemberKeys keys =
+        readMemberKeys(document, document.find(poolPath(Tdx, 1)), Tdx, [&reads] { ++reads; });
     ASSERT_EQ(keys.size(), 5u);
     EXPECT_EQ(reads, 5);
+    // A reference the reader leaves undecoded is part of the text as read.
     const std::pair<const char*, const char*> expected[] = {
-        {"", ""}, {"1", "7"}, {"0", ""}, {"", ""}, {"", ""}};
+        {"", ""}, {"1", "7"}, {"0", ""}, {"", ""}, {"", "&#54;0"}};
     for (std::size_t i = 0; i < keys.size(); ++i) {
         SCOPED_TRACE(i + 1);
-        EXPECT_EQ(keys[i].firstKey, expected[i].first);
-        EXPECT_EQ(keys[i].secondKey, expected[i].second);
-        EXPECT_EQ(keys[i].mark, 0);
+        EXPECT_EQ(keys.first(i), expected[i].first);
+        EXPECT_EQ(keys.second(i), expected[i].second);
     }
 }
 
@@ -59,13 +72,13 @@ TEST(MemberKey, DzhKeyIsTheLabelAlone) {
     XmlDocument document;
     ASSERT_TRUE(document.openBytes(
         poolFile(Dzh, children(Dzh, "item setcode=1 code=2 label=&amp;x|stk p=1 t=2"))));
-    MemberKeyList keys = readMemberKeys(document, poolPath(Dzh, 1), 2, Dzh);
+    const MemberKeys keys = readMemberKeys(document, document.find(poolPath(Dzh, 1)), Dzh);
     ASSERT_EQ(keys.size(), 2u);
-    EXPECT_EQ(keys[0].firstKey, "");
-    EXPECT_EQ(keys[0].secondKey, "&x");
-    EXPECT_EQ(keys[1].secondKey, "");
-    EXPECT_TRUE(readMemberKeys(document, poolPath(Dzh, 1), 0, Dzh).empty());
-    EXPECT_EQ(readMemberKeys(document, "@1/@7", 2, Dzh)[1].secondKey, "");
+    EXPECT_EQ(keys.first(0), "");
+    EXPECT_EQ(keys.second(0), "&x");
+    EXPECT_EQ(keys.second(1), "");
+    EXPECT_EQ(readMemberKeys(document, document.find(poolPath(Dzh, 2)), Dzh).size(), 0u);
+    EXPECT_EQ(readMemberKeys(document, document.find("@1/@7"), Dzh).size(), 0u);
 }
 
 TEST(CopyCatalogueRow, IndependentCopyOfRowK) {

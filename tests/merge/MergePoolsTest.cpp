@@ -8,6 +8,7 @@
 #include <string>
 
 #include "merge/mergePools.h"
+#include "RequestRows.h"
 #include "support/PoolFiles.h"
 #include "support/TestFiles.h"
 
@@ -33,10 +34,7 @@ constexpr PoolFormat Tdx = PoolFormat::TdxStatePool;
 constexpr PoolFormat Dzh = PoolFormat::DzhStatePool;
 
 PoolRow row(const fs::path& file, PoolFormat format, int pool = 1) {
-    PoolRow r;
-    r.filePath = file;
-    r.poolPath = poolPath(format, pool);
-    return r;
+    return testing::requestRow(file, format, pool);
 }
 
 // Counts the pauses of a run.

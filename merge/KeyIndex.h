@@ -1,0 +1,46 @@
+#pragma once
+// An index of exact member keys: for each distinct key of a MemberKeys list,
+// the first position that holds it. Open addressing over positions with the
+// hash kept beside each, so building it over n keys costs O(n) and a lookup
+// O(1) on average, whatever the keys' lengths; texts are compared only when
+// the hashes agree, and equality is sameKey's.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "merge/MemberKey.h"
+
+namespace cobranth {
+
+// A hash of both texts and where the first ends, so that keys that only
+// share their concatenation rarely collide.
+std::uint64_t keyHash(std::string_view first, std::string_view second);
+
+class KeyIndex {
+public:
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+    // An empty index with room for every key of `keys`, which must outlive it
+    // unchanged.
+    explicit KeyIndex(const MemberKeys& keys);
+
+    // Puts key i of the list in unless an equal key is there already. The
+    // position held for that key: i when it was not there, else the earlier one.
+    std::size_t insert(std::size_t i);
+
+    // The position of the key equal to key j of `other`, or npos.
+    std::size_t find(const MemberKeys& other, std::size_t j) const;
+
+private:
+    struct Slot {
+        std::uint32_t hash = 0;      // low half of keyHash
+        std::uint32_t position = 0;  // position + 1; 0 for an empty slot
+    };
+
+    const MemberKeys& keys_;
+    std::vector<Slot> slots_;  // a power of two, at most half full
+    std::size_t mask_ = 0;
+};
+
+}  // namespace cobranth
