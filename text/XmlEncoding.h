@@ -8,7 +8,7 @@
 namespace cobranth::text {
 
 enum class XmlBytesFate {
-    Held,         // already GBK/GB18030 (or plain ASCII): kept byte for byte
+    Held,         // GBK/GB18030 (or plain ASCII): kept byte for byte
     Converted,    // another encoding, now converted to GB18030
     Unsupported,  // declared in an encoding this platform cannot convert
     Invalid,      // bytes that are not valid in the encoding they must be in
@@ -16,14 +16,26 @@ enum class XmlBytesFate {
 
 struct XmlEncodingOutcome {
     XmlBytesFate fate = XmlBytesFate::Held;
-    std::string encoding;    // the declared or detected encoding name, as written
+    // The encoding the bytes were read in: the declared name as written, or
+    // the one found ("UTF-8", "UTF-16LE", "UTF-16BE", "GBK").
+    std::string encoding;
     std::size_t offset = 0;  // Invalid: byte offset of the first bad byte in the input
     std::string reason;      // Unsupported/Invalid: one line, English
 };
 
-// Decides the encoding of `bytes` (byte-order mark, declaration, content) and
-// converts them to GB18030 in place when needed. On Unsupported or Invalid the
-// bytes are left as they were.
+// Decides the encoding of `bytes` and converts them to GB18030 in place when
+// needed. In order:
+//  - a byte-order mark (UTF-8, UTF-16LE/BE), or "<?" laid out as UTF-16
+//    without one, decides; a body that does not decode in it is Invalid;
+//  - no declared encoding (or UTF-16/32 declared over 8-bit bytes): held as
+//    GBK unless the bytes are UTF-8 and not GB18030, then converted;
+//  - GB2312, GBK, GB18030, CP936 and their aliases: held;
+//  - UTF-8: converted; bytes that are not UTF-8 but GB18030 are held; others
+//    are Invalid;
+//  - any other name: converted by the platform's converter (see Charset.h),
+//    Unsupported when it has none, Invalid where the bytes are not in it.
+// The declaration may follow whitespace, comments and processing
+// instructions. On Unsupported or Invalid the bytes are left as they were.
 XmlEncodingOutcome bytesAsGb18030(std::string& bytes);
 
 }  // namespace cobranth::text
