@@ -228,8 +228,8 @@ std::string toolHelp() {
 std::string toolUsage() {
     std::string text;
     for (const CommandInfo& c : kCommands) {
-        text += std::string(text.empty() ? "usage: " : "       ") + "cobranth-cli " + c.synopsis +
-                "\n";
+        text +=
+            std::string(text.empty() ? "usage: " : "       ") + "cobranth-cli " + c.synopsis + "\n";
     }
     return text + "       cobranth-cli --version\n       cobranth-cli --help\n";
 }

@@ -17,8 +17,8 @@ enum class CommandKind { Pools, Count, Members, Merge };
 struct CommandInfo {
     CommandKind kind;
     const char* name;
-    const char* synopsis;     // the command line after the tool's name
-    const char* description;  // what --help says of it, lines indented by six
+    const char* synopsis;                  // the command line after the tool's name
+    const char* description;               // what --help says of it, lines indented by six
     std::vector<const char*> positionals;  // names of the arguments, in order
     bool isMerge;                          // takes --op and --dry-run
 };
@@ -49,9 +49,9 @@ bool isVersion(std::string_view arg);
 // A lone "-" and negative numbers are arguments, not options.
 bool looksLikeOption(std::string_view arg);
 
-std::string toolHelp();                              // --help: every command, described
-std::string toolUsage();                             // one synopsis line per command
+std::string toolHelp();                                // --help: every command, described
+std::string toolUsage();                               // one synopsis line per command
 std::string commandUsage(const CommandInfo& command);  // "usage: cobranth-cli ...\n"
-std::string versionText();                           // "cobranth-cli 1.0.0\n"
+std::string versionText();                             // "cobranth-cli 1.0.0\n"
 
 }  // namespace cobranth::cli

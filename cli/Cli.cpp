@@ -69,23 +69,13 @@ int runOnePool(CommandKind kind, const Invocation& inv, std::ostream& out, const
     return finish(out, report, host);
 }
 
-// mergeDocuments fails only on rows that no longer describe their pools,
-// which rows just read from the same documents always do; kept for safety.
-std::string mergeFailureLine(const MergeReport& result, const Invocation& inv) {
-    std::string side;
-    switch (result.failure) {
-        case MergeFailure::TargetPoolMissing:
-        case MergeFailure::TargetPoolChanged:
-            side = "target row " + inv.positionals[1] + " of " + inv.positionals[0];
-            break;
-        case MergeFailure::SourcePoolMissing:
-        case MergeFailure::SourcePoolChanged:
-            side = "source row " + inv.positionals[3] + " of " + inv.positionals[2];
-            break;
-        default:
-            return "the merge was not carried out: " + result.reason;
+// The rows come from the documents the merge runs on, so they always still
+// describe their pools; what is left is a run that does not fit in memory.
+std::string mergeFailureLine(const MergeReport& result) {
+    if (result.failure == MergeFailure::OutOfMemory) {
+        return "the merge does not fit in memory; nothing was saved";
     }
-    return side + " cannot be merged: " + result.reason;
+    return "the merge was not carried out: " + result.reason;
 }
 
 int runMerge(const Invocation& inv, std::ostream& out, const Reporter& report,
@@ -112,7 +102,7 @@ int runMerge(const Invocation& inv, std::ostream& out, const Reporter& report,
     MergeReport result;
     if (!mergeDocuments(inv.format, target, targetRow, documents[1], sourceRow, inv.operation,
                         &result)) {
-        return report.fail(kExitFailed, mergeFailureLine(result, inv));
+        return report.fail(kExitFailed, mergeFailureLine(result));
     }
     documents[1].close();  // its memory is not needed for the save
     if (!inv.dryRun) {

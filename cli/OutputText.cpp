@@ -11,33 +11,40 @@ namespace {
 
 constexpr std::uint32_t kInvalid = 0xFFFFFFFFu;
 
+// The lead bytes of multi-byte UTF-8: how many bytes follow, the lead's
+// payload bits and the least code point that needs this length.
+struct LeadByte {
+    unsigned char low, high;
+    std::size_t trail;
+    std::uint32_t payload;
+    std::uint32_t least;
+};
+constexpr LeadByte kLeadBytes[] = {
+    {0xC2, 0xDF, 1, 0x1F, 0x80},
+    {0xE0, 0xEF, 2, 0x0F, 0x800},
+    {0xF0, 0xF4, 3, 0x07, 0x10000},
+};
+
 // The code point that starts at `at`, and how many bytes it takes; kInvalid
 // and one byte for anything that is not the shortest UTF-8 of a scalar value.
 std::uint32_t decodeAt(std::string_view text, std::size_t at, std::size_t& length) {
     length = 1;
     const auto lead = static_cast<unsigned char>(text[at]);
     if (lead < 0x80) return lead;
-    std::size_t trail = 0;
-    std::uint32_t cp = 0;
-    std::uint32_t least = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        trail = 1, cp = lead & 0x1Fu, least = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        trail = 2, cp = lead & 0x0Fu, least = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        trail = 3, cp = lead & 0x07u, least = 0x10000;
-    } else {
-        return kInvalid;
+    for (const LeadByte& form : kLeadBytes) {
+        if (lead < form.low || lead > form.high) continue;
+        std::uint32_t cp = lead & form.payload;
+        for (std::size_t k = 1; k <= form.trail; ++k) {
+            if (at + k >= text.size()) return kInvalid;
+            const auto byte = static_cast<unsigned char>(text[at + k]);
+            if ((byte & 0xC0) != 0x80) return kInvalid;
+            cp = (cp << 6) | (byte & 0x3Fu);
+        }
+        if (cp < form.least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return kInvalid;
+        length = form.trail + 1;
+        return cp;
     }
-    for (std::size_t k = 1; k <= trail; ++k) {
-        if (at + k >= text.size()) return kInvalid;
-        const auto byte = static_cast<unsigned char>(text[at + k]);
-        if ((byte & 0xC0) != 0x80) return kInvalid;
-        cp = (cp << 6) | (byte & 0x3Fu);
-    }
-    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return kInvalid;
-    length = trail + 1;
-    return cp;
+    return kInvalid;
 }
 
 const char kHex[] = "0123456789abcdef";
@@ -57,6 +64,22 @@ void appendU16Escape(std::string& out, std::uint32_t cp) {
 // breaks; both outputs escape them.
 bool isWideControl(std::uint32_t cp) {
     return (cp >= 0x80 && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029;
+}
+
+struct ShortEscape {
+    char character;
+    const char* escape;
+};
+constexpr ShortEscape kJsonShortEscapes[] = {
+    {'"', "\\\""}, {'\\', "\\\\"}, {'\b', "\\b"}, {'\f', "\\f"},
+    {'\n', "\\n"}, {'\r', "\\r"},  {'\t', "\\t"},
+};
+
+const char* jsonShortEscape(std::uint32_t cp) {
+    for (const ShortEscape& e : kJsonShortEscapes) {
+        if (cp == static_cast<unsigned char>(e.character)) return e.escape;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -90,16 +113,13 @@ std::string jsonString(std::string_view utf8) {
     out.reserve(utf8.size() + 2);
     for (std::size_t at = 0, length = 0; at < utf8.size(); at += length) {
         const std::uint32_t cp = decodeAt(utf8, at, length);
-        switch (cp) {
-            case '"': out += "\\\""; continue;
-            case '\\': out += "\\\\"; continue;
-            case '\b': out += "\\b"; continue;
-            case '\f': out += "\\f"; continue;
-            case '\n': out += "\\n"; continue;
-            case '\r': out += "\\r"; continue;
-            case '\t': out += "\\t"; continue;
-            case kInvalid: out += "\xEF\xBF\xBD"; continue;
-            default: break;
+        if (cp == kInvalid) {
+            out += "\xEF\xBF\xBD";  // U+FFFD
+            continue;
+        }
+        if (const char* escape = jsonShortEscape(cp)) {
+            out += escape;
+            continue;
         }
         if (cp < 0x20 || cp == 0x7F || isWideControl(cp)) {
             appendU16Escape(out, cp);

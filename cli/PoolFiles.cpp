@@ -25,7 +25,8 @@ std::string openFailureLine(const PoolFileArg& file, const XmlError& error) {
         case XmlStatus::FileNotFound:
             return subject + " does not exist";
         case XmlStatus::NotAFile:
-            return subject + " cannot be read: " + withSystemText("it is not a regular file", error);
+            return subject +
+                   " cannot be read: " + withSystemText("it is not a regular file", error);
         case XmlStatus::ReadFailed:
             return subject + " cannot be read: " + withSystemText("read error", error);
         case XmlStatus::TooLarge:
@@ -81,22 +82,24 @@ PoolFileArg poolFileArg(std::string label, const std::string& utf8) {
 std::optional<int> openPoolFiles(const std::vector<PoolFileArg>& files, const CliHost& host,
                                  const Reporter& report, std::vector<XmlDocument>& documents) {
     for (const PoolFileArg& f : files) {
-        if (!existsEntry(f.path)) return report.fail(kExitFailed, f.label + " " + f.text + " does not exist");
+        if (!existsEntry(f.path))
+            return report.fail(kExitFailed, f.label + " " + f.text + " does not exist");
     }
     documents.clear();
     documents.resize(files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
         XmlDocument& document = documents[i];
-        const bool opened = host.open ? host.open(document, files[i].path)
-                                      : document.open(files[i].path);
-        if (!opened) return report.fail(kExitFailed, openFailureLine(files[i], document.lastError()));
+        const bool opened =
+            host.open ? host.open(document, files[i].path) : document.open(files[i].path);
+        if (!opened)
+            return report.fail(kExitFailed, openFailureLine(files[i], document.lastError()));
     }
     return std::nullopt;
 }
 
-std::optional<int> pickRow(const XmlDocument& document, const PoolFileArg& file,
-                           PoolFormat format, const std::string& rowLabel,
-                           const std::string& rowText, const Reporter& report, PoolRow& row) {
+std::optional<int> pickRow(const XmlDocument& document, const PoolFileArg& file, PoolFormat format,
+                           const std::string& rowLabel, const std::string& rowText,
+                           const Reporter& report, PoolRow& row) {
     PoolCatalogue catalogue;
     CatalogueFiller filler(catalogue);
     loadPoolCatalogue(document, filler, format);

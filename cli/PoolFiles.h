@@ -37,9 +37,9 @@ std::optional<int> openPoolFiles(const std::vector<PoolFileArg>& files, const Cl
 // Row `rowText` (already known to be a positive number) of the state pools
 // of `document`, as a request row with the file's path; a row beyond the
 // catalogue is a usage error ("target row 4 is beyond the 3 state pools of ...").
-std::optional<int> pickRow(const XmlDocument& document, const PoolFileArg& file,
-                           PoolFormat format, const std::string& rowLabel,
-                           const std::string& rowText, const Reporter& report, PoolRow& row);
+std::optional<int> pickRow(const XmlDocument& document, const PoolFileArg& file, PoolFormat format,
+                           const std::string& rowLabel, const std::string& rowText,
+                           const Reporter& report, PoolRow& row);
 
 // Saves `document` over `file`, the file it was read from, through
 // `host.runWhole`, and only while the file is still the one that was read.

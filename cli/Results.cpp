@@ -48,8 +48,8 @@ void printPools(std::ostream& out, const PoolCatalogue& catalogue, bool json) {
     for (std::size_t k = 1; k <= catalogue.rowCount(); ++k) {
         const PoolRow& r = catalogue.row(k);
         array.item("{\"row\": " + std::to_string(k) + ", \"id\": " + jsonText(r.poolId) +
-                   ", \"type\": " + jsonText(r.poolType) + ", \"caption\": " +
-                   jsonText(r.caption) + ", \"element\": " + jsonText(r.elementName) +
+                   ", \"type\": " + jsonText(r.poolType) + ", \"caption\": " + jsonText(r.caption) +
+                   ", \"element\": " + jsonText(r.elementName) +
                    ", \"path\": " + jsonText(r.poolPath) + "}");
     }
 }

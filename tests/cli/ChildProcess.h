@@ -97,8 +97,10 @@ public:
         if (outRead_ >= 0) {
             char buffer[65536];
             for (ssize_t n; (n = read(outRead_, buffer, sizeof buffer)) != 0;) {
-                if (n > 0) end.out.append(buffer, static_cast<std::size_t>(n));
-                else if (errno != EINTR) break;
+                if (n > 0)
+                    end.out.append(buffer, static_cast<std::size_t>(n));
+                else if (errno != EINTR)
+                    break;
             }
             close(outRead_);
             outRead_ = -1;

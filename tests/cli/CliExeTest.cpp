@@ -93,8 +93,8 @@ TEST(CliExe, ExitStatusOfEachOutcome) {
     const ChildEnd none = runExe({});
     EXPECT_EQ(none.code, 2);
     EXPECT_EQ(none.out, "");
-    EXPECT_EQ(none.err.rfind("cobranth-cli: no command given (try --help)\nusage: cobranth-cli ", 0),
-              0u)
+    EXPECT_EQ(
+        none.err.rfind("cobranth-cli: no command given (try --help)\nusage: cobranth-cli ", 0), 0u)
         << none.err;
     const ChildEnd help = runExe({"--help"});
     EXPECT_EQ(help.code, 0);
@@ -154,9 +154,10 @@ TEST(CliExe, MergeSavedButNotReportedSaysSo) {
                {ChildOutput::ClosedPipe});
     EXPECT_TRUE(r.exited);
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.err, "cobranth-cli: merge: cannot write to standard output (the target file was "
-                     "saved): " +
-                         std::string(std::strerror(EPIPE)) + "\n");
+    EXPECT_EQ(r.err,
+              "cobranth-cli: merge: cannot write to standard output (the target file was "
+              "saved): " +
+                  std::string(std::strerror(EPIPE)) + "\n");
     EXPECT_NE(readBytes(target), original);
     EXPECT_TRUE(temporaryFilesIn(dir.path()).empty());
 }
@@ -166,7 +167,8 @@ TEST(CliExe, MergeSavedButNotReportedSaysSo) {
 std::string largeTdxPools(int members) {
     std::string xml =
         "<?xml version=\"1.0\" encoding=\"gb18030\"?>\r\n<TdxBlocks>\r\n\t<pools>\r\n"
-        "\t\t<options/>\r\n\t\t<cells>\r\n\t\t\t<cell id=\"1\" type=\"8\" text=\"\xD7\xD4\xD1\xA1\">\r\n";
+        "\t\t<options/>\r\n\t\t<cells>\r\n\t\t\t<cell id=\"1\" type=\"8\" "
+        "text=\"\xD7\xD4\xD1\xA1\">\r\n";
     for (int i = 0; i < members; ++i) {
         std::string code = std::to_string(i);
         code.insert(0, 6 - code.size(), '0');
@@ -184,8 +186,8 @@ struct LargeMerge {
     fs::path target = dir.file("target.xml");
     fs::path source = dir.write("source.xml", largeTdxPools(1));
     std::string before = largeTdxPools(60000);
-    Args args{"merge", "--format", "tdx", "--op", "difference",
-              target.string(), "1", source.string(), "1"};
+    Args args{"merge",         "--format", "tdx",           "--op", "difference",
+              target.string(), "1",        source.string(), "1"};
 };
 
 TEST(CliExe, FileSizeLimitFailsTheSaveInsteadOfKilling) {
@@ -232,7 +234,8 @@ TEST(CliExe, StopSignalsNeverLeaveHalfASave) {
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
-    const long long runMicros = std::chrono::duration_cast<std::chrono::microseconds>(runTime).count();
+    const long long runMicros =
+        std::chrono::duration_cast<std::chrono::microseconds>(runTime).count();
     std::uniform_int_distribution<long long> anyMoment(0, runMicros + runMicros / 4);
     std::uniform_int_distribution<long long> intoTheSave(0, 3000);
     constexpr int kAnyMomentRuns = 6;
@@ -258,8 +261,8 @@ TEST(CliExe, StopSignalsNeverLeaveHalfASave) {
                 << " " << end.err;
             EXPECT_EQ(temporaryFilesIn(merge.dir.path()), std::vector<std::string>{});
             const std::string now = readBytes(merge.target);
-            EXPECT_TRUE(now == merge.before || now == after) << "target of " << now.size()
-                                                             << " bytes is neither";
+            EXPECT_TRUE(now == merge.before || now == after)
+                << "target of " << now.size() << " bytes is neither";
             if (inSave) {
                 EXPECT_EQ(now == after, true) << "a stop during the save undid it";
                 caughtInSave += end.signal == sig;

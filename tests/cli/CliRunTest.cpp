@@ -86,7 +86,9 @@ TEST(CliReads, EachFileNamedIsReadOnceIntoItsOwnDocument) {
         OpenLog log;
         EXPECT_EQ(run(c.args, log.host()).code, c.code);
         EXPECT_EQ(log.files(), c.reads);
-        if (log.reads.size() == 2) EXPECT_NE(log.reads[0].second, log.reads[1].second);
+        if (log.reads.size() == 2) {
+            EXPECT_NE(log.reads[0].second, log.reads[1].second);
+        }
     }
 }
 
@@ -168,18 +170,18 @@ TEST(CliSave, AnotherProgramsSaveSinceTheReadIsKept) {
     const fs::path target = dir.write("t.xml", original);
     // The other program's version: still a pool file, one pool fewer.
     std::string theirs = original;
-    theirs.erase(theirs.find("\t\t\t<cell id=\"9\""), std::string("\t\t\t<cell id=\"9\" type=\"8\"/>\n").size());
+    theirs.erase(theirs.find("\t\t\t<cell id=\"9\""),
+                 std::string("\t\t\t<cell id=\"9\" type=\"8\"/>\n").size());
     ASSERT_NE(theirs, original);
     cli::CliHost host;
     host.runWhole = [&](const std::function<bool()>& save) {
         writeBytes(target, theirs);
         return save();
     };
-    expectError(run({"merge", "--format", "tdx", "--op", "append", u8(target), "1", kTdx, "2"},
-                    host),
-                1,
-                "cobranth-cli: merge: target file " + u8(target) +
-                    " was changed by another program since it was read; it is not saved");
+    expectError(
+        run({"merge", "--format", "tdx", "--op", "append", u8(target), "1", kTdx, "2"}, host), 1,
+        "cobranth-cli: merge: target file " + u8(target) +
+            " was changed by another program since it was read; it is not saved");
     EXPECT_EQ(readBytes(target), theirs);
 }
 
@@ -193,7 +195,8 @@ TEST(CliSave, ReadOnlyTargetIsNotSavedAndSaysWhy) {
     fs::permissions(target, fs::perms::owner_write, fs::perm_options::add);
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, "");
-    const std::string head = "cobranth-cli: merge: target file " + u8(target) + " is not saved: it is read-only";
+    const std::string head =
+        "cobranth-cli: merge: target file " + u8(target) + " is not saved: it is read-only";
     EXPECT_EQ(r.err.rfind(head, 0), 0u) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_EQ(readBytes(target), original);
@@ -220,7 +223,9 @@ TEST(CliOutput, ResultThatCannotBeWrittenFailsWithOneLine) {
         {{"members", "--json", "--format", "tdx", kTdx, "1"},
          false,
          "cobranth-cli: members: cannot write to standard output"},
-        {{"--help"}, true, "cobranth-cli: cannot write to standard output: No space left on device"},
+        {{"--help"},
+         true,
+         "cobranth-cli: cannot write to standard output: No space left on device"},
         {{"merge", "--format", "tdx", "--op", "append", u8(target), "1", kTdx, "2"},
          true,
          "cobranth-cli: merge: cannot write to standard output (the target file was saved): No "
@@ -236,7 +241,8 @@ TEST(CliOutput, ResultThatCannotBeWrittenFailsWithOneLine) {
         std::ostream out(&failing);
         std::ostringstream err;
         cli::CliHost host;
-        if (c.withReason) host.outputFailure = [] { return std::string("No space left on device"); };
+        if (c.withReason)
+            host.outputFailure = [] { return std::string("No space left on device"); };
         const int code = cli::runCli(c.args, out, err, host);
         EXPECT_EQ(code, c.line.find(" row 9 ") == std::string::npos ? 1 : 2);
         EXPECT_EQ(err.str(), c.line + "\n");
@@ -263,7 +269,8 @@ TEST(CliErrors, ControlCharactersInArgumentsShowEscaped) {
          "cobranth-cli: pools: file " + folder + "/\\u2028\\u0085.xml does not exist"},
         {{"count", "--format", "tdx", kTdx, "1\n2"},
          "cobranth-cli: count: ROW '1\\n2' is not a positive whole number"},
-        {{"pools", "--format", "tdx", "--x\ny", kTdx}, "cobranth-cli: pools: unknown option '--x\\ny'"},
+        {{"pools", "--format", "tdx", "--x\ny", kTdx},
+         "cobranth-cli: pools: unknown option '--x\\ny'"},
         {{"li\nst"}, "cobranth-cli: unknown command 'li\\nst' (try --help)"},
     };
     for (const auto& c : cases) {

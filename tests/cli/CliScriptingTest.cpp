@@ -86,7 +86,8 @@ TEST(CliJson, TextsEscapedInJsonAndKeptToOneLineInListings) {
     TempDir dir;
     const auto file = dir.write(
         "texts.xml", gbk("<?xml version=\"1.0\" encoding=\"gb18030\"?>\n<TdxBlocks><pools>"
-                         "<options/><cells>" + cells + "</cells></pools></TdxBlocks>\n"));
+                         "<options/><cells>" +
+                         cells + "</cells></pools></TdxBlocks>\n"));
 
     std::string json = "[";
     std::string listing;
@@ -132,8 +133,11 @@ TEST(CliMembers, ListsWhatTheCountCounts) {
         const char* format;
         const std::string& file;
         const char* row;
-    } rows[] = {{"tdx", kTdx, "1"}, {"tdx", kTdx, "2"}, {"tdx", kTdx, "3"},
-                {"dzh", kDzh, "1"}, {"dzh", kDzh, "2"}};
+    } rows[] = {{"tdx", kTdx, "1"},
+                {"tdx", kTdx, "2"},
+                {"tdx", kTdx, "3"},
+                {"dzh", kDzh, "1"},
+                {"dzh", kDzh, "2"}};
     for (const auto& r : rows) {
         SCOPED_TRACE(std::string(r.format) + " row " + r.row);
         const std::string lines = run({"members", "--format", r.format, r.file, r.row}).out;
@@ -161,10 +165,16 @@ TEST(CliMembers, AttributeAMemberLacksIsEmptyOrNull) {
         "\"rise\": null";
     expectSuccess(run({"members", "--json", "--format", "tdx", u8(file), "1"}),
                   "[\n"
-                  "  {\"setcode\": \"1\", \"code\": \"600000\", " + nulls + ", \"volume\": null},\n"
-                  "  {\"setcode\": null, \"code\": \"股票\", " + nulls + ", \"volume\": null},\n"
-                  "  {\"setcode\": \"\", \"code\": null, " + nulls + ", \"volume\": \"5\"}\n"
-                  "]\n");
+                  "  {\"setcode\": \"1\", \"code\": \"600000\", " +
+                      nulls +
+                      ", \"volume\": null},\n"
+                      "  {\"setcode\": null, \"code\": \"股票\", " +
+                      nulls +
+                      ", \"volume\": null},\n"
+                      "  {\"setcode\": \"\", \"code\": null, " +
+                      nulls +
+                      ", \"volume\": \"5\"}\n"
+                      "]\n");
 }
 
 struct DryRunCase {
@@ -196,10 +206,10 @@ TEST(CliDryRun, PrintsTheRunAndLeavesEveryFileAsItWas) {
         const std::string original = readBytes(fixturePath(c.fixture));
         const std::string target = u8(dir.write("target.xml", original));
         const std::string source = u8(dir.write("source.xml", original));
-        const std::string numbers = std::to_string(c.before) + ", \"after\": " +
-                                    std::to_string(c.after) + ", \"added\": " +
-                                    std::to_string(c.added) + ", \"removed\": " +
-                                    std::to_string(c.removed);
+        const std::string numbers = std::to_string(c.before) +
+                                    ", \"after\": " + std::to_string(c.after) +
+                                    ", \"added\": " + std::to_string(c.added) +
+                                    ", \"removed\": " + std::to_string(c.removed);
         const Args merge{"merge", "--format", c.format, "--op", c.op, "--dry-run"};
         for (const std::string& same : {source, target}) {
             Args args = merge;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/Cli.h"
 #include "RunCli.h"
+#include "cli/Cli.h"
 #include "pool/PoolFormat.h"
 #include "pool/countPoolMembers.h"
 #include "support/TestFiles.h"
@@ -59,9 +59,9 @@ TEST(CliHelp, ToolAndEveryCommand) {
     EXPECT_NE(merge.find("[--dry-run]"), std::string::npos);
     // The tool's help names every command and the attributes `members` prints.
     const std::string help = run({"--help"}).out;
-    for (const char* part : {"  pools ", "  count ", "  members ", "  merge ", "  --version",
-                             "tdx: setcode code indate intime inprice income now rise volume\n",
-                             "dzh: p t label\n"}) {
+    for (const char* part :
+         {"  pools ", "  count ", "  members ", "  merge ", "  --version",
+          "tdx: setcode code indate intime inprice income now rise volume\n", "dzh: p t label\n"}) {
         EXPECT_NE(help.find(part), std::string::npos) << part;
     }
 }
@@ -81,8 +81,8 @@ struct UsageCase {
 // The usage printed after an error: the tool's for errors before a command
 // is known, else the command's own, the one its --help prints.
 std::string usageAfter(const Args& args) {
-    if (!args.empty() && (args[0] == "pools" || args[0] == "count" || args[0] == "members" ||
-                          args[0] == "merge")) {
+    if (!args.empty() &&
+        (args[0] == "pools" || args[0] == "count" || args[0] == "members" || args[0] == "merge")) {
         return run({args[0], "--help"}).out;
     }
     const std::string err = run({}).err;
@@ -93,8 +93,7 @@ TEST(CliUsage, ToolUsageNamesEveryCommand) {
     const std::string usage = usageAfter({});
     EXPECT_EQ(usage.rfind("usage: cobranth-cli pools ", 0), 0u) << usage;
     for (const char* command : {"pools", "count", "members", "merge", "--version", "--help"}) {
-        EXPECT_NE(usage.find(std::string("cobranth-cli ") + command), std::string::npos)
-            << command;
+        EXPECT_NE(usage.find(std::string("cobranth-cli ") + command), std::string::npos) << command;
     }
 }
 
@@ -157,10 +156,10 @@ TEST(CliUsage, RowMustBePlainPositiveDecimal) {
         for (const std::string command : {"count", "members"}) {
             SCOPED_TRACE(command + " " + row);
             const Args args{command, "--format", "tdx", kTdx, row};
-            expectUsageError(run(args),
-                             "cobranth-cli: " + command + ": ROW '" + row +
-                                 "' is not a positive whole number",
-                             usageAfter(args));
+            expectUsageError(
+                run(args),
+                "cobranth-cli: " + command + ": ROW '" + row + "' is not a positive whole number",
+                usageAfter(args));
         }
     }
 }
