@@ -28,9 +28,19 @@ struct Case {
     const char* target;    // target pool children before the run
     const char* source;    // source pool children
     const char* expected;  // target pool children after the run
+    int added;             // copies in the pool at the end
+    int removed;           // members the target had that the run deleted
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+// Members of a compact child list: every child, less a first child not
+// named "stk" in TdxStatePool.
+int members(PoolFormat format, const char* compact) {
+    const testing::Children kids = children(format, compact);
+    const bool leading = format == Tdx && !kids.empty() && kids[0].name != "stk";
+    return static_cast<int>(kids.size()) - (leading ? 1 : 0);
+}
 
 // Runs one case; pool 2 of the target file and the other pool must stay as they were.
 void runCase(const Case& c, MergeOperation operation) {
@@ -49,6 +59,10 @@ void runCase(const Case& c, MergeOperation operation) {
     EXPECT_EQ(report.failure, MergeFailure::None);
     EXPECT_EQ(readBytes(target.filePath),
               poolFile(c.format, children(c.format, c.expected), untouched));
+    EXPECT_EQ(report.membersBefore, members(c.format, c.target));
+    EXPECT_EQ(report.membersAfter, members(c.format, c.expected));
+    EXPECT_EQ(report.added, c.added);
+    EXPECT_EQ(report.removed, c.removed);
 }
 
 std::string caseName(const ::testing::TestParamInfo<Case>& info) { return info.param.name; }
@@ -59,39 +73,53 @@ TEST_P(OverwriteTable, Run) { runCase(GetParam(), MergeOperation::Overwrite); }
 INSTANTIATE_TEST_SUITE_P(
     Merge, OverwriteTable,
     ::testing::Values(
-        Case{"TdxLeadingKeptSourceLeadingTakenOut", Tdx, "L|a|b", "M|c|d", "L|c|d"},
-        Case{"TdxSourceFirstChildStkAllCopied", Tdx, "L|a", "c|d", "L|c|d"},
-        Case{"TdxTargetWithoutLeadingEmptied", Tdx, "a|b|c", "M|d", "d"},
-        Case{"TdxSingleMemberReplaced", Tdx, "a", "c", "c"},
-        Case{"TdxEmptyTarget", Tdx, "", "M|c|d", "c|d"},
-        Case{"TdxEmptySourceLeavesLeading", Tdx, "L|a|b", "", "L"},
-        Case{"TdxSourceOnlyLeading", Tdx, "L|a", "M", "L"},
-        Case{"TdxSourceDuplicatesStay", Tdx, "L|a", "M|c|c|c2", "L|c|c|c2"},
-        Case{"TdxStkInOtherCaseIsLeading", Tdx, "Stk title=T|a", "Stk title=S|c", "Stk title=T|c"},
+        Case{"TdxLeadingKeptSourceLeadingTakenOut", Tdx, "L|a|b", "M|c|d", "L|c|d", 2, 2},
+        Case{"TdxSourceFirstChildStkAllCopied", Tdx, "L|a", "c|d", "L|c|d", 2, 1},
+        Case{"TdxTargetWithoutLeadingEmptied", Tdx, "a|b|c", "M|d", "d", 1, 3},
+        Case{"TdxSingleMemberReplaced", Tdx, "a", "c", "c", 1, 1},
+        Case{"TdxEmptyTarget", Tdx, "", "M|c|d", "c|d", 2, 0},
+        Case{"TdxEmptySourceLeavesLeading", Tdx, "L|a|b", "", "L", 0, 2},
+        Case{"TdxSourceOnlyLeading", Tdx, "L|a", "M", "L", 0, 1},
+        Case{"TdxSourceDuplicatesStay", Tdx, "L|a", "M|c|c|c2", "L|c|c|c2", 3, 1},
+        Case{"TdxStkInOtherCaseIsLeading", Tdx, "Stk title=T|a", "Stk title=S|c", "Stk title=T|c",
+             1, 1},
         // Only the first child is a leading element; a later one is copied with empty values.
-        Case{"TdxLaterOtherNameCopied", Tdx, "L", "c|M|d", "L|c|E|d"},
+        Case{"TdxLaterOtherNameCopied", Tdx, "L", "c|M|d", "L|c|E|d", 3, 0},
         Case{"TdxMissingAttributesSetEmptyInListOrder", Tdx, "L|a", "M|stk code=000009 inprice=5",
-             "L|stk setcode= code=000009 indate= intime= inprice=5 income= now= rise= volume="},
+             "L|stk setcode= code=000009 indate= intime= inprice=5 income= now= rise= volume=", 1,
+             1},
         Case{"TdxIncomeMissing", Tdx, "",
              "stk setcode=1 code=2 indate=3 intime=4 inprice=5 now=7 rise=8 volume=9",
-             "stk setcode=1 code=2 indate=3 intime=4 inprice=5 income= now=7 rise=8 volume=9"},
+             "stk setcode=1 code=2 indate=3 intime=4 inprice=5 income= now=7 rise=8 volume=9", 1,
+             0},
         Case{"TdxShuffledAndExtraAttributes", Tdx, "L",
              "M|item volume=9 extra=x rise=8 now=7 income=6 inprice=5 intime=4 indate=3 code=2 "
              "setcode=1 other=y",
-             "L|stk setcode=1 code=2 indate=3 intime=4 inprice=5 income=6 now=7 rise=8 volume=9"},
+             "L|stk setcode=1 code=2 indate=3 intime=4 inprice=5 income=6 now=7 rise=8 volume=9", 1,
+             0},
         Case{"TdxEmptyValueCopiedAsEmpty", Tdx, "", "stk setcode=1 code= now=",
-             "stk setcode=1 code= indate= intime= inprice= income= now= rise= volume="},
+             "stk setcode=1 code= indate= intime= inprice= income= now= rise= volume=", 1, 0},
         Case{"TdxEscapedAndGbkValuesKept", Tdx, "",
              "stk setcode=1 code=&amp;&lt;\xD7\xB4 now=&quot;",
              "stk setcode=1 code=&amp;&lt;\xD7\xB4 indate= intime= inprice= income= now=&quot; "
-             "rise= volume="},
-        Case{"DzhReplaced", Dzh, "a|b", "c|d", "c|d"},
+             "rise= volume=",
+             1, 0},
+        // A reference the reader leaves undecoded is copied as the source holds
+        // it, so that every reader sees in the copy what it saw in the source.
+        Case{"TdxReferencesKeptAsTheSourceHoldsThem", Tdx, "L|a",
+             "M|stk setcode=1 code=&#54;00000 now=&#x41;b",
+             "L|stk setcode=1 code=&#54;00000 indate= intime= inprice= income= now=&#x41;b rise= "
+             "volume=",
+             1, 1},
+        Case{"DzhOtherReferencesKept", Dzh, "a", "stk p=&nbsp; t=&amp;&#20013; label=x&copy;y",
+             "stk p=&nbsp; t=&amp;&#20013; label=x&copy;y", 1, 1},
+        Case{"DzhReplaced", Dzh, "a|b", "c|d", "c|d", 2, 2},
         Case{"DzhNoLeadingElement", Dzh, "x label=9|a", "item t=2 label=3 p=1|c",
-             "stk p=1 t=2 label=3|c"},
+             "stk p=1 t=2 label=3|c", 2, 2},
         Case{"DzhMissingAndExtraAttributes", Dzh, "a", "stk label=L9 extra=1 p=9",
-             "stk p=9 t= label=L9"},
-        Case{"DzhDuplicatesStay", Dzh, "a", "b|b2", "b|b2"},
-        Case{"DzhEmptySourceEmptiesPool", Dzh, "a|b", "", ""}),
+             "stk p=9 t= label=L9", 1, 1},
+        Case{"DzhDuplicatesStay", Dzh, "a", "b|b2", "b|b2", 2, 1},
+        Case{"DzhEmptySourceEmptiesPool", Dzh, "a|b", "", "", 0, 2}),
     caseName);
 
 class AppendTable : public ::testing::TestWithParam<Case> {};
@@ -101,27 +129,34 @@ INSTANTIATE_TEST_SUITE_P(
     Merge, AppendTable,
     ::testing::Values(
         // b2 has b's setcode and code: the target's b wins with its own values.
-        Case{"TdxExistingMemberWins", Tdx, "L|a|b", "M|b2|e", "L|a|b|e"},
-        Case{"TdxSourceTwiceFirstCopyStays", Tdx, "L|a", "M|c|c2", "L|a|c"},
-        Case{"TdxEmptySourceStillDeduplicates", Tdx, "L|a|b|a2", "", "L|a|b"},
-        Case{"TdxSourceOnlyLeadingAddsNothing", Tdx, "L|a", "M", "L|a"},
-        Case{"TdxFirstChildStkTakesPart", Tdx, "a|b", "c|a2", "a|b|c"},
-        Case{"TdxOtherSetcodeIsOtherStock", Tdx, "a", "a_sz", "a|a_sz"},
+        Case{"TdxExistingMemberWins", Tdx, "L|a|b", "M|b2|e", "L|a|b|e", 1, 0},
+        Case{"TdxSourceTwiceFirstCopyStays", Tdx, "L|a", "M|c|c2", "L|a|c", 1, 0},
+        Case{"TdxEmptySourceStillDeduplicates", Tdx, "L|a|b|a2", "", "L|a|b", 0, 1},
+        Case{"TdxSourceOnlyLeadingAddsNothing", Tdx, "L|a", "M", "L|a", 0, 0},
+        Case{"TdxFirstChildStkTakesPart", Tdx, "a|b", "c|a2", "a|b|c", 1, 0},
+        Case{"TdxOtherSetcodeIsOtherStock", Tdx, "a", "a_sz", "a|a_sz", 1, 0},
         // The leading element has no keys; a member without them is its duplicate.
-        Case{"TdxLeadingElementKeyTakesPart", Tdx, "L|a", "M|stk title=z|c", "L|a|c"},
+        Case{"TdxLeadingElementKeyTakesPart", Tdx, "L|a", "M|stk title=z|c", "L|a|c", 1, 0},
         Case{"TdxLeadingElementWithKeysTakesPart", Tdx, "lead setcode=1 code=000003|a", "c|d",
-             "lead setcode=1 code=000003|a|d"},
-        Case{"TdxEmptyTarget", Tdx, "", "M|a|b|a2", "a|b"},
-        Case{"DzhLowerPositionStays", Dzh, "a|b", "b2|c", "a|b|c"},
+             "lead setcode=1 code=000003|a|d", 1, 0},
+        Case{"TdxEmptyTarget", Tdx, "", "M|a|b|a2", "a|b", 2, 0},
+        // Keys compare as read out: a reference is not the character it stands for.
+        Case{"TdxReferenceIsNotItsCharacter", Tdx, "a", "stk setcode=1 code=&#54;00001",
+             "a|stk setcode=1 code=&#54;00001 indate= intime= inprice= income= now= rise= volume=",
+             1, 0},
+        Case{"DzhSameReferenceTwiceIsOneStock", Dzh, "",
+             "stk p=1 t=1 label=&#54;|stk p=2 t=2 label=&#54;", "stk p=1 t=1 label=&#54;", 1, 0},
+        Case{"DzhLowerPositionStays", Dzh, "a|b", "b2|c", "a|b|c", 1, 0},
         Case{"DzhLabelCaseSensitive", Dzh, "stk p=1 t=1 label=ab", "stk p=2 t=2 label=AB",
-             "stk p=1 t=1 label=ab|stk p=2 t=2 label=AB"},
+             "stk p=1 t=1 label=ab|stk p=2 t=2 label=AB", 1, 0},
         Case{"DzhAnyNameTakesPart", Dzh, "x label=600001", "item p=1 t=1 label=600001|c",
-             "x label=600001|c"},
-        Case{"DzhTargetDuplicatesRemoved", Dzh, "a|b|a2|b2", "c", "a|b|c"},
+             "x label=600001|c", 1, 0},
+        Case{"DzhTargetDuplicatesRemoved", Dzh, "a|b|a2|b2", "c", "a|b|c", 1, 2},
         // Keys past eight bytes that agree only in their first eight are other stocks.
         Case{"DzhLongLabelsComparedWhole", Dzh, "stk p=1 t=1 label=ABCDEFGH1",
              "stk p=2 t=2 label=ABCDEFGH2|stk p=3 t=3 label=ABCDEFGH1|stk p=4 t=4 label=ABCDEFGH",
-             "stk p=1 t=1 label=ABCDEFGH1|stk p=2 t=2 label=ABCDEFGH2|stk p=4 t=4 label=ABCDEFGH"}),
+             "stk p=1 t=1 label=ABCDEFGH1|stk p=2 t=2 label=ABCDEFGH2|stk p=4 t=4 label=ABCDEFGH",
+             2, 0}),
     caseName);
 
 class IntersectionTable : public ::testing::TestWithParam<Case> {};
@@ -130,29 +165,29 @@ TEST_P(IntersectionTable, Run) { runCase(GetParam(), MergeOperation::Intersectio
 INSTANTIATE_TEST_SUITE_P(
     Merge, IntersectionTable,
     ::testing::Values(
-        Case{"TdxCommonKeptLeadingDeleted", Tdx, "L|a|b|c", "M|b|d", "b"},
-        Case{"TdxNoCommonEmptiesPool", Tdx, "L|a|b", "M|c", ""},
-        Case{"TdxSourceOnlyLeadingEmptiesPool", Tdx, "L|a|b", "M", ""},
-        Case{"TdxFirstChildStkNotOverwritten", Tdx, "a|b", "b", "b"},
-        Case{"TdxDuplicatesKept", Tdx, "L|a|b|b2", "b|b", "b|b2"},
-        Case{"TdxOtherSetcodeNoMatch", Tdx, "a", "a_sz", ""},
+        Case{"TdxCommonKeptLeadingDeleted", Tdx, "L|a|b|c", "M|b|d", "b", 0, 2},
+        Case{"TdxNoCommonEmptiesPool", Tdx, "L|a|b", "M|c", "", 0, 2},
+        Case{"TdxSourceOnlyLeadingEmptiesPool", Tdx, "L|a|b", "M", "", 0, 2},
+        Case{"TdxFirstChildStkNotOverwritten", Tdx, "a|b", "b", "b", 0, 1},
+        Case{"TdxDuplicatesKept", Tdx, "L|a|b|b2", "b|b", "b|b2", 0, 1},
+        Case{"TdxOtherSetcodeNoMatch", Tdx, "a", "a_sz", "", 0, 1},
         // The source leading element's record is gone, so a keyless member cannot match it.
-        Case{"TdxSourceLeadingMatchesNothing", Tdx, "a|stk title=q", "M|a", "a"},
-        Case{"TdxKeylessMembersMatch", Tdx, "L|stk title=p", "c|stk title=q", "stk title=p"},
-        Case{"TdxOnlyLeadingTarget", Tdx, "L", "a", ""},
+        Case{"TdxSourceLeadingMatchesNothing", Tdx, "a|stk title=q", "M|a", "a", 0, 1},
+        Case{"TdxKeylessMembersMatch", Tdx, "L|stk title=p", "c|stk title=q", "stk title=p", 0, 0},
+        Case{"TdxOnlyLeadingTarget", Tdx, "L", "a", "", 0, 0},
         Case{"TdxKeptChildrenKeepNamesAndAttributes", Tdx, "L|item setcode=1 code=600002 x=1|a",
-             "b", "item setcode=1 code=600002 x=1"},
-        Case{"TdxEmptySourceLeavesTarget", Tdx, "L|a", "", "L|a"},
-        Case{"TdxEmptyTargetStaysEmpty", Tdx, "", "a", ""},
+             "b", "item setcode=1 code=600002 x=1", 0, 1},
+        Case{"TdxEmptySourceLeavesTarget", Tdx, "L|a", "", "L|a", 0, 0},
+        Case{"TdxEmptyTargetStaysEmpty", Tdx, "", "a", "", 0, 0},
         Case{"DzhByLabelAnyName", Dzh, "x label=600001|b|c", "item label=600001|c",
-             "x label=600001|c"},
-        Case{"DzhNoCommonEmptiesPool", Dzh, "a|b", "c", ""},
+             "x label=600001|c", 0, 1},
+        Case{"DzhNoCommonEmptiesPool", Dzh, "a|b", "c", "", 0, 2},
         Case{"TdxLongKeysComparedWhole", Tdx,
              "stk setcode=1234567890 code=1|stk setcode=1234567891 code=1|stk setcode=1 "
              "code=SZ0000001",
              "stk setcode=1234567891 code=1|stk setcode=1 code=SZ0000002",
-             "stk setcode=1234567891 code=1"},
-        Case{"DzhEmptySourceLeavesTarget", Dzh, "a|b", "", "a|b"}),
+             "stk setcode=1234567891 code=1", 0, 2},
+        Case{"DzhEmptySourceLeavesTarget", Dzh, "a|b", "", "a|b", 0, 0}),
     caseName);
 
 class DifferenceTable : public ::testing::TestWithParam<Case> {};
@@ -160,17 +195,17 @@ TEST_P(DifferenceTable, Run) { runCase(GetParam(), MergeOperation::Difference); 
 
 INSTANTIATE_TEST_SUITE_P(
     Merge, DifferenceTable,
-    ::testing::Values(Case{"TdxCommonAndLeadingDeleted", Tdx, "L|a|b|c", "M|b", "a|c"},
-                      Case{"TdxAllCommonEmptiesPool", Tdx, "L|a|b", "b|a", ""},
-                      Case{"TdxNoCommonOnlyLeadingDeleted", Tdx, "L|a|b", "M|c", "a|b"},
-                      Case{"TdxSourceOnlyLeading", Tdx, "L|a", "M", "a"},
-                      Case{"TdxDuplicatesDeleted", Tdx, "a|b|b2", "b", "a"},
-                      Case{"TdxFirstChildStkNotOverwritten", Tdx, "a|b", "c", "a|b"},
-                      Case{"TdxOtherSetcodeNoMatch", Tdx, "a|b", "a_sz", "a|b"},
-                      Case{"TdxEmptySourceLeavesTarget", Tdx, "L|a", "", "L|a"},
+    ::testing::Values(Case{"TdxCommonAndLeadingDeleted", Tdx, "L|a|b|c", "M|b", "a|c", 0, 1},
+                      Case{"TdxAllCommonEmptiesPool", Tdx, "L|a|b", "b|a", "", 0, 2},
+                      Case{"TdxNoCommonOnlyLeadingDeleted", Tdx, "L|a|b", "M|c", "a|b", 0, 0},
+                      Case{"TdxSourceOnlyLeading", Tdx, "L|a", "M", "a", 0, 0},
+                      Case{"TdxDuplicatesDeleted", Tdx, "a|b|b2", "b", "a", 0, 2},
+                      Case{"TdxFirstChildStkNotOverwritten", Tdx, "a|b", "c", "a|b", 0, 0},
+                      Case{"TdxOtherSetcodeNoMatch", Tdx, "a|b", "a_sz", "a|b", 0, 0},
+                      Case{"TdxEmptySourceLeavesTarget", Tdx, "L|a", "", "L|a", 0, 0},
                       Case{"DzhByLabelNoLeading", Dzh, "x label=600001|b|c", "item label=600002",
-                           "x label=600001|c"},
-                      Case{"DzhFirstChildKept", Dzh, "x label=9|b", "c", "x label=9|b"}),
+                           "x label=600001|c", 0, 1},
+                      Case{"DzhFirstChildKept", Dzh, "x label=9|b", "c", "x label=9|b", 0, 0}),
     caseName);
 
 // What a member is, seen in what a copy of it carries and in what makes two
@@ -180,10 +215,12 @@ TEST(MemberCopy, CarriesTheFormatsAttributesInItsOrder) {
         "item volume=9 label=L p=P extra=x rise=8 t=T now=7 income=6 inprice=5 intime=4 "
         "indate=3 code=2 setcode=1";
     // Behind a leading element: a first child not named "stk" would be one.
-    runCase({"Tdx", Tdx, "", ("M|" + every).c_str(),
-             "stk setcode=1 code=2 indate=3 intime=4 inprice=5 income=6 now=7 rise=8 volume=9"},
+    runCase(
+        {"Tdx", Tdx, "", ("M|" + every).c_str(),
+         "stk setcode=1 code=2 indate=3 intime=4 inprice=5 income=6 now=7 rise=8 volume=9", 1, 0},
+        MergeOperation::Overwrite);
+    runCase({"Dzh", Dzh, "", every.c_str(), "stk p=P t=T label=L", 1, 0},
             MergeOperation::Overwrite);
-    runCase({"Dzh", Dzh, "", every.c_str(), "stk p=P t=T label=L"}, MergeOperation::Overwrite);
 }
 
 TEST(MemberCopy, OnlyTheKeyAttributesTellStocksApart) {
@@ -211,7 +248,8 @@ TEST(MemberCopy, OnlyTheKeyAttributesTellStocksApart) {
                     expected += " " + std::string(name) + (name == differing ? "=2" : "=1");
                 }
             }
-            runCase({"", format, target.c_str(), source.c_str(), expected.c_str()},
+            runCase({"", format, target.c_str(), source.c_str(), expected.c_str(),
+                     otherStock ? 1 : 0, 0},
                     MergeOperation::Append);
         }
     }

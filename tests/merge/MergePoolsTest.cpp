@@ -7,8 +7,8 @@
 #include <iterator>
 #include <string>
 
-#include "merge/mergePools.h"
 #include "RequestRows.h"
+#include "merge/mergePools.h"
 #include "support/PoolFiles.h"
 #include "support/TestFiles.h"
 
