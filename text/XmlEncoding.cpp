@@ -122,9 +122,27 @@ XmlEncodingOutcome invalid(std::string_view encoding, std::size_t offset, std::s
     return o;
 }
 
+// The name for a one-line message: a name XML would not allow may hold
+// anything, so other bytes are written as \xNN and a long one is cut.
+std::string printable(std::string_view name) {
+    constexpr std::size_t kLongest = 64;
+    std::string out;
+    for (std::size_t i = 0; i < name.size() && i < kLongest; ++i) {
+        auto c = static_cast<unsigned char>(name[i]);
+        if (c >= 0x20 && c < 0x7F) {
+            out += static_cast<char>(c);
+        } else {
+            const char* hex = "0123456789ABCDEF";
+            out += {'\\', 'x', hex[c >> 4], hex[c & 0xF]};
+        }
+    }
+    if (name.size() > kLongest) out += "...";
+    return out;
+}
+
 XmlEncodingOutcome unsupported(std::string_view encoding) {
     XmlEncodingOutcome o = outcome(XmlBytesFate::Unsupported, encoding);
-    o.reason = "unsupported encoding " + o.encoding;
+    o.reason = "unsupported encoding " + printable(encoding);
     return o;
 }
 
@@ -132,6 +150,13 @@ XmlEncodingOutcome unsupported(std::string_view encoding) {
 XmlEncodingOutcome converted(std::string& bytes, std::string& gb, std::string_view encoding) {
     bytes = std::move(gb);
     return outcome(XmlBytesFate::Converted, encoding);
+}
+
+// Plain ASCII is GBK and UTF-8 alike: nothing to decide or convert.
+bool isAscii(std::string_view bytes) {
+    for (char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
 }
 
 bool isGb18030(std::string_view bytes) {
@@ -173,12 +198,13 @@ XmlEncodingOutcome fromUtf8Bom(std::string& bytes) {
 // three-byte characters before markup is enough) are UTF-8.
 XmlEncodingOutcome undeclared(std::string& bytes) {
     std::string gb;
-    if (!isValidUtf8(bytes) || isGb18030(bytes) || !utf8ToGb18030(bytes, gb))
+    if (isAscii(bytes) || !isValidUtf8(bytes) || isGb18030(bytes) || !utf8ToGb18030(bytes, gb))
         return outcome(XmlBytesFate::Held, "GBK");
     return converted(bytes, gb, "UTF-8");
 }
 
 XmlEncodingOutcome declaredUtf8(std::string& bytes, std::string_view name) {
+    if (isAscii(bytes)) return outcome(XmlBytesFate::Held, name);
     std::size_t bad = invalidUtf8At(bytes);
     if (bad == kNpos) {
         std::string gb;

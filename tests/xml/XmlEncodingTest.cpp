@@ -210,6 +210,7 @@ const EncodingCase kCases[] = {
      "utf8", "中"},
     {"uTf-8 in single quotes", Bom::None, "<?xml version='1.0' encoding='uTf-8'?>",
      "<a v=\"\xE6\x96\x87\"/>", kConverted, "uTf-8", "文"},
+    {"UTF-8 over plain ASCII", Bom::None, declared("UTF-8"), "<a v=\"x\"/>", kHeld, "UTF-8", "x"},
     {"UTF-8 over GBK bytes", Bom::None, declared("UTF-8"), "<a v=\"\xD6\xD0\xCE\xC4\"/>", kHeld,
      "GBK", "中文"},
     {"UTF-8 over bytes neither reads", Bom::None, declared("UTF-8"), "<a v=\"\xD6\xD0\x80\"/>",
@@ -291,6 +292,17 @@ TEST(EncodingTest, BrokenMarkupAfterConversionFails) {
     XmlDocument doc;
     EXPECT_FALSE(doc.openBytes("\xFE\xFF" + be(u"<a><b/>")));
     EXPECT_EQ(doc.lastError().status, XmlStatus::UnclosedTag) << doc.lastError().reason;
+}
+
+// Whatever a declaration holds, the reason stays one readable line.
+TEST(EncodingTest, IllFormedNamesAreRefusedOnOneLine) {
+    XmlDocument doc;
+    EXPECT_FALSE(doc.openBytes(declared("utf-8\n\xD6\xD0") + "<a/>"));
+    EXPECT_EQ(doc.lastError().status, XmlStatus::UnsupportedEncoding);
+    EXPECT_EQ(doc.lastError().reason, "unsupported encoding utf-8\\x0A\\xD6\\xD0");
+    EXPECT_EQ(doc.lastError().encoding, "utf-8\n\xD6\xD0");
+    EXPECT_FALSE(doc.openBytes(declared(std::string(100, 'x').c_str()) + "<a/>"));
+    EXPECT_EQ(doc.lastError().reason, "unsupported encoding " + std::string(64, 'x') + "...");
 }
 
 // iconv knows more names than the table; Windows only the table's.
