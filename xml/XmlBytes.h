@@ -6,18 +6,23 @@
 // is one unit, part of a name or text and never markup or "/", even where the
 // trail reads as '@', '\', ']' or a letter. No markup byte, space or control
 // byte can be a trail, so a lead byte before one is a stray byte on its own (a
-// truncated character) and the markup after it still counts.
+// truncated character) and the markup after it still counts. It follows that a
+// search for a byte that can be no trail ('<', '>', '&', quotes, '-', '?',
+// spaces) may look at bytes alone: it never lands inside a character.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace cobranth::xml {
 
 enum ByteClass : std::uint8_t {
-    kSpace = 1,  // space, tab, CR, LF
-    kName = 2,   // may stand in a name or text; control bytes only in text
-    kLead = 4,   // 0x81-0xFF: first byte of a two-byte character
-    kTrail = 8,  // may be the second byte of one
+    kSpace = 1,       // space, tab, CR, LF
+    kName = 2,        // may stand in a name (every trail can); control bytes only in text
+    kLead = 4,        // 0x81-0xFF: first byte of a two-byte character
+    kTrail = 8,       // may be the second byte of one
+    kTextMark = 16,   // '<' ends a text run; '&' and '>' may need mending in one
+    kValueMark = 32,  // quotes end a value; '&' and '<' may need mending in one; NUL may be its end
 };
 
 struct ByteTable {
@@ -29,9 +34,11 @@ struct ByteTable {
         for (int c = 0x40; c <= 0x7E; ++c) classes[c] |= kTrail;
         for (int c = 0x80; c <= 0xFE; ++c) classes[c] |= kTrail;
         for (char w : {' ', '\t', '\r', '\n'}) classes[static_cast<unsigned char>(w)] = kSpace;
-        // Markup: none of the above.
         for (char m : {'<', '>', '/', '=', '"', '\'', '&', '!', '?'})
             classes[static_cast<unsigned char>(m)] = 0;
+        for (char m : {'<', '&', '>'}) classes[static_cast<unsigned char>(m)] |= kTextMark;
+        for (char m : {'"', '\'', '&', '<', '\0'})
+            classes[static_cast<unsigned char>(m)] |= kValueMark;
     }
 };
 inline constexpr ByteTable kBytes;
@@ -47,9 +54,23 @@ inline std::size_t unitLength(std::string_view s, std::size_t i) {
     return isLead(s[i]) && i + 1 < s.size() && isTrail(s[i + 1]) ? 2 : 1;
 }
 
-// First unit at or after `from` that is the ASCII byte `c`; npos if none.
+// Length of the name starting at s[i] (0 if none). Every trail is a name byte,
+// so a run of name bytes never splits a character.
+inline std::size_t nameLength(std::string_view s, std::size_t i) {
+    std::size_t k = i;
+    while (k < s.size() && isNameByte(s[k])) ++k;
+    return k - i;
+}
+
+// First unit at or after `from` (a unit boundary) that is the ASCII byte `c`; npos if none.
 inline std::size_t findUnit(std::string_view s, std::size_t from, char c) {
     const std::size_t n = s.size();
+    if (from >= n) return std::string_view::npos;
+    if (!isTrail(c)) {
+        const void* hit = std::memchr(s.data() + from, c, n - from);
+        return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - s.data())
+                   : std::string_view::npos;
+    }
     for (std::size_t i = from; i < n;) {
         if (s[i] == c) return i;
         i += unitLength(s, i);
@@ -64,13 +85,6 @@ inline std::size_t findUnits(std::string_view s, std::size_t from, std::string_v
         if (s.compare(i, what.size(), what) == 0) return i;
     }
     return std::string_view::npos;
-}
-
-// Length of the name starting at s[i] (0 if none), lead units whole.
-inline std::size_t nameLength(std::string_view s, std::size_t i) {
-    std::size_t k = i;
-    while (k < s.size() && isNameByte(s[k])) k += unitLength(s, k);
-    return k - i;
 }
 
 inline bool startsWith(std::string_view s, std::size_t at, std::string_view prefix) {

@@ -68,9 +68,9 @@ bool failWhole(Impl& d, XmlStatus status, std::string reason) {
 
 // A failure at a byte of the held bytes: its offset and line go with the reason.
 bool failAt(Impl& d, XmlStatus status, std::size_t offset, std::string reason) {
-    const std::size_t upTo = std::min(offset, d.bytes.size());
+    const std::size_t upTo = std::min(offset, d.held.size());
     const std::size_t line =
-        1 + static_cast<std::size_t>(std::count(d.bytes.begin(), d.bytes.begin() + upTo, '\n'));
+        1 + static_cast<std::size_t>(std::count(d.held.begin(), d.held.begin() + upTo, '\n'));
     d.reset();
     d.error = XmlError{};
     d.error.status = status;
@@ -87,7 +87,7 @@ bool failSave(Impl& d, XmlStatus status, std::string reason, std::string systemT
 
 // The encoding step, exactly once, then the parse, on the bytes as read.
 bool parseHeld(Impl& d) {
-    const text::XmlEncodingOutcome encoding = text::bytesAsGb18030(d.bytes);
+    const text::XmlEncodingOutcome encoding = text::bytesAsGb18030(d.held);
     if (encoding.fate == text::XmlBytesFate::Unsupported) {
         failWhole(d, XmlStatus::UnsupportedEncoding, encoding.reason);
         d.error.encoding = encoding.encoding;
@@ -98,7 +98,7 @@ bool parseHeld(Impl& d) {
         d.error.encoding = encoding.encoding;
         return false;
     }
-    if (d.bytes.size() > xml::kMaxInput) return failWhole(d, XmlStatus::TooLarge, "file too large");
+    if (d.held.size() > kMaxFileBytes) return failWhole(d, XmlStatus::TooLarge, "file too large");
     xml::ParseFailure failure;
     if (!xml::parseTree(d, failure))
         return failAt(d, failure.status, failure.offset, failure.reason);
@@ -114,15 +114,15 @@ bool openFrom(Impl& d, const std::filesystem::path* file, std::string_view bytes
         FileStamp stamp;
         if (file) {
             FileError why;
-            if (!readWholeFile(*file, d.bytes, &why, &stamp, xml::kMaxInput)) {
+            if (!readWholeFile(*file, d.held, &why, &stamp, kMaxFileBytes)) {
                 failWhole(d, statusOfRead(why.failure), why.reason);
                 d.error.systemText = why.systemText;
                 return false;
             }
         } else {
-            if (bytes.size() > xml::kMaxInput)
+            if (bytes.size() > kMaxFileBytes)
                 return failWhole(d, XmlStatus::TooLarge, "input too large");
-            d.bytes.assign(bytes.data(), bytes.size());
+            d.held.assign(bytes.data(), bytes.size());
         }
         if (!parseHeld(d)) return false;
         d.stamp = stamp;
@@ -131,6 +131,46 @@ bool openFrom(Impl& d, const std::filesystem::path* file, std::string_view bytes
         return failWhole(d, XmlStatus::OutOfMemory, "out of memory");
     }
 }
+
+// The writer's output in chunks to a ByteSink.
+class SinkOutput final : public xml::Output {
+public:
+    explicit SinkOutput(ByteSink& sink) : sink_(sink), buffer_(kChunk, '\0') { rewind(); }
+    void finish() { flush(); }
+
+private:
+    static constexpr std::size_t kChunk = 1 << 16;
+    bool makeRoom(std::size_t size) override {
+        flush();
+        if (size > buffer_.size()) buffer_.resize(size);
+        rewind();
+        return true;
+    }
+    void flush() {
+        const auto used = static_cast<std::size_t>(next_ - buffer_.data());
+        if (used > 0) sink_.write(buffer_.data(), used);
+        next_ = buffer_.data();
+    }
+    void rewind() {
+        next_ = buffer_.data();
+        end_ = next_ + buffer_.size();
+    }
+    ByteSink& sink_;
+    std::string buffer_;
+};
+
+// The writer's output into memory of the counted size: more would be a miscount.
+class FixedOutput final : public xml::Output {
+public:
+    FixedOutput(char* data, std::size_t size) {
+        next_ = data;
+        end_ = data + size;
+    }
+    bool full() const { return next_ == end_; }
+
+private:
+    bool makeRoom(std::size_t) override { return false; }
+};
 
 }  // namespace
 
@@ -160,28 +200,46 @@ bool XmlDocument::openBytes(std::string_view bytes) { return openFrom(*impl_, nu
 bool XmlDocument::serialise(ByteSink& sink, const SaveOptions& options) const {
     try {
         if (!impl_->loaded) return false;
-        xml::writeTree(*impl_, options, sink);
+        // Counting first costs a walk over the elements, not over the bytes.
+        sink.expect(static_cast<std::size_t>(xml::savedSize(*impl_, options)));
+        SinkOutput out(sink);
+        if (!xml::writeTree(*impl_, options, out)) return false;
+        out.finish();
         return true;
     } catch (const std::bad_alloc&) {
         return false;
     }
 }
 
+// Sized first, so the bytes are built in one piece of exactly their size.
 bool XmlDocument::save(const std::filesystem::path& file, const SaveOptions& options) {
     Impl& d = *impl_;
     d.error = XmlError{};
     try {
         if (!d.loaded) return failSave(d, XmlStatus::NothingToSave, "no document to save");
-        StringSink sink;
-        sink.bytes.reserve(d.bytes.size() + d.bytes.size() / 8 + 64);
+        const std::uint64_t size = xml::savedSize(d, options);
+        // Kept as a string only when the caller wants the bytes: that costs a fill.
+        std::string kept;
+        std::unique_ptr<char[]> buffer;
+        char* bytes;
+        if (options.written) {
+            kept.resize(static_cast<std::size_t>(size));
+            bytes = kept.data();
+        } else {
+            buffer.reset(new char[static_cast<std::size_t>(size)]);
+            bytes = buffer.get();
+        }
+        FixedOutput out(bytes, static_cast<std::size_t>(size));
         // A partial serialisation must never reach the file.
-        if (!serialise(sink, options)) return failSave(d, XmlStatus::OutOfMemory, "out of memory");
+        if (!xml::writeTree(d, options, out) || !out.full())
+            return failSave(d, XmlStatus::WriteFailed, "the saved form did not match its size");
         FileError why;
         const FileStamp* expected =
             options.unchangedSince.valid ? &options.unchangedSince : nullptr;
-        if (!writeFileAtomically(file, sink.bytes, &why, expected))
+        if (!writeFileAtomically(file, std::string_view(bytes, static_cast<std::size_t>(size)),
+                                 &why, expected))
             return failSave(d, statusOfWrite(why.failure), why.reason, why.systemText);
-        if (options.written) *options.written = std::move(sink.bytes);
+        if (options.written) *options.written = std::move(kept);
         return true;
     } catch (const std::bad_alloc&) {
         return failSave(d, XmlStatus::OutOfMemory, "out of memory");

@@ -1,7 +1,8 @@
-// XmlDocument's edits, through paths and through resolved elements.
+// XmlDocument's edits, through paths and through resolved elements. Each
+// leaves the tree as it was when it fails, running out of memory included.
+#include <algorithm>
 #include <new>
 #include <string>
-#include <vector>
 
 #include "xml/XmlBytes.h"
 #include "xml/XmlDocument.h"
@@ -17,23 +18,17 @@ using Impl = xml::Document;
 
 bool addAttribute(Impl& d, std::uint32_t id, std::string_view name, std::string_view value) {
     if (id == xml::kNone) return false;
-    return d.addHeldAttribute(id, name, xml::encodeReferences(value));
+    d.scratch.clear();
+    xml::appendEncoded(value, d.scratch);
+    return d.addHeldAttribute(id, name, d.scratch);
 }
 
 std::uint32_t addChild(Impl& d, std::uint32_t parent, std::string_view name,
                        std::string_view text) {
-    if (parent == xml::kNone || !xml::validName(name) || d.nodes.size() >= xml::kNone - 1)
-        return xml::kNone;
-    xml::Span nameSpan, textSpan;
-    std::size_t before = d.bytes.size();
-    if (!d.append(name, nameSpan) || !d.append(xml::encodeReferences(text), textSpan)) {
-        d.bytes.resize(before);
-        return xml::kNone;
-    }
-    std::uint32_t id = d.newNode(parent);
-    d.nodes[id].name = nameSpan;
-    d.nodes[id].text = textSpan;
-    return id;
+    if (parent == xml::kNone || !xml::validName(name)) return xml::kNone;
+    d.scratch.clear();
+    xml::appendEncoded(text, d.scratch);
+    return d.addChild(parent, name, d.scratch);
 }
 
 }  // namespace
@@ -56,19 +51,16 @@ bool XmlDocument::insertChild(std::string_view path, std::string_view name, std:
 }
 
 bool XmlDocument::deleteElement(std::string_view path) {
-    try {
-        Impl& d = *impl_;
-        std::size_t index = 0;
-        std::uint32_t id = xml::resolvePath(d, path, &index);
-        if (id == xml::kNone || id == 0) return false;
-        auto& siblings = d.nodes[d.nodes[id].parent].children;
-        siblings.erase(siblings.begin() + static_cast<std::ptrdiff_t>(index));
-        std::vector<std::uint32_t> pending{id};
-        d.release(pending);
-        return true;
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    Impl& d = *impl_;
+    std::size_t index = 0;
+    const std::uint32_t id = xml::resolvePath(d, path, &index);
+    if (id == xml::kNone || id == 0) return false;
+    xml::Node& parent = d.nodes[d.nodes[id].parent];
+    std::uint32_t* kids = d.kids.data() + parent.childFirst;
+    std::copy(kids + index + 1, kids + parent.childCount, kids + index);
+    --parent.childCount;
+    d.release(id);
+    return true;
 }
 
 bool XmlDocument::setAttribute(XmlNode node, std::string_view name, std::string_view value) {
@@ -96,11 +88,12 @@ bool XmlDocument::copyAttribute(XmlNode to, const XmlDocument& source, XmlNode f
     const Impl& s = *source.impl_;
     if (!d.live(to.index_)) return false;
     try {
-        std::string held;
-        std::string_view value;
-        if (s.live(from.index_) && s.findAttribute(s.nodes[from.index_], name, value))
-            held = xml::recodeKeepingReferences(value);
-        return d.addHeldAttribute(to.index_, name, held);
+        // Recoded aside first: the source may be this document, whose bytes grow.
+        d.scratch.clear();
+        std::string_view held;
+        if (s.live(from.index_) && s.findAttribute(s.nodes[from.index_], name, held))
+            xml::appendRecodedKeepingReferences(held, d.scratch);
+        return d.addHeldAttribute(to.index_, name, d.scratch);
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -109,23 +102,19 @@ bool XmlDocument::copyAttribute(XmlNode to, const XmlDocument& source, XmlNode f
 int XmlDocument::deleteMarkedChildren(XmlNode parent, const std::vector<unsigned char>& marks) {
     Impl& d = *impl_;
     if (!d.live(parent.index_)) return 0;
-    try {
-        auto& kids = d.nodes[parent.index_].children;
-        std::vector<std::uint32_t> pending;
-        std::size_t kept = 0;
-        for (std::size_t i = 0; i < kids.size(); ++i) {
-            if (i < marks.size() && marks[i] != 0)
-                pending.push_back(kids[i]);
-            else
-                kids[kept++] = kids[i];
-        }
-        const int deleted = static_cast<int>(pending.size());
-        kids.resize(kept);
-        d.release(pending);
-        return deleted;
-    } catch (const std::bad_alloc&) {
-        return 0;
+    xml::Node& node = d.nodes[parent.index_];
+    std::uint32_t* kids = d.kids.data() + node.childFirst;
+    const std::size_t marked = std::min<std::size_t>(marks.size(), node.childCount);
+    std::uint32_t kept = 0;
+    for (std::size_t i = 0; i < node.childCount; ++i) {
+        if (i < marked && marks[i] != 0)
+            d.release(kids[i]);
+        else
+            kids[kept++] = kids[i];
     }
+    const int deleted = static_cast<int>(node.childCount - kept);
+    node.childCount = kept;
+    return deleted;
 }
 
 }  // namespace cobranth

@@ -1,11 +1,12 @@
 // One flat loop over the bytes with an explicit parent cursor, so nesting
-// depth costs no stack; one member function per construct.
+// depth costs no stack; one member function per construct. The bytes are a
+// std::string, so the byte at `n_` is a NUL the scans may stop on instead of
+// checking the end at every byte.
 #include "xml/XmlParser.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "xml/XmlBytes.h"
@@ -17,16 +18,75 @@ namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
 
+// Attribute names of one tag with many attributes: open addressing, with a
+// stamp per slot so that the next tag starts empty without clearing.
+class NameSet {
+public:
+    void start() {
+        count_ = 0;
+        if (++stamp_ == 0) {
+            std::fill(stamps_.begin(), stamps_.end(), 0u);
+            stamp_ = 1;
+        }
+    }
+    // True if `name` is in the set already; else adds it.
+    bool insert(std::string_view name) {
+        if (2 * (count_ + 1) > slots_.size()) grow();
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t k = hash(name) & mask;; k = (k + 1) & mask) {
+            if (stamps_[k] != stamp_) {
+                stamps_[k] = stamp_;
+                slots_[k] = name;
+                ++count_;
+                return false;
+            }
+            if (slots_[k] == name) return true;
+        }
+    }
+
+private:
+    static std::size_t hash(std::string_view s) {
+        std::uint32_t h = 2166136261u;
+        for (char c : s) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+        return h;
+    }
+    void grow() {
+        std::vector<std::string_view> names;
+        names.reserve(count_);
+        for (std::size_t k = 0; k < slots_.size(); ++k)
+            if (stamps_[k] == stamp_) names.push_back(slots_[k]);
+        const std::size_t size = std::max<std::size_t>(64, 2 * slots_.size());
+        slots_.assign(size, {});
+        stamps_.assign(size, 0u);
+        stamp_ = 1;
+        count_ = 0;
+        for (std::string_view name : names) insert(name);
+    }
+
+    std::vector<std::string_view> slots_;
+    std::vector<std::uint32_t> stamps_;
+    std::uint32_t stamp_ = 0;
+    std::size_t count_ = 0;
+};
+
 class Parser {
 public:
     Parser(Tree& tree, ParseFailure& failure)
-        : tree_(tree), failure_(failure), src_(tree.bytes), n_(src_.size()) {}
+        : tree_(tree), failure_(failure), src_(tree.held), s_(src_.data()), n_(src_.size()) {}
     bool run();
 
 private:
     bool fail(XmlStatus status, std::size_t offset, std::string reason) {
         failure_ = ParseFailure{status, offset, std::move(reason)};
         return false;
+    }
+    std::size_t skipSpaces(std::size_t k) const {
+        while (isSpace(s_[k])) ++k;
+        return k;
+    }
+    std::size_t skipName(std::size_t k) const {
+        while (isNameByte(s_[k])) ++k;
+        return k;
     }
     void reserveForTags();
     bool textRun();
@@ -36,43 +96,48 @@ private:
     bool cdata();
     bool startTag();
     bool attributes(std::uint32_t id, std::size_t tagStart, std::size_t& k, bool& selfClosing);
-    bool repeated(std::uint32_t id, std::string_view name);
+    bool attributeValue(std::size_t quoteAt, std::size_t& end, bool& mend);
+    bool repeated(std::size_t at, std::size_t len);
     bool endTag();
-    bool held(std::size_t a, std::size_t b, bool inValue, Span& out);
+    void closeElement(std::uint32_t id);
+    bool held(std::size_t a, std::size_t b, bool inValue, Span& out, bool& mended);
 
     Tree& tree_;
     ParseFailure& failure_;
     const std::string_view src_;
+    const char* const s_;
     const std::size_t n_;
     std::size_t i_ = 0;
     std::uint32_t cur_ = kNone;        // the open element
     std::uint32_t textOwner_ = kNone;  // element whose leading text run is still open
     bool rootClosed_ = false;
-    // Mended values and texts go here, not into the tree's bytes, which the
-    // loop is still reading; they are appended once the parse succeeds.
-    std::string extra_;
-    std::string fixed_;
-    std::unordered_set<std::string_view> seen_;  // attribute names of a tag with many
+    std::string fixed_;                   // a mended value or text before it is added
+    std::vector<std::uint32_t> pending_;  // children of the open elements, in order
+    std::vector<Span> tagNames_;          // attribute names of the tag being read
+    std::uint64_t tagNameBits_ = 0;       // a filter over tagNames_ by length and ends
+    NameSet manyNames_;                   // the names once a tag has many
 };
 
 bool Parser::run() {
     reserveForTags();
     while (i_ < n_) {
         bool ok;
-        if (src_[i_] != '<') {
+        if (s_[i_] != '<') {
             ok = textRun();
+        } else if (s_[i_ + 1] == '/') {
+            ok = endTag();
+        } else if (s_[i_ + 1] == '?') {
+            ok = processingInstruction();
+        } else if (s_[i_ + 1] != '!') {
+            ok = startTag();
         } else if (startsWith(src_, i_, "<!--")) {
             ok = comment();
         } else if (startsWith(src_, i_, "<![CDATA[")) {
             ok = cdata();
-        } else if (startsWith(src_, i_, "<?")) {
-            ok = processingInstruction();
         } else if (startsWith(src_, i_, "<!DOCTYPE")) {
             ok = doctype();
-        } else if (startsWith(src_, i_, "</")) {
-            ok = endTag();
         } else {
-            ok = startTag();
+            ok = startTag();  // fails: '!' starts no name
         }
         if (!ok) return false;
     }
@@ -81,7 +146,6 @@ bool Parser::run() {
         return fail(
             XmlStatus::UnclosedTag, n_,
             "element <" + std::string(tree_.view(tree_.nodes[cur_].name)) + "> is not closed");
-    tree_.bytes += extra_;
     return true;
 }
 
@@ -90,55 +154,54 @@ bool Parser::run() {
 // make the guess huge.
 void Parser::reserveForTags() {
     std::size_t tags = 0;
-    const char* p = src_.data();
-    const char* end = p + n_;
+    const char* p = s_;
+    const char* end = s_ + n_;
     while ((p = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p))))) {
         ++p;
         if (p < end && *p != '/' && *p != '!' && *p != '?') ++tags;
     }
-    std::size_t equals = static_cast<std::size_t>(std::count(src_.begin(), src_.end(), '='));
-    tree_.nodes.reserve(std::min(tags, n_ / 32 + 16));
-    tree_.attrs.reserve(std::min(equals, n_ / 8 + 16));
+    tags = std::min(tags, n_ / 32 + 16);
+    tree_.nodes.reserve(tags);
+    tree_.kids.reserve(tags);
 }
 
-// A text run up to the next tag; note where its non-space units lie.
+// A text run up to the next tag. Only the run right after a start tag is the
+// element's text, trimmed of spaces; elsewhere inside the root it is dropped,
+// outside it only spaces may stand.
 bool Parser::textRun() {
     const std::size_t i = i_;
-    std::size_t first = npos, lastEnd = i, k = i;
-    bool mend = false;
-    while (k < n_) {
-        char c = src_[k];
-        if (c == '<') break;
-        std::size_t len = unitLength(src_, k);
-        if (!isSpace(c)) {
-            if (first == npos) first = k;
-            lastEnd = k + len;
-            mend |= c == '&' || c == '>';
-        }
-        k += len;
+    const std::size_t k = skipSpaces(i);
+    std::size_t first = npos, lastEnd = k, end = k;
+    if (k < n_ && s_[k] != '<') {
+        first = k;
+        const void* lt = std::memchr(s_ + k, '<', n_ - k);
+        end = lt ? static_cast<std::size_t>(static_cast<const char*>(lt) - s_) : n_;
+        lastEnd = end;
+        while (isSpace(s_[lastEnd - 1])) --lastEnd;
     }
-    i_ = k;
+    i_ = end;
     if (cur_ == kNone) {
-        if (first != npos)
-            return fail(
-                rootClosed_ ? XmlStatus::ContentAfterRoot : XmlStatus::BadMarkup, first,
-                rootClosed_ ? "text after the root element" : "text before the root element");
-    } else if (textOwner_ == cur_) {
-        Span& text = tree_.nodes[cur_].text;
-        if (first == npos) {
-            text = Span{static_cast<std::uint32_t>(i), 0};
-        } else if (!mend) {
-            text = Span{static_cast<std::uint32_t>(first),
-                        static_cast<std::uint32_t>(lastEnd - first)};
-        } else if (!held(first, lastEnd, false, text)) {
-            return fail(XmlStatus::TooLarge, first, "file too large");
-        }
+        if (first == npos) return true;
+        return rootClosed_ ? fail(XmlStatus::ContentAfterRoot, first, "text after the root element")
+                           : fail(XmlStatus::BadMarkup, first, "text before the root element");
     }
+    if (textOwner_ != cur_) return true;
+    Span& text = tree_.nodes[cur_].text;
+    if (first == npos) {
+        text = Span{static_cast<std::uint32_t>(i), 0};
+        return true;
+    }
+    text = Span{static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(lastEnd - first)};
+    const bool mend =
+        std::any_of(s_ + first, s_ + lastEnd, [](char c) { return (classOf(c) & kTextMark) != 0; });
+    bool mended;
+    if (mend && !held(first, lastEnd, false, text, mended))
+        return fail(XmlStatus::TooLarge, first, "file too large");
     return true;
 }
 
 bool Parser::comment() {
-    std::size_t e = findUnits(src_, i_ + 4, "-->");
+    const std::size_t e = findUnits(src_, i_ + 4, "-->");
     if (e == npos) return fail(XmlStatus::Unterminated, i_, "unterminated comment");
     i_ = e + 3;
     textOwner_ = kNone;
@@ -146,14 +209,14 @@ bool Parser::comment() {
 }
 
 bool Parser::processingInstruction() {
-    std::size_t e = findUnits(src_, i_ + 2, "?>");
+    const std::size_t e = findUnits(src_, i_ + 2, "?>");
     if (e == npos) return fail(XmlStatus::Unterminated, i_, "unterminated processing instruction");
     i_ = e + 2;
     textOwner_ = kNone;
     return true;
 }
 
-// Skipped to the closing '>', stepping over quoted texts and an internal
+// Skipped to its closing '>', stepping over quoted texts and an internal
 // subset with its comments and processing instructions.
 bool Parser::doctype() {
     const std::size_t i = i_;
@@ -162,16 +225,16 @@ bool Parser::doctype() {
     std::size_t k = i + 9;
     int depth = 0;
     while (k < n_) {
-        char c = src_[k];
+        const char c = s_[k];
         std::size_t skipTo = k + unitLength(src_, k);
         if (c == '"' || c == '\'') {
-            std::size_t q = findUnit(src_, k + 1, c);
+            const std::size_t q = findUnit(src_, k + 1, c);
             skipTo = q == npos ? n_ : q + 1;
         } else if (depth > 0 && startsWith(src_, k, "<!--")) {
-            std::size_t e = findUnits(src_, k + 4, "-->");
+            const std::size_t e = findUnits(src_, k + 4, "-->");
             skipTo = e == npos ? n_ : e + 3;
         } else if (depth > 0 && startsWith(src_, k, "<?")) {
-            std::size_t e = findUnits(src_, k + 2, "?>");
+            const std::size_t e = findUnits(src_, k + 2, "?>");
             skipTo = e == npos ? n_ : e + 2;
         } else if (c == '[') {
             ++depth;
@@ -191,7 +254,7 @@ bool Parser::doctype() {
 bool Parser::cdata() {
     const std::size_t i = i_;
     if (cur_ == kNone) return fail(XmlStatus::BadMarkup, i, "CDATA outside the root element");
-    std::size_t e = findUnits(src_, i + 9, "]]>");
+    const std::size_t e = findUnits(src_, i + 9, "]]>");
     if (e == npos) return fail(XmlStatus::Unterminated, i, "unterminated CDATA section");
     Node& node = tree_.nodes[cur_];
     if (textOwner_ == cur_ && node.text.len == 0) {
@@ -206,14 +269,21 @@ bool Parser::cdata() {
 bool Parser::startTag() {
     const std::size_t i = i_;
     if (rootClosed_) return fail(XmlStatus::ContentAfterRoot, i, "a second root element");
-    std::size_t a = i + 1, k = a + nameLength(src_, a);
+    const std::size_t a = i + 1;
+    std::size_t k = skipName(a);
     if (k == a) {
         if (k >= n_) return fail(XmlStatus::Unterminated, i, "unterminated tag");
         return fail(XmlStatus::BadMarkup, i, "malformed tag");
     }
     if (tree_.nodes.size() >= kNone - 1) return fail(XmlStatus::BadMarkup, i, "too many elements");
-    std::uint32_t id = tree_.newNode(cur_);
-    tree_.nodes[id].name = Span{static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(k - a)};
+    const auto id = static_cast<std::uint32_t>(tree_.nodes.size());
+    Node& node = tree_.nodes.emplace_back();
+    node.name = Span{static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(k - a)};
+    node.parent = cur_;
+    if (cur_ != kNone) {
+        ++tree_.nodes[cur_].childCount;
+        pending_.push_back(id);
+    }
     bool selfClosing = false;
     if (!attributes(id, i, k, selfClosing)) return false;
     i_ = k;
@@ -228,72 +298,114 @@ bool Parser::startTag() {
 }
 
 // The attributes of the start tag of `id`, from `k` (just after its name) to
-// past its closing '>' or "/>".
+// past its closing '>' or "/>". Those written as they will be saved
+// (` name="value"`, needing no mend) from the first on stay in the file's
+// bytes as one run; the rest are held one by one.
 bool Parser::attributes(std::uint32_t id, std::size_t tagStart, std::size_t& k, bool& selfClosing) {
+    const std::size_t nameEnd = k;
+    std::size_t savedEnd = k;
+    bool inRun = true;
+    tagNames_.clear();
+    tagNameBits_ = 0;
     for (;;) {
-        bool spaced = false;
-        while (k < n_ && isSpace(src_[k])) {
-            ++k;
-            spaced = true;
-        }
+        const std::size_t before = k;
+        k = skipSpaces(k);
         if (k >= n_) return fail(XmlStatus::Unterminated, tagStart, "unterminated tag");
-        char c = src_[k];
+        const char c = s_[k];
         if (c == '>') {
             ++k;
-            return true;
+            break;
         }
         if (c == '/') {
             if (k + 1 >= n_) return fail(XmlStatus::Unterminated, tagStart, "unterminated tag");
-            if (src_[k + 1] != '>') return fail(XmlStatus::BadMarkup, k, "stray '/' in tag");
+            if (s_[k + 1] != '>') return fail(XmlStatus::BadMarkup, k, "stray '/' in tag");
             k += 2;
             selfClosing = true;
-            return true;
+            break;
         }
-        if (!spaced || !isNameByte(c)) return fail(XmlStatus::BadMarkup, k, "malformed attribute");
-        std::size_t na = k;
-        k += nameLength(src_, k);
-        std::size_t ne = k;
-        while (k < n_ && isSpace(src_[k])) ++k;
+        if (k == before || !isNameByte(c))
+            return fail(XmlStatus::BadMarkup, k, "malformed attribute");
+        const std::size_t na = k;
+        const std::size_t ne = k = skipName(k);
+        k = skipSpaces(k);
         if (k >= n_) return fail(XmlStatus::Unterminated, tagStart, "unterminated tag");
-        if (src_[k] != '=') return fail(XmlStatus::BadMarkup, k, "attribute without a value");
-        ++k;
-        while (k < n_ && isSpace(src_[k])) ++k;
+        if (s_[k] != '=') return fail(XmlStatus::BadMarkup, k, "attribute without a value");
+        k = skipSpaces(k + 1);
         if (k >= n_) return fail(XmlStatus::Unterminated, tagStart, "unterminated tag");
-        char quote = src_[k];
-        if (quote != '"' && quote != '\'')
-            return fail(XmlStatus::BadMarkup, k, "unquoted attribute value");
-        std::size_t va = k + 1, ve = va;
-        bool mend = false;
-        while (ve < n_ && src_[ve] != quote) {
-            char v = src_[ve];
-            mend |= v == '&' || v == '<' || v == '"';
-            ve += unitLength(src_, ve);
-        }
-        if (ve >= n_) return fail(XmlStatus::Unterminated, k, "unterminated attribute value");
+        const std::size_t quoteAt = k;
+        std::size_t ve;
+        bool mend;
+        if (!attributeValue(quoteAt, ve, mend)) return false;
         k = ve + 1;
-
-        std::string_view name = src_.substr(na, ne - na);
         // A repeated attribute name fails the open rather than guess which value counts.
-        if (repeated(id, name))
-            return fail(XmlStatus::BadMarkup, na, "repeated attribute " + std::string(name));
-        Span nameSpan{static_cast<std::uint32_t>(na), static_cast<std::uint32_t>(ne - na)};
+        if (repeated(na, ne - na))
+            return fail(XmlStatus::BadMarkup, na,
+                        "repeated attribute " + std::string(src_.substr(na, ne - na)));
+
+        const std::size_t va = quoteAt + 1;
         Span value{static_cast<std::uint32_t>(va), static_cast<std::uint32_t>(ve - va)};
-        if (mend && !held(va, ve, true, value))
+        bool mended = false;
+        if (mend && !held(va, ve, true, value, mended))
             return fail(XmlStatus::TooLarge, va, "file too large");
-        tree_.addAttribute(id, nameSpan, value);
+        inRun = inRun && !mended && na == savedEnd + 1 && s_[savedEnd] == ' ' && va == ne + 2 &&
+                s_[quoteAt] == '"';
+        if (inRun) {
+            savedEnd = k;
+        } else {
+            tree_.addAttribute(
+                id, Span{static_cast<std::uint32_t>(na), static_cast<std::uint32_t>(ne - na)},
+                value);
+        }
     }
+    tree_.nodes[id].savedAttrs = static_cast<std::uint32_t>(savedEnd - nameEnd);
+    return true;
 }
 
-// Whether element `id` has attribute `name` already.
-bool Parser::repeated(std::uint32_t id, std::string_view name) {
-    const Node& node = tree_.nodes[id];
-    if (node.attrCount >= 16) return !seen_.insert(name).second;
-    if (tree_.hasAttribute(node, name)) return true;
-    if (node.attrCount == 15) {
-        seen_.clear();
-        for (std::uint32_t x = 0; x < node.attrCount; ++x)
-            seen_.insert(tree_.view(tree_.attrs[node.attrFirst + x].name));
-        seen_.insert(name);
+// The value whose opening quote is at `quoteAt`: `end` is its closing quote;
+// `mend` says whether it holds a byte that may need mending.
+bool Parser::attributeValue(std::size_t quoteAt, std::size_t& end, bool& mend) {
+    const char quote = s_[quoteAt];
+    if (quote != '"' && quote != '\'')
+        return fail(XmlStatus::BadMarkup, quoteAt, "unquoted attribute value");
+    std::size_t ve = quoteAt + 1;
+    mend = false;
+    for (;;) {
+        while (!(classOf(s_[ve]) & kValueMark)) ++ve;
+        const char v = s_[ve];
+        if (v == quote || ve >= n_) break;
+        mend |= v != '\0';  // '&', '<' or the other quote
+        ++ve;
+    }
+    if (ve >= n_) return fail(XmlStatus::Unterminated, quoteAt, "unterminated attribute value");
+    end = ve;
+    return true;
+}
+
+// Whether the tag being read has this name already; records it if not.
+bool Parser::repeated(std::size_t at, std::size_t len) {
+    constexpr std::size_t kFewNames = 16;
+    const std::size_t count = tagNames_.size();
+    if (count >= kFewNames) return manyNames_.insert(src_.substr(at, len));
+    // Names of one tag often share length and ends ("indate", "intime"): the
+    // middle byte counts too.
+    const auto byteAt = [&](std::size_t k) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(s_[at + k]));
+    };
+    const std::uint32_t mix =
+        ((static_cast<std::uint32_t>(len) * 31 + byteAt(0)) * 31 + byteAt(len / 2)) * 31 +
+        byteAt(len - 1);
+    const std::uint64_t bit = std::uint64_t{1} << ((mix * 0x9E3779B1u) >> 26);
+    if (tagNameBits_ & bit) {
+        for (const Span& other : tagNames_)
+            if (other.len == len && std::memcmp(s_ + other.off, s_ + at, len) == 0) return true;
+    }
+    tagNameBits_ |= bit;
+    Span& name = tagNames_.emplace_back();  // set field by field: cheaper than a copied Span
+    name.off = static_cast<std::uint32_t>(at);
+    name.len = static_cast<std::uint32_t>(len);
+    if (count + 1 == kFewNames) {
+        manyNames_.start();
+        for (const Span& each : tagNames_) manyNames_.insert(src_.substr(each.off, each.len));
     }
     return false;
 }
@@ -301,32 +413,43 @@ bool Parser::repeated(std::uint32_t id, std::string_view name) {
 bool Parser::endTag() {
     const std::size_t i = i_;
     if (cur_ == kNone) return fail(XmlStatus::BadMarkup, i, "end tag without an open element");
-    std::size_t a = i + 2, k = a + nameLength(src_, a);
-    std::string_view name = src_.substr(a, k - a);
-    while (k < n_ && isSpace(src_[k])) ++k;
+    const std::size_t a = i + 2;
+    const std::size_t e = skipName(a);
+    const std::size_t k = skipSpaces(e);
     if (k >= n_) return fail(XmlStatus::Unterminated, i, "unterminated end tag");
-    if (src_[k] != '>' || name.empty()) return fail(XmlStatus::BadMarkup, k, "malformed end tag");
-    std::string_view open = tree_.view(tree_.nodes[cur_].name);
+    if (s_[k] != '>' || e == a) return fail(XmlStatus::BadMarkup, k, "malformed end tag");
+    const std::string_view name = src_.substr(a, e - a);
+    const std::string_view open = tree_.view(tree_.nodes[cur_].name);
     if (name != open)
         return fail(
             XmlStatus::MismatchedTag, i,
             "mismatched end tag </" + std::string(name) + "> for <" + std::string(open) + ">");
-    cur_ = tree_.nodes[cur_].parent;
+    const std::uint32_t closed = cur_;
+    closeElement(closed);
+    cur_ = tree_.nodes[closed].parent;
     if (cur_ == kNone) rootClosed_ = true;
     textOwner_ = kNone;
     i_ = k + 1;
     return true;
 }
 
-// The held form of a span of the input: itself, or a mended copy in `extra_`.
-bool Parser::held(std::size_t a, std::size_t b, bool inValue, Span& out) {
-    out = Span{static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b - a)};
-    if (!escapeForSave(src_.substr(a, b - a), inValue, fixed_)) return true;
-    if (n_ + extra_.size() + fixed_.size() > kMaxBytes) return false;
-    out = Span{static_cast<std::uint32_t>(n_ + extra_.size()),
-               static_cast<std::uint32_t>(fixed_.size())};
-    extra_ += fixed_;
-    return true;
+// The closed element's children are the last of `pending_`: they take their
+// span of the tree's child array.
+void Parser::closeElement(std::uint32_t id) {
+    Node& node = tree_.nodes[id];
+    const std::uint32_t count = node.childCount;
+    if (count == 0) return;
+    node.childFirst = static_cast<std::uint32_t>(tree_.kids.size());
+    node.childRoom = count;
+    tree_.kids.insert(tree_.kids.end(), pending_.end() - count, pending_.end());
+    pending_.resize(pending_.size() - count);
+}
+
+// The held form of input bytes [a, b): themselves, or a mended copy added
+// behind the file's bytes. False when that would pass the size limit.
+bool Parser::held(std::size_t a, std::size_t b, bool inValue, Span& out, bool& mended) {
+    mended = escapeForSave(src_.substr(a, b - a), inValue, fixed_);
+    return !mended || tree_.append(fixed_, out);
 }
 
 }  // namespace

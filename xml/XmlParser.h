@@ -11,11 +11,11 @@ namespace cobranth::xml {
 // Where a parse stopped and why.
 struct ParseFailure {
     XmlStatus status = XmlStatus::Ok;
-    std::size_t offset = 0;  // in tree.bytes
+    std::size_t offset = 0;  // in tree.held
     std::string reason;      // without the offset
 };
 
-// Builds the tree from `tree.bytes` (an empty tree otherwise). False, with
+// Builds the tree from `tree.held` (an empty tree otherwise). False, with
 // `failure` set, if the bytes are no complete document; the tree is then left
 // for the caller to clear.
 bool parseTree(Tree& tree, ParseFailure& failure);

@@ -26,13 +26,14 @@ bool positionStep(std::string_view step, std::size_t& n) {
 // The child of `parent` that `step` names; kNone if none.
 std::uint32_t childByStep(const Tree& tree, std::uint32_t parent, std::string_view step,
                           bool position, std::size_t n, std::size_t* indexInParent) {
-    const auto& kids = tree.nodes[parent].children;
+    const Node& node = tree.nodes[parent];
+    const std::uint32_t* kids = tree.children(node);
     if (position) {
-        if (n > kids.size()) return kNone;
+        if (n > node.childCount) return kNone;
         if (indexInParent) *indexInParent = n - 1;
         return kids[n - 1];
     }
-    for (std::size_t k = 0; k < kids.size(); ++k) {
+    for (std::size_t k = 0; k < node.childCount; ++k) {
         if (tree.view(tree.nodes[kids[k]].name) == step) {
             if (indexInParent) *indexInParent = k;
             return kids[k];

@@ -18,7 +18,7 @@ bool readAttribute(const xml::Tree& tree, std::uint32_t id, std::string_view nam
     if (id == xml::kNone) return false;
     std::string_view held;
     if (!tree.findAttribute(tree.nodes[id], name, held)) return false;
-    value = xml::decodeReferences(held);
+    xml::decodeReferences(held, value);
     return true;
 }
 
@@ -33,7 +33,7 @@ int XmlDocument::childCount(std::string_view path) const {
 bool XmlDocument::tryChildCount(std::string_view path, int& count) const {
     const std::uint32_t id = xml::resolvePath(*impl_, path);
     if (id == xml::kNone) return false;
-    count = static_cast<int>(impl_->nodes[id].children.size());
+    count = static_cast<int>(impl_->nodes[id].childCount);
     return true;
 }
 
@@ -63,15 +63,15 @@ XmlNode XmlDocument::find(std::string_view path) const {
 
 int XmlDocument::childCount(XmlNode parent) const {
     if (!impl_->live(parent.index_)) return 0;
-    return static_cast<int>(impl_->nodes[parent.index_].children.size());
+    return static_cast<int>(impl_->nodes[parent.index_].childCount);
 }
 
 XmlNode XmlDocument::child(XmlNode parent, int position) const {
     const xml::Tree& d = *impl_;
     if (!d.live(parent.index_) || position < 1) return XmlNode();
-    const auto& kids = d.nodes[parent.index_].children;
-    if (static_cast<std::size_t>(position) > kids.size()) return XmlNode();
-    return XmlNode(kids[static_cast<std::size_t>(position) - 1]);
+    const xml::Node& node = d.nodes[parent.index_];
+    if (static_cast<std::uint32_t>(position) > node.childCount) return XmlNode();
+    return XmlNode(d.children(node)[position - 1]);
 }
 
 std::string XmlDocument::elementName(XmlNode node) const {

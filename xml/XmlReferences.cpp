@@ -1,5 +1,6 @@
 #include "xml/XmlReferences.h"
 
+#include <cstring>
 #include <utility>
 
 #include "xml/XmlBytes.h"
@@ -21,87 +22,32 @@ std::pair<std::size_t, char> decodedReference(std::string_view in, std::size_t i
     return {0, '\0'};
 }
 
+// The reference that writes `c`, or nullptr when `c` goes as it is. None of
+// these bytes can be a trail, so a byte-wise look never splits a character.
+const char* encodedForm(char c) {
+    switch (c) {
+        case '&':
+            return "&amp;";
+        case '<':
+            return "&lt;";
+        case '>':
+            return "&gt;";
+        case '"':
+            return "&quot;";
+        case '\'':
+            return "&apos;";
+        default:
+            return nullptr;
+    }
+}
+
+bool isAsciiAlpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isHex(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
 }  // namespace
 
-std::string decodeReferences(std::string_view in) {
-    if (in.find('&') == std::string_view::npos) return std::string(in);
-    std::string out;
-    out.reserve(in.size());
-    for (std::size_t i = 0; i < in.size();) {
-        if (in[i] == '&') {
-            const auto decoded = decodedReference(in, i);
-            if (decoded.first > 0) {
-                out.push_back(decoded.second);
-                i += decoded.first;
-                continue;
-            }
-        }
-        std::size_t len = unitLength(in, i);
-        out.append(in.data() + i, len);
-        i += len;
-    }
-    return out;
-}
-
-std::string encodeReferences(std::string_view in) {
-    std::string out;
-    out.reserve(in.size());
-    for (std::size_t i = 0; i < in.size();) {
-        std::size_t len = unitLength(in, i);
-        switch (len == 1 ? in[i] : '\0') {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&apos;";
-                break;
-            default:
-                out.append(in.data() + i, len);
-        }
-        i += len;
-    }
-    return out;
-}
-
-std::string recodeKeepingReferences(std::string_view held) {
-    std::string out;
-    out.reserve(held.size());
-    for (std::size_t i = 0; i < held.size();) {
-        std::size_t len = unitLength(held, i);
-        if (held[i] == '&') {
-            const auto decoded = decodedReference(held, i);
-            if (decoded.first > 0) {
-                len = decoded.first;
-                out += encodeReferences(std::string_view(&decoded.second, 1));
-            } else if (std::size_t ref = referenceLength(held, i)) {
-                len = ref;
-                out.append(held.data() + i, len);
-            } else {
-                out += "&amp;";
-            }
-        } else {
-            out += encodeReferences(held.substr(i, len));
-        }
-        i += len;
-    }
-    return out;
-}
-
 std::size_t referenceLength(std::string_view s, std::size_t i) {
-    auto isAsciiAlpha = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
-    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-    auto isHex = [&](char c) {
-        return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-    };
     std::size_t k = i + 1;
     if (k < s.size() && s[k] == '#') {
         ++k;
@@ -121,9 +67,77 @@ std::size_t referenceLength(std::string_view s, std::size_t i) {
     return k < s.size() && s[k] == ';' ? k + 1 - i : 0;
 }
 
+void decodeReferences(std::string_view held, std::string& out) {
+    // '&' is never a trail: each one found byte-wise starts a unit.
+    std::size_t amp = held.find('&');
+    if (amp == std::string_view::npos) {
+        out.assign(held.data(), held.size());
+        return;
+    }
+    // Built aside, so that running out of memory leaves `out` as it was.
+    std::string decoded;
+    decoded.reserve(held.size());
+    std::size_t done = 0;
+    for (; amp != std::string_view::npos; amp = held.find('&', amp + 1)) {
+        const auto ref = decodedReference(held, amp);
+        if (ref.first == 0) continue;
+        decoded.append(held.data() + done, amp - done);
+        decoded.push_back(ref.second);
+        done = amp + ref.first;
+        amp = done - 1;
+    }
+    decoded.append(held.data() + done, held.size() - done);
+    out = std::move(decoded);
+}
+
+std::string decodeReferences(std::string_view held) {
+    std::string out;
+    decodeReferences(held, out);
+    return out;
+}
+
+void appendEncoded(std::string_view given, std::string& out) {
+    std::size_t done = 0;
+    for (std::size_t i = 0; i < given.size(); ++i) {
+        const char* ref = encodedForm(given[i]);
+        if (!ref) continue;
+        out.append(given.data() + done, i - done);
+        out += ref;
+        done = i + 1;
+    }
+    out.append(given.data() + done, given.size() - done);
+}
+
+void appendRecodedKeepingReferences(std::string_view held, std::string& out) {
+    std::size_t done = 0;
+    for (std::size_t i = 0; i < held.size();) {
+        const char c = held[i];
+        if (!encodedForm(c)) {
+            ++i;
+            continue;
+        }
+        out.append(held.data() + done, i - done);
+        std::size_t len = 1;
+        if (c != '&') {
+            out += encodedForm(c);
+        } else if (const auto decoded = decodedReference(held, i); decoded.first > 0) {
+            len = decoded.first;
+            out += encodedForm(decoded.second);
+        } else if (std::size_t ref = referenceLength(held, i)) {
+            len = ref;
+            out.append(held.data() + i, len);
+        } else {
+            out += "&amp;";
+        }
+        i += len;
+        done = i;
+    }
+    out.append(held.data() + done, held.size() - done);
+}
+
 bool escapeForSave(std::string_view raw, bool inValue, std::string& out) {
     bool changed = false;
-    int brackets = 0;  // ']' units just before this one
+    int brackets = 0;  // ']' units just before this one: a ']' can be a trail
     out.clear();
     for (std::size_t i = 0; i < raw.size();) {
         std::size_t len = unitLength(raw, i);

@@ -16,16 +16,18 @@ namespace cobranth::xml {
 // "&#x1F;"), or 0 when the '&' starts none.
 std::size_t referenceLength(std::string_view s, std::size_t i);
 
-// `held` with the references reading decodes turned into their characters.
+// `held` with the references reading decodes turned into their characters,
+// into `out` (left as it was if memory runs out).
+void decodeReferences(std::string_view held, std::string& out);
 std::string decodeReferences(std::string_view held);
 
-// `given` with & < > " ' written as references.
-std::string encodeReferences(std::string_view given);
+// `given` with & < > " ' written as references, appended to `out`.
+void appendEncoded(std::string_view given, std::string& out);
 
 // A held value as setAttribute(getAttribute(...)) would hold it, except that
-// references reading leaves undecoded stay as they are, so a copy means to
-// other readers what the source meant.
-std::string recodeKeepingReferences(std::string_view held);
+// references reading leaves undecoded stay as they are, appended to `out`; so
+// a copy means to other readers what the source meant.
+void appendRecodedKeepingReferences(std::string_view held, std::string& out);
 
 // What a value or text read from the file needs before it can be written back
 // in double quotes and still read as the same thing: a '"' (from a

@@ -1,13 +1,32 @@
 #include "xml/XmlTree.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "xml/XmlBytes.h"
 
 namespace cobranth::xml {
 
 bool Tree::findAttribute(const Node& node, std::string_view name, std::string_view& value) const {
+    if (name.empty()) return false;
+    // The saved run is ` name="value"` repeated: names hold no '=', values no '"'.
+    const std::string_view run = savedAttributes(node);
+    for (std::size_t at = 0; at < run.size();) {
+        const std::size_t equals = run.find('=', at);
+        const std::size_t close = run.find('"', equals + 2);
+        const std::string_view other = run.substr(at + 1, equals - at - 1);
+        if (other == name) {
+            value = run.substr(equals + 2, close - equals - 2);
+            return true;
+        }
+        at = close + 1;
+    }
+    // Names are never empty; length and first byte settle most comparisons.
     for (std::uint32_t a = 0; a < node.attrCount; ++a) {
         const Attr& attr = attrs[node.attrFirst + a];
-        if (view(attr.name) == name) {
+        if (attr.name.len != name.size()) continue;
+        const std::string_view other = view(attr.name);
+        if (other[0] == name[0] && other == name) {
             value = view(attr.value);
             return true;
         }
@@ -15,28 +34,20 @@ bool Tree::findAttribute(const Node& node, std::string_view name, std::string_vi
     return false;
 }
 
-bool Tree::hasAttribute(const Node& node, std::string_view name) const {
-    // Names are never empty; length and first byte settle most comparisons.
-    for (std::uint32_t a = 0; a < node.attrCount; ++a) {
-        std::string_view other = view(attrs[node.attrFirst + a].name);
-        if (other.size() == name.size() && other[0] == name[0] && other == name) return true;
-    }
-    return false;
-}
-
 bool Tree::append(std::string_view s, Span& span) {
-    if (s.size() > kMaxBytes - bytes.size()) return false;
-    span = Span{static_cast<std::uint32_t>(bytes.size()), static_cast<std::uint32_t>(s.size())};
-    bytes.append(s.data(), s.size());
+    const std::size_t end = held.size() + added.size();
+    if (s.size() > kMaxTreeBytes - end) return false;
+    span = Span{static_cast<std::uint32_t>(end), static_cast<std::uint32_t>(s.size())};
+    added.append(s.data(), s.size());
     return true;
 }
 
-bool Tree::addHeldAttribute(std::uint32_t id, std::string_view name, std::string_view held) {
+bool Tree::addHeldAttribute(std::uint32_t id, std::string_view name, std::string_view value) {
     if (!validName(name) || hasAttribute(nodes[id], name)) return false;
     Span nameSpan, valueSpan;
-    std::size_t before = bytes.size();
-    if (!append(name, nameSpan) || !append(held, valueSpan)) {
-        bytes.resize(before);
+    const std::size_t before = added.size();
+    if (!append(name, nameSpan) || !append(value, valueSpan)) {
+        added.resize(before);
         return false;
     }
     addAttribute(id, nameSpan, valueSpan);
@@ -45,47 +56,74 @@ bool Tree::addHeldAttribute(std::uint32_t id, std::string_view name, std::string
 
 void Tree::addAttribute(std::uint32_t id, Span name, Span value) {
     Node& node = nodes[id];
-    // Keep a node's attributes contiguous: move them to the end first
+    // Keep an element's attributes contiguous: move them to the end first
     // unless they already are the last ones.
     if (node.attrCount == 0) {
         node.attrFirst = static_cast<std::uint32_t>(attrs.size());
     } else if (node.attrFirst + node.attrCount != attrs.size()) {
-        auto first = static_cast<std::uint32_t>(attrs.size());
-        for (std::uint32_t a = 0; a < node.attrCount; ++a)
-            attrs.push_back(attrs[node.attrFirst + a]);
+        const auto first = static_cast<std::uint32_t>(attrs.size());
+        attrs.resize(attrs.size() + node.attrCount);
+        std::copy_n(attrs.begin() + node.attrFirst, node.attrCount, attrs.begin() + first);
         node.attrFirst = first;
     }
     attrs.push_back(Attr{name, value});
     ++node.attrCount;
 }
 
-std::uint32_t Tree::newNode(std::uint32_t parent) {
-    nodes.emplace_back();
-    nodes.back().parent = parent;
-    auto id = static_cast<std::uint32_t>(nodes.size() - 1);
-    if (parent != kNone) nodes[parent].children.push_back(id);
+std::uint32_t Tree::addChild(std::uint32_t parent, std::string_view name, std::string_view text) {
+    if (nodes.size() >= kNone - 1) return kNone;
+    Node child;
+    child.parent = parent;
+    const std::size_t before = added.size();
+    if (!append(name, child.name) || !append(text, child.text)) {
+        added.resize(before);
+        return kNone;
+    }
+    const auto id = static_cast<std::uint32_t>(nodes.size());
+    Node& p = nodes[parent];
+    if (p.childCount == p.childRoom) {
+        const bool last = p.childFirst + p.childRoom == kids.size();
+        // A span that is last grows in place; any other moves behind the rest.
+        const std::size_t room = last ? 1 : std::max<std::size_t>(4, 2 * std::size_t{p.childCount});
+        if (room > kNone - kids.size()) return kNone;
+        const auto first = static_cast<std::uint32_t>(kids.size());
+        kids.resize(kids.size() + room);
+        if (!last) {
+            std::copy_n(kids.begin() + p.childFirst, p.childCount, kids.begin() + first);
+            p.childFirst = first;
+            p.childRoom = 0;
+        }
+        p.childRoom += static_cast<std::uint32_t>(room);
+    }
+    nodes.push_back(child);  // `p` may dangle from here
+    Node& grown = nodes[parent];
+    kids[grown.childFirst + grown.childCount++] = id;
     return id;
 }
 
-void Tree::release(std::vector<std::uint32_t>& pending) {
-    while (!pending.empty()) {
-        std::uint32_t k = pending.back();
-        pending.pop_back();
-        Node& node = nodes[k];
-        pending.insert(pending.end(), node.children.begin(), node.children.end());
-        std::vector<std::uint32_t>().swap(node.children);
+void Tree::release(std::uint32_t top) {
+    std::uint32_t id = top;
+    for (;;) {
+        Node& node = nodes[id];
+        if (node.childCount > 0) {
+            id = kids[node.childFirst + --node.childCount];
+            continue;
+        }
+        const std::uint32_t up = node.parent;
         node.parent = kNone;
         node.attrCount = 0;
+        node.savedAttrs = 0;
+        if (id == top) return;
+        id = up;
     }
 }
 
 void Tree::clear() {
-    bytes.clear();
-    bytes.shrink_to_fit();
-    nodes.clear();
-    nodes.shrink_to_fit();
-    attrs.clear();
-    attrs.shrink_to_fit();
+    std::string().swap(held);
+    std::string().swap(added);
+    std::vector<Node>().swap(nodes);
+    std::vector<Attr>().swap(attrs);
+    std::vector<std::uint32_t>().swap(kids);
     loaded = false;
 }
 

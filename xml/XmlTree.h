@@ -1,10 +1,19 @@
 #pragma once
 // The tree behind XmlDocument, shared by its parts (parser, paths, writer,
-// reads and edits); not for use outside xml/.
+// edits); not for use outside xml/.
 //
-// Positions are 32-bit to keep the tree small: larger files are refused.
-// Names, values and texts are spans of `bytes` in file form: the file's bytes,
-// then mended values and texts, then strings added by edits.
+// Positions are 32-bit to keep the tree small: a file over kMaxFileBytes is
+// refused. Names, values and texts are spans of bytes in file form. A span's
+// offset counts through `held` (the file's bytes as parsed) and on into
+// `added` (mended values and texts, then strings given by edits), so an edit
+// never moves the file's bytes.
+//
+// An element's attributes are a run of the file's bytes, kept as it will be
+// saved (` a="1" b="2"`, right after the name), followed by attributes held one
+// by one in `attrs`: those the parser could not keep as they are, then those
+// added by edits. Its children are a span of `kids`, with room to grow: a span
+// that is full moves to the end of `kids` with twice the room, so appending
+// is O(1) amortised however appends to different elements interleave.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -17,9 +26,8 @@
 namespace cobranth::xml {
 
 inline constexpr std::uint32_t kNone = 0xFFFFFFFFu;
-// Offsets are 32-bit to keep the tree small; larger files are refused.
-inline constexpr std::size_t kMaxInput = 0x7FFFFFFF;
-inline constexpr std::size_t kMaxBytes = 0xFFFFFFFFu;
+// Held and added bytes together are addressed by 32-bit offsets.
+inline constexpr std::size_t kMaxTreeBytes = 0xFFFFFFFFu;
 
 struct Span {
     std::uint32_t off = 0;
@@ -34,20 +42,35 @@ struct Attr {
 struct Node {
     Span name;
     Span text;                     // file form
+    std::uint32_t savedAttrs = 0;  // length of the attribute run after the name, as saved
     std::uint32_t parent = kNone;  // kNone for the root and for deleted elements
-    std::uint32_t attrFirst = 0;
+    std::uint32_t attrFirst = 0;   // further attributes: attrs[attrFirst, +attrCount)
     std::uint32_t attrCount = 0;
-    bool cdata = false;
-    std::vector<std::uint32_t> children;
+    std::uint32_t childFirst = 0;  // children: kids[childFirst, +childCount)
+    std::uint32_t childCount = 0;
+    std::uint32_t childRoom = 0;  // slots of kids this element owns from childFirst
+    bool cdata = false;           // the text is a CDATA section
 };
 
 struct Tree {
-    std::string bytes;  // the file's bytes, then strings added by edits
-    std::vector<Node> nodes;
+    std::string held;
+    std::string added;
+    std::vector<Node> nodes;  // nodes[0] is the root; slots of deleted elements stay unused
     std::vector<Attr> attrs;
+    std::vector<std::uint32_t> kids;
     bool loaded = false;
 
-    std::string_view view(Span s) const { return std::string_view(bytes.data() + s.off, s.len); }
+    std::string_view view(Span s) const {
+        const std::size_t base = held.size();
+        const char* at = s.off < base ? held.data() + s.off : added.data() + (s.off - base);
+        return std::string_view(at, s.len);
+    }
+    // The attribute run kept as saved, starting with its space.
+    std::string_view savedAttributes(const Node& node) const {
+        if (node.savedAttrs == 0) return std::string_view(held.data(), 0);  // never a null pointer
+        return std::string_view(held.data() + node.name.off + node.name.len, node.savedAttrs);
+    }
+    const std::uint32_t* children(const Node& node) const { return kids.data() + node.childFirst; }
 
     // An element that is in the tree: not null, not deleted.
     bool live(std::uint32_t id) const {
@@ -56,19 +79,24 @@ struct Tree {
 
     // The held value of attribute `name` of `node`; false if it has none.
     bool findAttribute(const Node& node, std::string_view name, std::string_view& value) const;
-    bool hasAttribute(const Node& node, std::string_view name) const;
+    bool hasAttribute(const Node& node, std::string_view name) const {
+        std::string_view unused;
+        return findAttribute(node, name, unused);
+    }
 
     // Adds bytes behind everything held; false when 32-bit offsets would overflow.
     bool append(std::string_view s, Span& span);
-    // Adds an attribute whose value is given in file form; false if the name
-    // is no name or the element has it already.
+    // Adds an attribute whose value is given in file form as the element's
+    // last; false if the name is no name or the element has it already.
     bool addHeldAttribute(std::uint32_t id, std::string_view name, std::string_view held);
     // Appends attribute spans to an element, keeping its attributes contiguous.
     void addAttribute(std::uint32_t id, Span name, Span value);
-    // A new last child of `parent` (kNone for the root); its index.
-    std::uint32_t newNode(std::uint32_t parent);
-    // Releases the subtrees of `pending` without recursion; the slots stay unused.
-    void release(std::vector<std::uint32_t>& pending);
+    // A new last child of `parent` named `name` with text `text` (file form), or kNone.
+    std::uint32_t addChild(std::uint32_t parent, std::string_view name, std::string_view text);
+    // Marks `top` and its subtree deleted (their slots stay unused), without
+    // recursion or a stack: children come off their spans from the end and
+    // the parent links lead back up. The caller unlinks `top` from its parent.
+    void release(std::uint32_t top);
 
     void clear();
 };
@@ -76,7 +104,8 @@ struct Tree {
 // A document: its tree and what its last open or save left behind.
 struct Document : Tree {
     XmlError error;
-    FileStamp stamp;  // of the file `open` read
+    FileStamp stamp;      // of the file `open` read
+    std::string scratch;  // reused by edits, so loops over many elements allocate nothing
 
     void reset() {
         clear();

@@ -1,7 +1,6 @@
 #include "xml/XmlWriter.h"
 
 #include <cstring>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -9,121 +8,166 @@ namespace cobranth::xml {
 
 namespace {
 
-constexpr std::size_t kChunk = 1 << 16;
+constexpr std::string_view kDeclOpen = "<?xml version=\"1.0\" encoding=\"";
+constexpr std::string_view kDeclClose = "\"?>";
+constexpr std::string_view kCdataOpen = "<![CDATA[";
+constexpr std::string_view kCdataClose = "]]>";
 
-struct Writer {
-    const Tree& tree;
-    const SaveOptions& options;
-    ByteSink& sink;
-    std::string buf;
+// An element with neither text nor children is written as "<name/>".
+bool isLeaf(const Node& node) { return node.text.len == 0 && !node.cdata && node.childCount == 0; }
 
-    void flush() {
-        if (!buf.empty()) sink.write(buf.data(), buf.size());
-        buf.clear();
-    }
-    void put(std::string_view s) {
-        buf.append(s.data(), s.size());
-        if (buf.size() >= kChunk) flush();
-    }
-    void newline(std::size_t depth) {
-        put(options.lineEnd);
-        if (options.indent.empty()) {
-            // nothing to repeat
-        } else if (options.indent.size() == 1) {
-            buf.append(depth, options.indent[0]);
-            if (buf.size() >= kChunk) flush();
-        } else {
-            for (std::size_t k = 0; k < depth; ++k) put(options.indent);
-        }
-    }
-    bool openTag(std::uint32_t id, std::size_t depth);
-    void endTag(std::uint32_t id, std::size_t depth) {
-        const Node& node = tree.nodes[id];
-        if (!node.children.empty()) newline(depth);
-        put("</");
-        put(tree.view(node.name));
-        put(">");
-    }
-};
-
-// One start tag (with its text) in one piece: size it, then copy. True when
-// the element has content, so an end tag follows.
-bool Writer::openTag(std::uint32_t id, std::size_t depth) {
-    const Node& node = tree.nodes[id];
-    const bool hasText = node.text.len > 0 || node.cdata;
-    const bool leaf = !hasText && node.children.empty();
-    std::size_t size = options.lineEnd.size() + depth * options.indent.size() + 1 + node.name.len +
-                       (leaf ? 2 : 1 + node.text.len + (node.cdata ? 12 : 0));
-    for (std::uint32_t a = 0; a < node.attrCount; ++a) {
-        const Attr& attr = tree.attrs[node.attrFirst + a];
-        size += 4 + attr.name.len + attr.value.len;
-    }
-    const std::size_t start = buf.size();
-    buf.resize(start + size);
-    char* p = &buf[start];
-    auto copy = [&p](std::string_view s) {
-        std::memcpy(p, s.data(), s.size());
-        p += s.size();
-    };
-    copy(options.lineEnd);
-    if (options.indent.size() == 1) {
-        std::memset(p, options.indent[0], depth);
-        p += depth;
-    } else if (!options.indent.empty()) {
-        for (std::size_t k = 0; k < depth; ++k) copy(options.indent);
-    }
-    *p++ = '<';
-    copy(tree.view(node.name));
-    for (std::uint32_t a = 0; a < node.attrCount; ++a) {
-        const Attr& attr = tree.attrs[node.attrFirst + a];
-        *p++ = ' ';
-        copy(tree.view(attr.name));
-        *p++ = '=';
-        *p++ = '"';
-        copy(tree.view(attr.value));
-        *p++ = '"';
-    }
-    if (leaf) {
-        copy("/>");
-    } else {
-        *p++ = '>';
-        if (node.cdata) copy("<![CDATA[");
-        copy(tree.view(node.text));
-        if (node.cdata) copy("]]>");
-    }
-    if (buf.size() >= kChunk) flush();
-    return !leaf;
-}
-
-}  // namespace
-
-void writeTree(const Tree& tree, const SaveOptions& options, ByteSink& sink) {
-    Writer w{tree, options, sink, {}};
-    w.buf.reserve(kChunk + 4096);
-    w.put("<?xml version=\"1.0\" encoding=\"");
-    w.put(options.encoding);
-    w.put("\"?>");
-
-    // Depth-first without recursion: each frame is a node and the next child to write.
+// Depth-first without recursion: `visit.start(id, depth)` for every element,
+// `visit.end(id, depth)` after the children of each that is no leaf. Either
+// returning false stops the walk.
+template <typename Visit>
+bool walk(const Tree& tree, Visit& visit) {
     struct Frame {
         std::uint32_t node;
-        std::size_t next;
+        std::uint32_t next;  // the next child to visit
     };
     std::vector<Frame> stack;
-    if (w.openTag(0, 0)) stack.push_back(Frame{0, 0});
+    if (!visit.start(0, 0)) return false;
+    if (!isLeaf(tree.nodes[0])) stack.push_back(Frame{0, 0});
     while (!stack.empty()) {
         Frame& top = stack.back();
         const Node& node = tree.nodes[top.node];
-        if (top.next < node.children.size()) {
-            std::uint32_t child = node.children[top.next++];
-            if (w.openTag(child, stack.size())) stack.push_back(Frame{child, 0});
+        if (top.next < node.childCount) {
+            const std::uint32_t child = tree.children(node)[top.next++];
+            if (!visit.start(child, stack.size())) return false;
+            if (!isLeaf(tree.nodes[child])) stack.push_back(Frame{child, 0});
             continue;
         }
-        std::uint32_t id = top.node;
+        const std::uint32_t id = top.node;
         stack.pop_back();
-        w.endTag(id, stack.size());
+        if (!visit.end(id, stack.size())) return false;
     }
-    w.flush();
+    return true;
+}
+
+// The sizes of the pieces, shared by the count and the writing so that the two agree.
+struct Layout {
+    const SaveOptions& options;
+
+    std::size_t declaration() const {
+        return kDeclOpen.size() + options.encoding.size() + kDeclClose.size();
+    }
+    std::size_t newline(std::size_t depth) const {
+        return options.lineEnd.size() + depth * options.indent.size();
+    }
+    std::size_t startTag(const Tree& tree, const Node& node, std::size_t depth) const {
+        std::size_t size = newline(depth) + 1 + node.name.len + node.savedAttrs;
+        for (std::uint32_t a = 0; a < node.attrCount; ++a) {
+            const Attr& attr = tree.attrs[node.attrFirst + a];
+            size += 4 + attr.name.len + attr.value.len;  // ` name="value"`
+        }
+        if (isLeaf(node)) return size + 2;
+        size += 1 + node.text.len;
+        return node.cdata ? size + kCdataOpen.size() + kCdataClose.size() : size;
+    }
+    std::size_t endTag(const Node& node, std::size_t depth) const {
+        return (node.childCount > 0 ? newline(depth) : 0) + 3 + node.name.len;
+    }
+};
+
+struct Counter {
+    const Tree& tree;
+    Layout layout;
+    std::uint64_t limit;
+    std::uint64_t total = 0;
+
+    bool add(std::size_t size) {
+        const std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
+        total = size > most - total ? most : total + size;
+        return total <= limit;
+    }
+    bool start(std::uint32_t id, std::size_t depth) {
+        return add(layout.startTag(tree, tree.nodes[id], depth));
+    }
+    bool end(std::uint32_t id, std::size_t depth) {
+        return add(layout.endTag(tree.nodes[id], depth));
+    }
+};
+
+char* copy(char* p, std::string_view s) {
+    std::memcpy(p, s.data(), s.size());
+    return p + s.size();
+}
+
+struct Writer {
+    const Tree& tree;
+    Layout layout;
+    Output& out;
+
+    char* newline(char* p, std::size_t depth) const {
+        const std::string& indent = layout.options.indent;
+        p = copy(p, layout.options.lineEnd);
+        if (indent.size() == 1) {
+            std::memset(p, indent[0], depth);
+            return p + depth;
+        }
+        for (std::size_t k = 0; k < depth && !indent.empty(); ++k) p = copy(p, indent);
+        return p;
+    }
+    bool declaration() {
+        char* p = out.take(layout.declaration());
+        if (!p) return false;
+        p = copy(p, kDeclOpen);
+        p = copy(p, layout.options.encoding);
+        copy(p, kDeclClose);
+        return true;
+    }
+    // One start tag with its text, in one piece.
+    bool start(std::uint32_t id, std::size_t depth) {
+        const Node& node = tree.nodes[id];
+        char* p = out.take(layout.startTag(tree, node, depth));
+        if (!p) return false;
+        p = newline(p, depth);
+        *p++ = '<';
+        p = copy(p, tree.view(node.name));
+        p = copy(p, tree.savedAttributes(node));
+        for (std::uint32_t a = 0; a < node.attrCount; ++a) {
+            const Attr& attr = tree.attrs[node.attrFirst + a];
+            *p++ = ' ';
+            p = copy(p, tree.view(attr.name));
+            *p++ = '=';
+            *p++ = '"';
+            p = copy(p, tree.view(attr.value));
+            *p++ = '"';
+        }
+        if (isLeaf(node)) {
+            copy(p, "/>");
+            return true;
+        }
+        *p++ = '>';
+        if (node.cdata) p = copy(p, kCdataOpen);
+        p = copy(p, tree.view(node.text));
+        if (node.cdata) copy(p, kCdataClose);
+        return true;
+    }
+    bool end(std::uint32_t id, std::size_t depth) {
+        const Node& node = tree.nodes[id];
+        char* p = out.take(layout.endTag(node, depth));
+        if (!p) return false;
+        if (node.childCount > 0) p = newline(p, depth);
+        p = copy(p, "</");
+        p = copy(p, tree.view(node.name));
+        *p = '>';
+        return true;
+    }
+};
+
+}  // namespace
+
+std::uint64_t savedSize(const Tree& tree, const SaveOptions& options, std::uint64_t limit) {
+    if (!tree.loaded) return 0;
+    Counter counter{tree, Layout{options}, limit};
+    if (counter.add(counter.layout.declaration())) walk(tree, counter);
+    return counter.total;
+}
+
+bool writeTree(const Tree& tree, const SaveOptions& options, Output& out) {
+    Writer writer{tree, Layout{options}, out};
+    return writer.declaration() && walk(tree, writer);
 }
 
 }  // namespace cobranth::xml
