@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 
+#include "app/FailureMessages.h"
 #include "app/WindowSide.h"
 #include "merge/copyCatalogueRow.h"
 #include "merge/mergePools.h"
@@ -9,8 +10,6 @@
 namespace cobranth {
 
 namespace {
-
-constexpr const char16_t* kExecuteFailed = u"执行失败，目标文件未改动";
 
 // Marks a load or a merge as running while it lives. The last one out carries
 // out a close asked for meanwhile; it is the last thing its handler does.
@@ -54,32 +53,19 @@ private:
     const Pause& pause_;
 };
 
-void loadSide(MainWindowControls& c, Catalogues& catalogues, Side side,
-              const std::filesystem::path& file, const Pause& pause) {
+XmlError loadSide(MainWindowControls& c, Catalogues& catalogues, Side side,
+                  const std::filesystem::path& file, const Pause& pause) {
     SideSink sink(windowSide(c, side).list, catalogueOf(catalogues, side), pause);
-    loadPoolCatalogue(file, sink, selectedFormat(c));
-}
-
-void dropOnSide(MainWindowControls& c, Catalogues& catalogues, Side side,
-                const std::u16string& dropped, const Pause& pause) {
-    bool source = side == Side::Source;
-    if (!hasXmlExtension(dropped)) {
-        c.标签2.setText(source ? u"来源文件不正确" : u"目标文件不正确");
-        return;
-    }
-    windowSide(c, side).fileLabel.setText(dropped);
-    loadSide(c, catalogues, side, pathFromWindowText(dropped), pause);
-    // Whatever the loader found: the name passed, and that is all we test.
-    c.标签2.setText(source ? u"来源文件OK" : u"目标文件OK");
+    return loadPoolCatalogue(file, sink, selectedFormat(c));
 }
 
 void reloadBothSides(MainWindowControls& c, Catalogues& catalogues, const Pause& pause) {
-    c.按钮3.setEnabled(false);
+    c.refreshButton.setEnabled(false);
     for (Side side : {Side::Source, Side::Target}) {
         std::filesystem::path file = pathFromWindowText(windowSide(c, side).fileLabel.text());
         if (existsEntry(file)) loadSide(c, catalogues, side, file, pause);
     }
-    c.按钮3.setEnabled(true);
+    c.refreshButton.setEnabled(true);
 }
 
 // After a selection on `from`: its count, and with sync on the same line on
@@ -89,20 +75,11 @@ void selectedOnSide(MainWindowControls& c, const Catalogues& catalogues, Side fr
     int index = windowSide(c, from).list.selectedIndex();
     if (index < 0) return;
     showMemberCount(c, catalogues, from);
-    if (!c.选择框1.isChecked()) return;
+    if (!c.syncBox.isChecked()) return;
     ListControl& otherList = windowSide(c, other).list;
     otherList.setSelectedIndex(index);
     if (otherList.selectedIndex() >= 0) showMemberCount(c, catalogues, other);
 }
-
-// Two states are read off the busy depth and the pending close:
-//   busy:   a load or merge is at work and lets events in at its pauses. A
-//           command that would change a list, a catalogue or a file is
-//           refused, so no side ends up with lines of two files and no merge
-//           sees a catalogue change under it. Selections and boxes still run.
-//   closed: the close has been carried out (or allowed); nothing runs.
-bool commandRefused(int busyDepth, bool closePending) { return busyDepth > 0 || closePending; }
-bool windowClosed(int busyDepth, bool closePending) { return closePending && busyDepth == 0; }
 
 }  // namespace
 
@@ -110,115 +87,199 @@ MainWindowHandlers::MainWindowHandlers(MainWindowControls& controls, Catalogues&
                                        Pause pause)
     : c_(controls), catalogues_(catalogues), pause_(std::move(pause)) {}
 
+// Two states are read off the busy depth and the pending close:
+//   busy:   a load or merge is at work and lets events in at its pauses. A
+//           command that would change a list, a catalogue or a file is
+//           refused, and the user told so, so no side ends up with lines of
+//           two files and no merge sees a catalogue change under it.
+//           Selections and boxes still run.
+//   closed: the close has been carried out (or allowed); nothing runs.
+bool MainWindowHandlers::closed() const { return closePending_ && busyDepth_ == 0; }
+
+bool MainWindowHandlers::commandAllowed() {
+    // A close waiting for the work: the window is as good as gone.
+    if (closePending_) return false;
+    if (busyDepth_ > 0) {
+        c_.messageLabel.setText(kBusyText);
+        return false;
+    }
+    return true;
+}
+
 void MainWindowHandlers::onCreated() {
-    if (windowClosed(busyDepth_, closePending_)) return;
-    c_.组合框1.setSelectedIndex(0);
-    c_.组合框操作.setSelectedIndex(0);
+    if (closed()) return;
+    c_.formatCombo.setSelectedIndex(0);
+    c_.operationCombo.setSelectedIndex(0);
     // Without a drop target the window still works for nothing; no message.
     c_.window.attachDropTarget(Side::Source);
     c_.window.attachDropTarget(Side::Target);
 }
 
 void MainWindowHandlers::onSourceDrop(const std::u16string& dropped) {
-    if (commandRefused(busyDepth_, closePending_)) return;
-    BusyScope work(busyDepth_, closePending_, c_.window);
-    dropOnSide(c_, catalogues_, Side::Source, dropped, pause_);
+    dropOnSide(Side::Source, dropped);
 }
 
 void MainWindowHandlers::onTargetDrop(const std::u16string& dropped) {
-    if (commandRefused(busyDepth_, closePending_)) return;
+    dropOnSide(Side::Target, dropped);
+}
+
+void MainWindowHandlers::dropOnSide(Side side, const std::u16string& dropped) {
+    if (!commandAllowed()) return;
+    bool source = side == Side::Source;
+    if (!hasXmlExtension(dropped)) {
+        c_.messageLabel.setText(source ? u"来源文件不正确" : u"目标文件不正确");
+        return;
+    }
     BusyScope work(busyDepth_, closePending_, c_.window);
-    dropOnSide(c_, catalogues_, Side::Target, dropped, pause_);
+    lastRun_.reset();
+    windowSide(c_, side).fileLabel.setText(dropped);
+    XmlError opened = loadSide(c_, catalogues_, side, pathFromWindowText(dropped), pause_);
+    // A file that opens but holds no state pool is still a good file.
+    if (opened.status == XmlStatus::Ok)
+        c_.messageLabel.setText(source ? u"来源文件OK" : u"目标文件OK");
+    else
+        c_.messageLabel.setText(openFailedMessage(side, opened));
+}
+
+void MainWindowHandlers::onFilesFromCommandLine(const std::vector<std::u16string>& paths) {
+    // An empty path keeps the second in its place and opens nothing itself.
+    if (paths.size() >= 1 && !paths[0].empty()) onSourceDrop(paths[0]);
+    if (paths.size() >= 2 && !paths[1].empty()) onTargetDrop(paths[1]);
 }
 
 void MainWindowHandlers::onClear() {
-    if (commandRefused(busyDepth_, closePending_)) return;
+    if (!commandAllowed()) return;
+    lastRun_.reset();
     // The catalogues keep their rows until the side's next load replaces them.
-    c_.列表框来源.clear();
-    c_.列表框目标.clear();
-    c_.标签10.setText(u"");
-    c_.标签11.setText(u"");
+    c_.sourceList.clear();
+    c_.targetList.clear();
+    c_.sourceFileLabel.setText(u"");
+    c_.targetFileLabel.setText(u"");
 }
 
 void MainWindowHandlers::refreshLists() {
-    if (commandRefused(busyDepth_, closePending_)) return;
+    if (!commandAllowed()) return;
     BusyScope work(busyDepth_, closePending_, c_.window);
     reloadBothSides(c_, catalogues_, pause_);
 }
 
 void MainWindowHandlers::onSourceSelected() {
-    if (windowClosed(busyDepth_, closePending_)) return;
+    if (closed()) return;
     selectedOnSide(c_, catalogues_, Side::Source);
 }
 
 void MainWindowHandlers::onTargetSelected() {
-    if (windowClosed(busyDepth_, closePending_)) return;
+    if (closed()) return;
     selectedOnSide(c_, catalogues_, Side::Target);
 }
 
 void MainWindowHandlers::onSyncClicked() {
-    if (windowClosed(busyDepth_, closePending_)) return;
-    c_.标签2.setText(u"两表 格式和数量 相同时使用");
-    int a = c_.列表框来源.count();
-    int b = c_.列表框目标.count();
-    if (a != b || a == 0) c_.选择框1.setChecked(false);
+    if (closed()) return;
+    c_.messageLabel.setText(u"两表 格式和数量 相同时使用");
+    int a = c_.sourceList.count();
+    int b = c_.targetList.count();
+    if (a != b || a == 0) c_.syncBox.setChecked(false);
 }
 
 void MainWindowHandlers::onTopmostClicked() {
-    if (windowClosed(busyDepth_, closePending_)) return;
-    c_.window.setTopmost(c_.选择框2.isChecked());
+    if (closed()) return;
+    c_.window.setTopmost(c_.topmostBox.isChecked());
 }
 
 void MainWindowHandlers::onSwap() {
-    if (commandRefused(busyDepth_, closePending_)) return;
+    if (!commandAllowed()) return;
     BusyScope work(busyDepth_, closePending_, c_.window);
-    if (!existsEntry(pathFromWindowText(c_.标签10.text()))) return;
-    if (!existsEntry(pathFromWindowText(c_.标签11.text()))) return;
+    if (!existsEntry(pathFromWindowText(c_.sourceFileLabel.text()))) return;
+    if (!existsEntry(pathFromWindowText(c_.targetFileLabel.text()))) return;
 
-    std::u16string oldTarget = c_.标签11.text();
-    int s = c_.列表框来源.selectedIndex();
-    int t = c_.列表框目标.selectedIndex();
-    c_.标签11.setText(c_.标签10.text());
-    c_.标签10.setText(oldTarget);
+    // The old target is the source now: undoing into it would confuse the sides.
+    lastRun_.reset();
+    std::u16string oldTarget = c_.targetFileLabel.text();
+    int s = c_.sourceList.selectedIndex();
+    int t = c_.targetList.selectedIndex();
+    c_.targetFileLabel.setText(c_.sourceFileLabel.text());
+    c_.sourceFileLabel.setText(oldTarget);
     // The catalogues are rebuilt from the files, not exchanged.
     reloadBothSides(c_, catalogues_, pause_);
-    c_.列表框来源.setSelectedIndex(t);
-    c_.列表框目标.setSelectedIndex(s);
+    c_.sourceList.setSelectedIndex(t);
+    c_.targetList.setSelectedIndex(s);
     selectedOnSide(c_, catalogues_, Side::Source);
     selectedOnSide(c_, catalogues_, Side::Target);
 }
 
 void MainWindowHandlers::onExecute() {
-    if (commandRefused(busyDepth_, closePending_)) return;
-    int s = c_.列表框来源.selectedIndex();
-    int t = s < 0 ? -1 : c_.列表框目标.selectedIndex();
+    if (!commandAllowed()) return;
+    int s = c_.sourceList.selectedIndex();
+    int t = s < 0 ? -1 : c_.targetList.selectedIndex();
     if (s < 0 || t < 0) {
-        c_.标签2.setText(u"请 选中 两个表对应项！");
+        c_.messageLabel.setText(u"请 选中 两个表对应项！");
         return;
     }
-
     BusyScope work(busyDepth_, closePending_, c_.window);
-    c_.按钮1.setText(u"执行中...");
-    c_.按钮1.setEnabled(false);
-    PoolRow sourceRow = copyCatalogueRow(catalogues_.source, static_cast<std::size_t>(s) + 1);
-    PoolRow targetRow = copyCatalogueRow(catalogues_.target, static_cast<std::size_t>(t) + 1);
-    sourceRow.filePath = pathFromWindowText(c_.标签10.text());
-    targetRow.filePath = pathFromWindowText(c_.标签11.text());
+    lastRun_.reset();
+    runMerge(s, t);
+}
+
+void MainWindowHandlers::runMerge(int sourceLine, int targetLine) {
+    c_.executeButton.setText(u"执行中...");
+    c_.executeButton.setEnabled(false);
+    PoolRow sourceRow =
+        copyCatalogueRow(catalogues_.source, static_cast<std::size_t>(sourceLine) + 1);
+    PoolRow targetRow =
+        copyCatalogueRow(catalogues_.target, static_cast<std::size_t>(targetLine) + 1);
+    sourceRow.filePath = pathFromWindowText(c_.sourceFileLabel.text());
+    targetRow.filePath = pathFromWindowText(c_.targetFileLabel.text());
     auto format = selectedFormat(c_);
-    auto operation = static_cast<MergeOperation>(c_.组合框操作.selectedValue());
+    auto operation = static_cast<MergeOperation>(c_.operationCombo.selectedValue());
+
+    RunUndo undo;
+    undo.file = targetRow.filePath;
+    MergeOptions options;
+    options.pause = pause_;
+    options.targetBytesBefore = &undo.bytesBefore;
+    options.targetBytesWritten = &undo.bytesWritten;
+    MergeReport report;
     // A run that was not carried out left the target file as it was; the user
     // must not take the unchanged count for a merge that happened. A success
     // says nothing, but takes back such a message from an earlier run.
-    MergeOptions options;
-    options.pause = pause_;
-    if (!mergePools(format, targetRow, sourceRow, operation, nullptr, options)) {
-        c_.标签2.setText(kExecuteFailed);
-    } else if (c_.标签2.text() == kExecuteFailed) {
-        c_.标签2.setText(u"");
+    if (!mergePools(format, targetRow, sourceRow, operation, &report, options)) {
+        c_.messageLabel.setText(executeFailedMessage(report));
+    } else {
+        lastRun_ = std::move(undo);
+        if (isExecuteFailedMessage(c_.messageLabel.text())) c_.messageLabel.setText(u"");
     }
     selectedOnSide(c_, catalogues_, Side::Target);
-    c_.按钮1.setText(u"执行");
-    c_.按钮1.setEnabled(true);
+    c_.executeButton.setText(u"执行");
+    c_.executeButton.setEnabled(true);
+}
+
+void MainWindowHandlers::onUndo() {
+    if (!commandAllowed()) return;
+    if (!lastRun_) {
+        c_.messageLabel.setText(u"没有可撤销的执行");
+        return;
+    }
+    BusyScope work(busyDepth_, closePending_, c_.window);
+    FileError error;
+    switch (undoRun(*lastRun_, &error)) {
+        case UndoOutcome::Restored:
+            lastRun_.reset();
+            c_.messageLabel.setText(u"已撤销上次执行");
+            // The counts as the end of 执行 shows them.
+            selectedOnSide(c_, catalogues_, Side::Target);
+            break;
+        case UndoOutcome::FileChanged:
+            // Kept: the check is made again at the next Ctrl+Z.
+            c_.messageLabel.setText(u"无法撤销：目标文件已被改动");
+            break;
+        case UndoOutcome::ReadFailed:
+            c_.messageLabel.setText(u"无法撤销：" + targetReadFailureReason(error));
+            break;
+        case UndoOutcome::WriteFailed:
+            // The file still holds the run's bytes; the chance stays for a retry.
+            c_.messageLabel.setText(u"撤销失败，目标文件未改动：" + saveFailureReason(error));
+            break;
+    }
 }
 
 bool MainWindowHandlers::onCloseRequested() {

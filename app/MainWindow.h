@@ -1,10 +1,13 @@
 #pragma once
 // The main window's handlers. They see only the control interface, so they are
 // the same under Win32 and in tests.
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "app/Controls.h"
+#include "app/MainWindowControls.h"
+#include "app/RunUndo.h"
 #include "pool/Pause.h"
 #include "pool/PoolCatalogue.h"
 
@@ -14,32 +17,6 @@ namespace cobranth {
 struct Catalogues {
     PoolCatalogue source;
     PoolCatalogue target;
-};
-
-// Every control of the window, by its name in the layout.
-struct MainWindowControls {
-    WindowControl& window;
-    LabelControl& 标签3;       // instructions
-    ButtonControl& 按钮3;      // 刷新 Refresh
-    ButtonControl& 按钮2;      // 清空 Clear
-    CheckBoxControl& 选择框2;  // 窗口置顶 on top
-    LabelControl& 标签1;       // 类型
-    ComboControl& 组合框1;     // format
-    LabelControl& 标签7;       // 操作方式
-    ComboControl& 组合框操作;  // operation
-    ButtonControl& 按钮1;      // 执行 Execute
-    LabelControl& 合并点击1;   // source heading
-    LabelControl& 合并点击3;   // intersection/difference hint
-    LabelControl& 合并点击2;   // target heading
-    ListControl& 列表框来源;   // source list
-    ListControl& 列表框目标;   // target list
-    ButtonControl& 按钮4;      // 交换 Swap
-    CheckBoxControl& 选择框1;  // 同步 sync
-    LabelControl& 标签4;       // source count
-    LabelControl& 标签5;       // target count
-    LabelControl& 标签10;      // source file path
-    LabelControl& 标签11;      // target file path
-    LabelControl& 标签2;       // messages
 };
 
 // Whether a dropped text names a file with the extension xml in any letter case.
@@ -58,6 +35,10 @@ public:
     void onCreated();
     void onSourceDrop(const std::u16string& dropped);
     void onTargetDrop(const std::u16string& dropped);
+    // The program's arguments: the first is opened as a drop on the source
+    // list, the second as one on the target list; an empty one opens nothing,
+    // any further are ignored.
+    void onFilesFromCommandLine(const std::vector<std::u16string>& paths);
     void onClear();
     void refreshLists();
     void onSourceSelected();
@@ -66,6 +47,9 @@ public:
     void onTopmostClicked();
     void onSwap();
     void onExecute();
+    // Ctrl+Z: takes back the last successful 执行, if the target file still
+    // holds what that run wrote. 执行, 清空, a loading drop and 交换 end the chance.
+    void onUndo();
 
     // The user asked to close the window. True: close now. False: work is
     // running; the window is closed as soon as that work returns.
@@ -74,11 +58,19 @@ public:
     bool busy() const;
 
 private:
+    // False, with a word to the user when work is running, if a command that
+    // changes a list, a catalogue or a file must not run now.
+    bool commandAllowed();
+    bool closed() const;
+    void dropOnSide(Side side, const std::u16string& dropped);
+    void runMerge(int sourceLine, int targetLine);
+
     MainWindowControls& c_;
     Catalogues& catalogues_;
     Pause pause_;
     int busyDepth_ = 0;
     bool closePending_ = false;
+    std::optional<RunUndo> lastRun_;
 };
 
 }  // namespace cobranth

@@ -16,8 +16,8 @@ struct WindowSide {
 };
 
 inline WindowSide windowSide(MainWindowControls& c, Side side) {
-    if (side == Side::Source) return {c.列表框来源, c.标签10, c.标签4};
-    return {c.列表框目标, c.标签11, c.标签5};
+    if (side == Side::Source) return {c.sourceList, c.sourceFileLabel, c.sourceCountLabel};
+    return {c.targetList, c.targetFileLabel, c.targetCountLabel};
 }
 
 inline PoolCatalogue& catalogueOf(Catalogues& catalogues, Side side) {
@@ -30,7 +30,7 @@ inline const PoolCatalogue& catalogueOf(const Catalogues& catalogues, Side side)
 
 // The format in force now: the value of the format combo's selected item.
 inline PoolFormat selectedFormat(const MainWindowControls& c) {
-    return static_cast<PoolFormat>(c.组合框1.selectedValue());
+    return static_cast<PoolFormat>(c.formatCombo.selectedValue());
 }
 
 // The path a label or a drop names. Never throws: a text that cannot be

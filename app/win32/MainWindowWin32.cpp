@@ -13,6 +13,28 @@ namespace {
 constexpr UINT_PTR kSourceListSubclass = 1;
 constexpr UINT_PTR kTargetListSubclass = 2;
 
+// The named event each control's notification is.
+struct CommandEvent {
+    ControlId control;
+    int code;
+    void (MainWindowHandlers::*handler)();
+};
+constexpr CommandEvent kCommandEvents[] = {
+    {ControlId::ExecuteButton, BN_CLICKED, &MainWindowHandlers::onExecute},
+    {ControlId::ClearButton, BN_CLICKED, &MainWindowHandlers::onClear},
+    {ControlId::RefreshButton, BN_CLICKED, &MainWindowHandlers::refreshLists},
+    {ControlId::SwapButton, BN_CLICKED, &MainWindowHandlers::onSwap},
+    {ControlId::SyncBox, BN_CLICKED, &MainWindowHandlers::onSyncClicked},
+    {ControlId::TopmostBox, BN_CLICKED, &MainWindowHandlers::onTopmostClicked},
+    {ControlId::SourceList, LBN_SELCHANGE, &MainWindowHandlers::onSourceSelected},
+    {ControlId::TargetList, LBN_SELCHANGE, &MainWindowHandlers::onTargetSelected},
+};
+
+const wchar_t* wide(const char16_t* text) {
+    // wchar_t is 16-bit UTF-16 on Windows.
+    return reinterpret_cast<const wchar_t*>(text);
+}
+
 void initCommonControlsOnce() {
     static const bool done = [] {
         INITCOMMONCONTROLSEX init{sizeof(init), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
@@ -38,10 +60,7 @@ MainWindow::MainWindow(Catalogues& catalogues) : MainWindow(catalogues, Options{
 
 MainWindow::MainWindow(Catalogues& catalogues, Options options)
     : options_(options),
-      controls_{*this,      标签3_,      按钮3_,      按钮2_, 选择框2_,   标签1_,
-                组合框1_,   标签7_,      组合框操作_, 按钮1_, 合并点击1_, 合并点击3_,
-                合并点击2_, 列表框来源_, 列表框目标_, 按钮4_, 选择框1_,   标签4_,
-                标签5_,     标签10_,     标签11_,     标签2_},
+      controls_(*this, wrappers_),
       handlers_(controls_, catalogues, Pause([this] { pause_(); })) {}
 
 MainWindow::~MainWindow() {
@@ -67,13 +86,18 @@ bool MainWindow::create(int showCommand) {
     }();
     if (!registered || hwnd_) return false;
 
-    HWND created = CreateWindowExW(kWindowExStyle, className(), L"Cobranth", kWindowStyle,
-                                   CW_USEDEFAULT, CW_USEDEFAULT, kWindowWidth96, kWindowHeight96,
-                                   nullptr, nullptr, GetModuleHandleW(nullptr), this);
+    HWND created = CreateWindowExW(kWindowExStyle, className(), wide(kMainWindowSpec.caption),
+                                   kWindowStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+                                   kMainWindowSpec.width96, kMainWindowSpec.height96, nullptr,
+                                   nullptr, GetModuleHandleW(nullptr), this);
     if (!created) return false;
     ShowWindow(created, showCommand);
     UpdateWindow(created);
     return true;
+}
+
+void MainWindow::openFiles(const std::vector<std::u16string>& paths) {
+    if (hwnd_) handlers_.onFilesFromCommandLine(paths);
 }
 
 LRESULT CALLBACK MainWindow::windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -94,11 +118,16 @@ LRESULT MainWindow::onMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_CREATE:
             if (!createChildren()) return -1;
+            createTooltips();
             applyDpi(dpiForWindow(hwnd_), true);
             handlers_.onCreated();
             return 0;
         case WM_COMMAND:
-            if (lParam != 0) onCommand(LOWORD(wParam), HIWORD(wParam));
+            if (lParam != 0) {
+                onCommand(LOWORD(wParam), HIWORD(wParam));
+            } else if (LOWORD(wParam) == kUndoCommand) {
+                handlers_.onUndo();
+            }
             return 0;
         case WM_DPICHANGED: {
             // A forced DPI stays forced when the window crosses monitors.
@@ -121,45 +150,62 @@ LRESULT MainWindow::onMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_NCDESTROY: {
             LRESULT result = DefWindowProcW(hwnd_, message, wParam, lParam);
             SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
-            // Handlers still at work when the window went find null handles.
-            hwnd_ = nullptr;
-            for (HWND& child : children_) child = nullptr;
-            for (ChildControl* c : wrappers()) c->attach(nullptr);
+            forgetChildren();
             return result;
         }
     }
     return DefWindowProcW(hwnd_, message, wParam, lParam);
 }
 
-std::array<ChildControl*, kControlCount> MainWindow::wrappers() {
-    // In the order of Ctl.
-    return {&标签3_,      &按钮3_,      &按钮2_, &选择框2_,   &标签1_,     &组合框1_,
-            &标签7_,      &组合框操作_, &按钮1_, &合并点击1_, &合并点击3_, &合并点击2_,
-            &列表框来源_, &列表框目标_, &按钮4_, &选择框1_,   &标签4_,     &标签5_,
-            &标签10_,     &标签11_,     &标签2_};
+void MainWindow::forgetChildren() {
+    // Handlers still at work when the window went find null handles.
+    hwnd_ = nullptr;
+    tooltip_ = nullptr;  // owned by the window, gone with it
+    for (const ControlSpec& spec : kControlTable) {
+        children_[static_cast<std::size_t>(spec.id)] = nullptr;
+        wrappers_.child(spec.id).attach(nullptr);
+    }
 }
 
 bool MainWindow::createChildren() {
-    std::array<ChildControl*, kControlCount> wrap = wrappers();
     HINSTANCE instance = GetModuleHandleW(nullptr);
-    for (std::size_t i = 0; i < kControlCount; ++i) {
-        const ControlLayout& c = controlLayout(static_cast<Ctl>(i));
-        HWND child =
-            CreateWindowExW(0, controlClass(c.kind), c.text, controlStyle(c.kind), c.left96,
-                            c.top96, c.width96, c.height96, hwnd_,
-                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlCommandId(c.id))),
-                            instance, nullptr);
+    // In table order, which is the Tab order.
+    for (const ControlSpec& spec : kControlTable) {
+        HWND child = CreateWindowExW(
+            0, controlClass(spec.kind), wide(spec.text), controlStyle(spec), spec.rect.left,
+            spec.rect.top, spec.rect.width, spec.rect.height, hwnd_,
+            reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlCommandId(spec.id))), instance,
+            nullptr);
         if (!child) return false;
-        children_[i] = child;
-        wrap[i]->attach(child);
+        children_[static_cast<std::size_t>(spec.id)] = child;
+        wrappers_.child(spec.id).attach(child);
+        for (const ComboItem& item : spec.items) {
+            wrappers_.combo(spec.id).addItem(item.text, item.value);
+        }
     }
-    组合框1_.addItem(u"通达信状态池_转移", 1);
-    组合框1_.addItem(u"大智慧状态池_转移", 2);
-    组合框操作_.addItem(u"覆盖", 1);
-    组合框操作_.addItem(u"追加", 2);
-    组合框操作_.addItem(u"交集", 3);
-    组合框操作_.addItem(u"差集", 4);
     return true;
+}
+
+void MainWindow::createTooltips() {
+    for (const ControlSpec& spec : kControlTable) {
+        if (!spec.tooltip) continue;
+        if (!tooltip_) {
+            // Without a tooltip the window works just the same.
+            tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                                       WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
+                                       CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr,
+                                       GetModuleHandleW(nullptr), nullptr);
+            if (!tooltip_) return;
+        }
+        TOOLINFOW tool{};
+        // The size every common-controls version takes, with or without the manifest.
+        tool.cbSize = TTTOOLINFOW_V2_SIZE;
+        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        tool.hwnd = hwnd_;
+        tool.uId = reinterpret_cast<UINT_PTR>(control(spec.id));
+        tool.lpszText = const_cast<wchar_t*>(wide(spec.tooltip));
+        SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
 }
 
 void MainWindow::applyDpi(UINT dpi, bool centre) {
@@ -168,48 +214,47 @@ void MainWindow::applyDpi(UINT dpi, bool centre) {
     font_ = createMessageFont(dpi);
     // The instructions label holds four lines in 52 units; the message font of
     // newer systems is taller than 13 and would cut off the last line.
-    const ControlLayout& instructions = controlLayout(Ctl::标签3);
-    instructionsFont_ = createFontFittingLines(font_, 4, scaleForDpi(instructions.height96, dpi));
-    for (std::size_t i = 0; i < kControlCount; ++i) {
-        HFONT font =
-            (static_cast<Ctl>(i) == Ctl::标签3 && instructionsFont_) ? instructionsFont_ : font_;
-        if (children_[i])
-            SendMessageW(children_[i], WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    const ControlSpec& instructions = controlSpec(ControlId::InstructionsLabel);
+    instructionsFont_ =
+        createFontFittingLines(font_, 4, scaleForDpi(instructions.rect.height, dpi));
+    for (const ControlSpec& spec : kControlTable) {
+        HFONT font = (spec.id == ControlId::InstructionsLabel && instructionsFont_)
+                         ? instructionsFont_
+                         : font_;
+        if (HWND child = control(spec.id))
+            SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     }
+    if (tooltip_) SendMessageW(tooltip_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
     if (oldFont) DeleteObject(oldFont);
     if (oldInstructions) DeleteObject(oldInstructions);
+    // Line widths change with the font.
+    wrappers_.list(ControlId::SourceList).refit();
+    wrappers_.list(ControlId::TargetList).refit();
     layoutWindow(hwnd_, children_, dpi, centre);
 }
 
 void MainWindow::onCommand(int id, int code) {
     // Selections and checks the program makes itself are not the user's.
     if (quietDepth_ > 0) return;
-    auto is = [id](Ctl c) { return id == controlCommandId(c); };
-    if (code == BN_CLICKED) {
-        if (is(Ctl::按钮1))
-            handlers_.onExecute();
-        else if (is(Ctl::按钮2))
-            handlers_.onClear();
-        else if (is(Ctl::按钮3))
-            handlers_.refreshLists();
-        else if (is(Ctl::按钮4))
-            handlers_.onSwap();
-        else if (is(Ctl::选择框1))
-            handlers_.onSyncClicked();
-        else if (is(Ctl::选择框2))
-            handlers_.onTopmostClicked();
-    } else if (code == LBN_SELCHANGE) {
-        if (is(Ctl::列表框来源))
-            handlers_.onSourceSelected();
-        else if (is(Ctl::列表框目标))
-            handlers_.onTargetSelected();
+    ControlId control;
+    if (!controlOfCommandId(id, control)) return;
+    for (const CommandEvent& event : kCommandEvents) {
+        if (event.control == control && event.code == code) {
+            (handlers_.*event.handler)();
+            return;
+        }
     }
 }
 
 void MainWindow::setTopmost(bool topmost) {
     if (!hwnd_) return;
+    // Owned popups move along with their owner; Wine then links the window
+    // in below its (topmost) tooltip and leaves it without the topmost flag.
+    // Unowned for the move, the tooltip still goes on top whenever it shows.
+    if (tooltip_) SetWindowLongPtrW(tooltip_, GWLP_HWNDPARENT, 0);
     SetWindowPos(hwnd_, topmost ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    if (tooltip_) SetWindowLongPtrW(tooltip_, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(hwnd_));
 }
 
 bool MainWindow::isTopmost() const {
@@ -217,7 +262,7 @@ bool MainWindow::isTopmost() const {
 }
 
 bool MainWindow::attachDropTarget(Side side) {
-    HWND list = control(side == Side::Source ? Ctl::列表框来源 : Ctl::列表框目标);
+    HWND list = control(side == Side::Source ? ControlId::SourceList : ControlId::TargetList);
     if (!list) return false;
     // The shell sends WM_DROPFILES to the list box itself; the subclass hands
     // it to the window.

@@ -1,13 +1,14 @@
 #pragma once
-// The main window on Win32: builds the controls of the layout, turns window
-// messages into the handlers' named events and implements WindowControl.
-// It runs no message loop of its own (see MessageLoop.h), so tests can build
-// it in-process and drive it.
+// The main window on Win32: builds the controls of the control table, turns
+// window messages into the handlers' named events and implements
+// WindowControl. It runs no message loop of its own (see MessageLoop.h), so
+// tests can build it in-process and drive it.
 #include <windows.h>
 // After windows.h, which it needs.
 #include <shellapi.h>
 
-#include <array>
+#include <string>
+#include <vector>
 
 #include "app/MainWindow.h"
 #include "app/win32/Layout.h"
@@ -23,6 +24,9 @@ public:
         bool quitOnDestroy = true;
     };
 
+    // The WM_COMMAND id of Ctrl+Z (sent as an accelerator's: code 1, no control).
+    static constexpr WORD kUndoCommand = 40001;
+
     explicit MainWindow(Catalogues& catalogues);
     MainWindow(Catalogues& catalogues, Options options);
     ~MainWindow() override;
@@ -33,8 +37,14 @@ public:
     // it. False if the window could not be created.
     bool create(int showCommand = SW_SHOWNORMAL);
 
+    // Opens the program's arguments as drops on the source and the target
+    // list would be (see MainWindowHandlers::onFilesFromCommandLine).
+    void openFiles(const std::vector<std::u16string>& paths);
+
     HWND hwnd() const { return hwnd_; }
-    HWND control(Ctl id) const { return children_[static_cast<std::size_t>(id)]; }
+    HWND control(ControlId id) const { return children_[static_cast<std::size_t>(id)]; }
+    // The tooltip window of the controls that have one (null if it could not be made).
+    HWND tooltip() const { return tooltip_; }
     UINT dpi() const { return dpi_; }
     // The controls as the handlers see them.
     MainWindowControls& controls() { return controls_; }
@@ -53,42 +63,23 @@ private:
     static LRESULT CALLBACK listProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
                                      UINT_PTR subclassId, DWORD_PTR refData);
     LRESULT onMessage(UINT message, WPARAM wParam, LPARAM lParam);
-    std::array<ChildControl*, kControlCount> wrappers();
     bool createChildren();
+    void createTooltips();
     void applyDpi(UINT dpi, bool centre);
     void onCommand(int id, int code);
     void onDrop(Side side, HDROP drop);
+    void forgetChildren();
 
     Options options_;
     HWND hwnd_ = nullptr;
-    HWND children_[kControlCount] = {};
+    ChildWindows children_{};
+    HWND tooltip_ = nullptr;
     HFONT font_ = nullptr;
-    HFONT instructionsFont_ = nullptr;  // 标签3: four lines in a fixed height
+    HFONT instructionsFont_ = nullptr;  // four lines in a fixed height
     UINT dpi_ = 96;
     int quietDepth_ = 0;
 
-    Win32Label 标签3_{quietDepth_};
-    Win32Button 按钮3_{quietDepth_};
-    Win32Button 按钮2_{quietDepth_};
-    Win32CheckBox 选择框2_{quietDepth_};
-    Win32Label 标签1_{quietDepth_};
-    Win32Combo 组合框1_{quietDepth_};
-    Win32Label 标签7_{quietDepth_};
-    Win32Combo 组合框操作_{quietDepth_};
-    Win32Button 按钮1_{quietDepth_};
-    Win32Label 合并点击1_{quietDepth_};
-    Win32Label 合并点击3_{quietDepth_};
-    Win32Label 合并点击2_{quietDepth_};
-    Win32List 列表框来源_{quietDepth_};
-    Win32List 列表框目标_{quietDepth_};
-    Win32Button 按钮4_{quietDepth_};
-    Win32CheckBox 选择框1_{quietDepth_};
-    Win32Label 标签4_{quietDepth_};
-    Win32Label 标签5_{quietDepth_};
-    Win32Label 标签10_{quietDepth_};
-    Win32Label 标签11_{quietDepth_};
-    Win32Label 标签2_{quietDepth_};
-
+    Win32ControlSet wrappers_{quietDepth_};
     PendingEventsPause pause_;
     MainWindowControls controls_;
     MainWindowHandlers handlers_;

@@ -25,8 +25,23 @@ bool isOpenDropDown(HWND hwnd) {
     return false;
 }
 
+// The main window `msg` is for, or null.
+HWND mainWindowOf(const MSG& msg) {
+    if (!msg.hwnd) return nullptr;
+    HWND root = GetAncestor(msg.hwnd, GA_ROOT);
+    return hasClass(root, MainWindow::className()) ? root : nullptr;
+}
+
+bool isPushButton(HWND hwnd) {
+    if (!hasClass(hwnd, L"BUTTON")) return false;
+    LONG_PTR type = GetWindowLongPtrW(hwnd, GWL_STYLE) & BS_TYPEMASK;
+    return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON;
+}
+
+bool keyHeld(int key) { return (GetKeyState(key) & 0x8000) != 0; }
+
 void dispatch(MSG& msg) {
-    if (handleEscape(msg) || handleTab(msg)) return;
+    if (handleEscape(msg) || handleTab(msg) || handleEnter(msg) || handleUndoKey(msg)) return;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
 }
@@ -34,25 +49,44 @@ void dispatch(MSG& msg) {
 }  // namespace
 
 bool handleEscape(const MSG& msg) {
-    if (msg.message != WM_KEYDOWN || msg.wParam != VK_ESCAPE || !msg.hwnd) return false;
-    HWND root = GetAncestor(msg.hwnd, GA_ROOT);
-    if (!hasClass(root, MainWindow::className())) return false;
-    if (isOpenDropDown(msg.hwnd)) return false;
+    if (msg.message != WM_KEYDOWN || msg.wParam != VK_ESCAPE) return false;
+    HWND root = mainWindowOf(msg);
+    if (!root || isOpenDropDown(msg.hwnd)) return false;
     SendMessageW(root, WM_CLOSE, 0, 0);
     return true;
 }
 
 bool handleTab(const MSG& msg) {
-    if (msg.message != WM_KEYDOWN || msg.wParam != VK_TAB || !msg.hwnd) return false;
-    HWND root = GetAncestor(msg.hwnd, GA_ROOT);
-    if (!hasClass(root, MainWindow::className()) || isOpenDropDown(msg.hwnd)) return false;
-    // The dialog manager would also take Enter and the arrow keys; only Tab is
-    // wanted, so the next tab stop is found by hand.
-    bool back = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+    if (msg.message != WM_KEYDOWN || msg.wParam != VK_TAB) return false;
+    HWND root = mainWindowOf(msg);
+    if (!root || isOpenDropDown(msg.hwnd)) return false;
+    // The dialog manager would also take the arrow keys; only Tab is wanted,
+    // so the next tab stop is found by hand.
+    bool back = keyHeld(VK_SHIFT);
     HWND from = GetFocus();
-    if (!from || GetAncestor(from, GA_ROOT) != root) from = nullptr;
+    // The window itself holds the focus when no control does (at start, or
+    // while a busy button is disabled): Tab starts from the first control.
+    if (!from || from == root || GetAncestor(from, GA_ROOT) != root) from = nullptr;
     HWND next = GetNextDlgTabItem(root, from, back ? TRUE : FALSE);
     if (next) SetFocus(next);
+    return true;
+}
+
+bool handleEnter(const MSG& msg) {
+    if (msg.message != WM_KEYDOWN || msg.wParam != VK_RETURN) return false;
+    if (!mainWindowOf(msg) || !isPushButton(msg.hwnd)) return false;
+    // Bit 30: the key was already down, a repeat of a held key.
+    bool repeat = (msg.lParam & (1L << 30)) != 0;
+    if (!repeat && IsWindowEnabled(msg.hwnd)) SendMessageW(msg.hwnd, BM_CLICK, 0, 0);
+    return true;
+}
+
+bool handleUndoKey(const MSG& msg) {
+    if (msg.message != WM_KEYDOWN || msg.wParam != 'Z') return false;
+    if (!keyHeld(VK_CONTROL) || keyHeld(VK_MENU) || keyHeld(VK_SHIFT)) return false;
+    HWND root = mainWindowOf(msg);
+    if (!root || isOpenDropDown(msg.hwnd)) return false;
+    SendMessageW(root, WM_COMMAND, MAKEWPARAM(MainWindow::kUndoCommand, 1), 0);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// The message loop, the Esc key and the pauses of long work.
+// The message loop, the window's keys (Esc, Tab, Enter, Ctrl+Z) and the
+// pauses of long work.
 #include <windows.h>
 
 #include <chrono>
@@ -14,6 +15,14 @@ bool handleEscape(const MSG& msg);
 // Tab or Shift+Tab in a main window: moves the focus to the next or previous
 // control that is a tab stop, as in a dialog, and returns true.
 bool handleTab(const MSG& msg);
+
+// Enter on a focused, enabled push button of a main window: presses it, as
+// space does, and returns true. A held key presses it once.
+bool handleEnter(const MSG& msg);
+
+// Ctrl+Z in a main window or any of its controls: sends the window its undo
+// command (MainWindow::kUndoCommand) and returns true.
+bool handleUndoKey(const MSG& msg);
 
 // Runs until WM_QUIT; returns its exit code.
 int runMessageLoop();

@@ -1,5 +1,7 @@
 #include "app/win32/Win32Controls.h"
 
+#include <cstdlib>
+
 #include "text/Gb18030.h"
 
 namespace cobranth::win32 {
@@ -9,6 +11,21 @@ namespace {
 const wchar_t* wide(const std::u16string& text) {
     // wchar_t is 16-bit UTF-16 on Windows.
     return reinterpret_cast<const wchar_t*>(text.c_str());
+}
+
+// How wide `text` is drawn in the list's font, tabs expanded as the list
+// expands them, with room for the item's margins.
+int lineWidth(HWND list, const wchar_t* text, int length) {
+    HDC dc = GetDC(list);
+    if (!dc) return 0;
+    auto font = reinterpret_cast<HFONT>(SendMessageW(list, WM_GETFONT, 0, 0));
+    HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+    DWORD extent = GetTabbedTextExtentW(dc, text, length, 0, nullptr);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    if (old) SelectObject(dc, old);
+    ReleaseDC(list, dc);
+    return LOWORD(extent) + metrics.tmAveCharWidth;
 }
 
 }  // namespace
@@ -33,7 +50,18 @@ void Win32Button::setText(const std::u16string& text) {
     UpdateWindow(hwnd_);
 }
 std::u16string Win32Button::text() const { return windowText(hwnd_); }
-void Win32Button::setEnabled(bool enabled) { EnableWindow(hwnd_, enabled ? TRUE : FALSE); }
+void Win32Button::setEnabled(bool enabled) {
+    HWND window = hwnd_ ? GetParent(hwnd_) : nullptr;
+    if (!enabled && hwnd_ && GetFocus() == hwnd_) {
+        SetFocus(window);
+        focusParked_ = true;
+    }
+    EnableWindow(hwnd_, enabled ? TRUE : FALSE);
+    if (enabled && focusParked_) {
+        focusParked_ = false;
+        if (window && GetFocus() == window) SetFocus(hwnd_);
+    }
+}
 bool Win32Button::isEnabled() const { return IsWindowEnabled(hwnd_) != FALSE; }
 
 bool Win32CheckBox::isChecked() const {
@@ -72,11 +100,33 @@ int Win32Combo::selectedValue() const {
 void Win32List::clear() {
     QuietScope quiet(quietDepth_);
     SendMessageW(hwnd_, LB_RESETCONTENT, 0, 0);
+    widest_ = 0;
+    SendMessageW(hwnd_, LB_SETHORIZONTALEXTENT, 0, 0);
 }
 void Win32List::addLine(const std::string& gbkLine) {
     QuietScope quiet(quietDepth_);
     std::u16string line = text::gb18030ToUtf16Lenient(gbkLine);
     SendMessageW(hwnd_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide(line)));
+    if (hwnd_) widenTo(lineWidth(hwnd_, wide(line), static_cast<int>(line.size())));
+}
+void Win32List::widenTo(int width) {
+    if (width <= widest_) return;
+    widest_ = width;
+    SendMessageW(hwnd_, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(widest_), 0);
+}
+void Win32List::refit() {
+    if (!hwnd_) return;
+    widest_ = 0;
+    int n = count();
+    for (int i = 0; i < n; ++i) {
+        LRESULT length = SendMessageW(hwnd_, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
+        if (length == LB_ERR) continue;
+        std::wstring line(static_cast<std::size_t>(length) + 1, L'\0');
+        SendMessageW(hwnd_, LB_GETTEXT, static_cast<WPARAM>(i),
+                     reinterpret_cast<LPARAM>(line.data()));
+        widenTo(lineWidth(hwnd_, line.c_str(), static_cast<int>(length)));
+    }
+    SendMessageW(hwnd_, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(widest_), 0);
 }
 int Win32List::count() const {
     LRESULT n = SendMessageW(hwnd_, LB_GETCOUNT, 0, 0);
@@ -91,5 +141,46 @@ void Win32List::setSelectedIndex(int k) {
     int index = clampedSelection(k, count());
     SendMessageW(hwnd_, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
 }
+
+Win32ControlSet::Win32ControlSet(int& quietDepth) {
+    for (const ControlSpec& spec : kControlTable) {
+        std::unique_ptr<ChildControl>& slot = children_[static_cast<std::size_t>(spec.id)];
+        switch (spec.kind) {
+            case ControlKind::Label:
+                slot = std::make_unique<Win32Label>(quietDepth);
+                break;
+            case ControlKind::Button:
+                slot = std::make_unique<Win32Button>(quietDepth);
+                break;
+            case ControlKind::CheckBox:
+                slot = std::make_unique<Win32CheckBox>(quietDepth);
+                break;
+            case ControlKind::Combo:
+                slot = std::make_unique<Win32Combo>(quietDepth);
+                break;
+            case ControlKind::List:
+                slot = std::make_unique<Win32List>(quietDepth);
+                break;
+        }
+    }
+}
+
+template <typename Wrapper>
+Wrapper& Win32ControlSet::as(ControlId id, ControlKind kind) {
+    // Each wrapper was made for its row's kind; asking under another kind is
+    // a fault in the program, not a state to carry on from.
+    if (controlSpec(id).kind != kind) std::abort();
+    return static_cast<Wrapper&>(child(id));
+}
+
+Win32Label& Win32ControlSet::label(ControlId id) { return as<Win32Label>(id, ControlKind::Label); }
+Win32Button& Win32ControlSet::button(ControlId id) {
+    return as<Win32Button>(id, ControlKind::Button);
+}
+Win32CheckBox& Win32ControlSet::checkBox(ControlId id) {
+    return as<Win32CheckBox>(id, ControlKind::CheckBox);
+}
+Win32Combo& Win32ControlSet::combo(ControlId id) { return as<Win32Combo>(id, ControlKind::Combo); }
+Win32List& Win32ControlSet::list(ControlId id) { return as<Win32List>(id, ControlKind::List); }
 
 }  // namespace cobranth::win32

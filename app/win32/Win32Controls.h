@@ -3,10 +3,14 @@
 // window whose handle the main window hands over once the control exists.
 #include <windows.h>
 
+#include <array>
+#include <memory>
 #include <string>
 
+#include "app/ControlTable.h"
 #include "app/Controls.h"
 #include "app/ListControl.h"
+#include "app/MainWindowControls.h"
 
 namespace cobranth::win32 {
 
@@ -30,6 +34,7 @@ private:
 class ChildControl {
 public:
     explicit ChildControl(int& quietDepth) : quietDepth_(quietDepth) {}
+    virtual ~ChildControl() = default;
     void attach(HWND hwnd) { hwnd_ = hwnd; }
     HWND hwnd() const { return hwnd_; }
 
@@ -50,8 +55,14 @@ public:
     using ChildControl::ChildControl;
     void setText(const std::u16string& text) override;
     std::u16string text() const override;
+    // A focused button hands the focus to its window before it is disabled
+    // (a disabled window's focus would go to nobody, and Esc and Tab with
+    // it) and takes it back when enabled again, if nothing else took it.
     void setEnabled(bool enabled) override;
     bool isEnabled() const override;
+
+private:
+    bool focusParked_ = false;
 };
 
 class Win32CheckBox final : public CheckBoxControl, public ChildControl {
@@ -77,11 +88,36 @@ public:
     using ChildControl::ChildControl;
     void clear() override;
     // The line arrives as GB18030/GBK bytes and is shown decoded from them,
-    // whatever the system code page is.
+    // whatever the system code page is. A line wider than the list makes it
+    // scroll sideways.
     void addLine(const std::string& gbkLine) override;
     int count() const override;
     int selectedIndex() const override;
     void setSelectedIndex(int k) override;
+    // Measures every line again, after the list's font changed.
+    void refit();
+
+private:
+    void widenTo(int width);
+    int widest_ = 0;  // pixels, the widest line in the list's font
+};
+
+// One Win32 wrapper per row of the control table, made by its kind; the
+// window hands each its child window once that exists.
+class Win32ControlSet final : public ControlSet {
+public:
+    explicit Win32ControlSet(int& quietDepth);
+    Win32Label& label(ControlId id) override;
+    Win32Button& button(ControlId id) override;
+    Win32CheckBox& checkBox(ControlId id) override;
+    Win32Combo& combo(ControlId id) override;
+    Win32List& list(ControlId id) override;
+    ChildControl& child(ControlId id) { return *children_[static_cast<std::size_t>(id)]; }
+
+private:
+    template <typename Wrapper>
+    Wrapper& as(ControlId id, ControlKind kind);
+    std::array<std::unique_ptr<ChildControl>, kControlCount> children_;
 };
 
 // The index a list or combo ends up selecting for a requested k: Win32 selects

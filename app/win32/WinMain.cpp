@@ -1,9 +1,11 @@
-// Cobranth.exe: one window, no command line.
+// Cobranth.exe [SOURCE [TARGET]]: one window; files named on the command line
+// (or dropped on the program's icon) open as drops on its lists would.
 #include <windows.h>
 
 #include <memory>
 
 #include "app/MainWindow.h"
+#include "app/win32/CommandLine.h"
 #include "app/win32/Dpi.h"
 #include "app/win32/MainWindowWin32.h"
 #include "app/win32/MessageLoop.h"
@@ -18,7 +20,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
     int exitCode = 1;
     {
         win32::MainWindow window(*catalogues);
-        if (window.create(showCommand)) exitCode = win32::runMessageLoop();
+        if (window.create(showCommand)) {
+            // The window is shown first: a long load paints and can be closed.
+            window.openFiles(win32::commandLinePaths(GetCommandLineW()));
+            exitCode = win32::runMessageLoop();
+        }
     }
     catalogues.reset();
     return exitCode;

@@ -1,5 +1,6 @@
 // Events that arrive while a load or a merge lets pending events run.
 #include <filesystem>
+#include <iterator>
 
 #include "WindowFixture.h"
 #include "pool/countPoolMembers.h"
@@ -9,8 +10,9 @@ namespace cobranth::testing {
 namespace {
 
 constexpr const char* kWorks[] = {"SourceDrop", "TargetDrop", "Refresh", "Swap", "Execute"};
-constexpr const char* kCommands[] = {"SourceDrop", "TargetDrop", "Clear",
-                                     "Swap",       "Refresh",    "Execute"};
+constexpr const char* kCommands[] = {"SourceDrop", "TargetDrop", "Clear", "Swap",
+                                     "Refresh",    "Execute",    "Undo"};
+constexpr int kCommandCount = static_cast<int>(std::size(kCommands));
 
 // Both sides loaded, a line selected on each, and a third file to drop.
 class BusyTest : public WindowTest {
@@ -56,6 +58,8 @@ protected:
                 return handlers.refreshLists();
             case 5:
                 return handlers.onExecute();
+            case 6:
+                return handlers.onUndo();
         }
     }
 
@@ -71,10 +75,14 @@ TEST_P(BusyRefusal, CommandDuringAPauseChangesNothing) {
         AtFirstPause pause(pauses, [&, command = command] {
             arrived = true;
             EXPECT_TRUE(handlers.busy());
+            std::u16string message = c.messageLabel.text();
             std::string before = state();
             std::string sourceBytes = readBytes(dir.file("s.xml"));
             std::string targetBytes = readBytes(dir.file("t.xml"));
             runCommand(command);
+            // Refused, and said so: not silently thrown away.
+            EXPECT_EQ(c.messageLabel.text(), u"正在处理，请稍候再试");
+            c.messageLabel.setText(message);
             EXPECT_EQ(state(), before);
             EXPECT_EQ(readBytes(dir.file("s.xml")), sourceBytes);
             EXPECT_EQ(readBytes(dir.file("t.xml")), targetBytes);
@@ -83,12 +91,13 @@ TEST_P(BusyRefusal, CommandDuringAPauseChangesNothing) {
     }
     EXPECT_TRUE(arrived);
     EXPECT_FALSE(handlers.busy());
-    EXPECT_TRUE(w.按钮1.enabled);
-    EXPECT_TRUE(w.按钮3.enabled);
+    EXPECT_TRUE(c.executeButton.isEnabled());
+    EXPECT_TRUE(c.refreshButton.isEnabled());
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryPair, BusyRefusal,
-                         ::testing::Combine(::testing::Range(0, 5), ::testing::Range(0, 6)),
+                         ::testing::Combine(::testing::Range(0, 5),
+                                            ::testing::Range(0, kCommandCount)),
                          [](const ::testing::TestParamInfo<std::tuple<int, int>>& info) {
                              return std::string(kCommands[std::get<1>(info.param)]) + "During" +
                                     kWorks[std::get<0>(info.param)];
@@ -100,59 +109,58 @@ TEST_F(BusyTest, WorkFinishesAsIfNothingHadArrived) {
         AtFirstPause pause(pauses, [&] { handlers.onSourceDrop(target); });
         handlers.onSourceDrop(other);
     }
-    EXPECT_EQ(w.标签10.value, other);
-    EXPECT_EQ(w.列表框来源.count(), 1);
+    EXPECT_EQ(c.sourceFileLabel.text(), other);
+    EXPECT_EQ(c.sourceList.count(), 1);
     EXPECT_EQ(catalogues.source.rowCount(), 1u);
-    EXPECT_EQ(w.标签2.value, u"来源文件OK");
+    EXPECT_EQ(c.messageLabel.text(), u"来源文件OK");
 
     // And a second Execute inside the first does not merge twice.
     userSelectsSource(0);
-    w.组合框操作.setSelectedIndex(1);  // append: a second run would add again
+    c.operationCombo.setSelectedIndex(1);  // append: a second run would add again
     {
         AtFirstPause pause(pauses, [&] { handlers.onExecute(); });
         handlers.onExecute();
     }
-    EXPECT_EQ(w.标签5.value, u"共有 13 支股票");  // 6 of its own and 7 appended, once
+    EXPECT_EQ(c.targetCountLabel.text(), u"共有 13 支股票");  // 6 of its own and 7 appended, once
 }
 
 TEST_F(BusyTest, ButtonsShowTheirWorkDuringAPause) {
     {
         AtFirstPause pause(pauses, [&] {
-            EXPECT_FALSE(w.按钮3.enabled);
-            EXPECT_EQ(w.按钮1.value, u"执行");
+            EXPECT_FALSE(c.refreshButton.isEnabled());
+            EXPECT_EQ(c.executeButton.text(), u"执行");
         });
         handlers.refreshLists();
         EXPECT_GT(pause.pauses(), 0);
     }
-    EXPECT_TRUE(w.按钮3.enabled);
+    EXPECT_TRUE(c.refreshButton.isEnabled());
     userSelectsSource(0);
     userSelectsTarget(0);
     {
         AtFirstPause pause(pauses, [&] {
-            EXPECT_EQ(w.按钮1.value, u"执行中...");
-            EXPECT_FALSE(w.按钮1.enabled);
-            EXPECT_TRUE(w.按钮3.enabled);
+            EXPECT_EQ(c.executeButton.text(), u"执行中...");
+            EXPECT_FALSE(c.executeButton.isEnabled());
+            EXPECT_TRUE(c.refreshButton.isEnabled());
         });
         handlers.onExecute();
         EXPECT_GT(pause.pauses(), 0);
     }
-    EXPECT_EQ(w.按钮1.value, u"执行");
-    EXPECT_TRUE(w.按钮1.enabled);
+    EXPECT_EQ(c.executeButton.text(), u"执行");
+    EXPECT_TRUE(c.executeButton.isEnabled());
 }
 
 TEST_F(BusyTest, SelectionsAndBoxesStayUsableDuringAPause) {
     AtFirstPause pause(pauses, [&] {
         // The target side is not being loaded; its user selection still counts.
         userSelectsTarget(0);
-        EXPECT_EQ(w.标签5.value, u"共有 4 支股票");
+        EXPECT_EQ(c.targetCountLabel.text(), u"共有 4 支股票");
         userClicksSync();
-        EXPECT_EQ(w.标签2.value, u"两表 格式和数量 相同时使用");
-        w.选择框2.userClicks();
-        handlers.onTopmostClicked();
+        EXPECT_EQ(c.messageLabel.text(), u"两表 格式和数量 相同时使用");
+        userClicksTopmost();
         EXPECT_TRUE(w.window.topmost);
     });
     handlers.onSourceDrop(other);
-    EXPECT_EQ(w.标签2.value, u"来源文件OK");
+    EXPECT_EQ(c.messageLabel.text(), u"来源文件OK");
 }
 
 class BusyClose : public BusyTest, public ::testing::WithParamInterface<int> {};
@@ -165,11 +173,11 @@ TEST_P(BusyClose, CloseWaitsForTheWorkAndNothingRunsAfterIt) {
             EXPECT_FALSE(handlers.onCloseRequested());
             EXPECT_EQ(w.window.closed, 0);
             // Still open until the work returns: a selection still runs.
-            w.标签5.value = u"数量";
+            c.targetCountLabel.setText(u"数量");
             userSelectsTarget(0);
             ASSERT_GT(catalogues.target.rowCount(), 0u);
-            EXPECT_EQ(w.标签5.value,
-                      countText(countPoolMembers(PoolFormat::TdxStatePool, w.标签11.value,
+            EXPECT_EQ(c.targetCountLabel.text(),
+                      countText(countPoolMembers(PoolFormat::TdxStatePool, c.targetFileLabel.text(),
                                                  catalogues.target.row(1).poolPath)));
         });
         runWork(GetParam());
@@ -177,26 +185,25 @@ TEST_P(BusyClose, CloseWaitsForTheWorkAndNothingRunsAfterIt) {
     EXPECT_EQ(w.window.closed, 1);
     EXPECT_FALSE(handlers.busy());
     // The work was done before the close, and nothing touched the controls after.
-    EXPECT_EQ(w.按钮1.value, u"执行");
-    EXPECT_TRUE(w.按钮1.enabled);
-    EXPECT_TRUE(w.按钮3.enabled);
+    EXPECT_EQ(c.executeButton.text(), u"执行");
+    EXPECT_TRUE(c.executeButton.isEnabled());
+    EXPECT_TRUE(c.refreshButton.isEnabled());
     EXPECT_EQ(state(), atClose);
 
     std::string targetBytes = readBytes(dir.file("t.xml"));
-    int sourceLine = w.列表框来源.selected;
-    int targetLine = w.列表框目标.selected;
-    for (int command = 0; command < 6; ++command) runCommand(command);
+    int sourceLine = c.sourceList.selectedIndex();
+    int targetLine = c.targetList.selectedIndex();
+    for (int command = 0; command < kCommandCount; ++command) runCommand(command);
     userSelectsSource(0);
     userSelectsTarget(1);
     userClicksSync();
-    w.选择框2.userClicks();
-    handlers.onTopmostClicked();
+    userClicksTopmost();
     handlers.onCreated();
     // Undo what the controls themselves did on those clicks.
-    w.列表框来源.selected = sourceLine;
-    w.列表框目标.selected = targetLine;
-    w.选择框1.checked = false;
-    w.选择框2.checked = false;
+    c.sourceList.setSelectedIndex(sourceLine);
+    c.targetList.setSelectedIndex(targetLine);
+    c.syncBox.setChecked(false);
+    c.topmostBox.setChecked(false);
     EXPECT_EQ(state(), atClose);
     EXPECT_EQ(w.window.closed, 1);
     EXPECT_EQ(w.window.attachOrder.size(), 2u);
@@ -220,11 +227,11 @@ TEST_F(WindowTest, ListAndCatalogueAreInStepAtEveryPause) {
     int outOfStep = 0;
     std::function<void()> probe = [&] {
         ++pausesSeen;
-        const FakeList& list = w.列表框目标;
+        const FakeList& list = w.fakes.list(ControlId::TargetList);
         const PoolCatalogue& rows = catalogues.target;
         if (list.count() != static_cast<int>(rows.rowCount()) || rows.rowCount() == 0 ||
-            list.lines.back() !=
-                poolDisplayLine(rows.row(rows.rowCount()).poolId, rows.row(rows.rowCount()).caption))
+            list.lines.back() != poolDisplayLine(rows.row(rows.rowCount()).poolId,
+                                                 rows.row(rows.rowCount()).caption))
             ++outOfStep;
         pauses.next = probe;  // again at the next pause
     };

@@ -9,10 +9,10 @@ namespace {
 using FilesTest = WindowTest;
 
 TEST_F(FilesTest, CreatedSelectsFirstItemsAndAttachesSourceThenTarget) {
-    EXPECT_EQ(w.组合框1.selected, 0);
-    EXPECT_EQ(w.组合框1.selectedValue(), 1);
-    EXPECT_EQ(w.组合框操作.selected, 0);
-    EXPECT_EQ(w.组合框操作.selectedValue(), 1);
+    EXPECT_EQ(c.formatCombo.selectedIndex(), 0);
+    EXPECT_EQ(c.formatCombo.selectedValue(), 1);
+    EXPECT_EQ(c.operationCombo.selectedIndex(), 0);
+    EXPECT_EQ(c.operationCombo.selectedValue(), 1);
     EXPECT_EQ(w.window.attachOrder, (std::vector<Side>{Side::Source, Side::Target}));
 }
 
@@ -23,8 +23,8 @@ TEST(FilesStartUp, FailedDropTargetsAreIgnored) {
     w.window.attachSucceeds = false;
     handlers.onCreated();
     EXPECT_EQ(w.window.attachOrder, (std::vector<Side>{Side::Source, Side::Target}));
-    EXPECT_EQ(w.组合框操作.selected, 0);
-    EXPECT_EQ(w.标签2.value, u"消息");
+    EXPECT_EQ(w.controls.operationCombo.selectedIndex(), 0);
+    EXPECT_EQ(w.controls.messageLabel.text(), u"消息");
 }
 
 TEST_F(FilesTest, DropLoadsTheSideAndSaysOk) {
@@ -32,23 +32,23 @@ TEST_F(FilesTest, DropLoadsTheSideAndSaysOk) {
     std::u16string target = poolFile("b.xml", tdxFile("T", {4, 5}));
 
     handlers.onSourceDrop(source);
-    EXPECT_EQ(w.标签10.value, source);
-    EXPECT_EQ(w.标签2.value, u"来源文件OK");
-    EXPECT_EQ(w.列表框来源.count(), 3);
+    EXPECT_EQ(c.sourceFileLabel.text(), source);
+    EXPECT_EQ(c.messageLabel.text(), u"来源文件OK");
+    EXPECT_EQ(c.sourceList.count(), 3);
     EXPECT_EQ(catalogues.source.rowCount(), 3u);
-    EXPECT_EQ(w.列表框来源.selected, -1);
-    EXPECT_EQ(w.标签11.value, u"目标文件");  // the other side is untouched
-    EXPECT_EQ(w.列表框目标.count(), 0);
+    EXPECT_EQ(c.sourceList.selectedIndex(), -1);
+    EXPECT_EQ(c.targetFileLabel.text(), u"目标文件");  // the other side is untouched
+    EXPECT_EQ(c.targetList.count(), 0);
 
     handlers.onTargetDrop(target);
-    EXPECT_EQ(w.标签11.value, target);
-    EXPECT_EQ(w.标签2.value, u"目标文件OK");
-    EXPECT_EQ(w.列表框目标.count(), 2);
+    EXPECT_EQ(c.targetFileLabel.text(), target);
+    EXPECT_EQ(c.messageLabel.text(), u"目标文件OK");
+    EXPECT_EQ(c.targetList.count(), 2);
     EXPECT_EQ(catalogues.target.rowCount(), 2u);
-    EXPECT_EQ(w.列表框来源.count(), 3);
+    EXPECT_EQ(c.sourceList.count(), 3);
     // Drops do not write the count labels.
-    EXPECT_EQ(w.标签4.value, u"数量");
-    EXPECT_EQ(w.标签5.value, u"数量");
+    EXPECT_EQ(c.sourceCountLabel.text(), u"数量");
+    EXPECT_EQ(c.targetCountLabel.text(), u"数量");
 }
 
 TEST_F(FilesTest, ChineseNamesReachTheFileEverywhere) {
@@ -57,37 +57,96 @@ TEST_F(FilesTest, ChineseNamesReachTheFileEverywhere) {
     std::u16string target = poolFile("股票/目标池.XML", tdxFile("T", {4}));
     handlers.onSourceDrop(source);
     handlers.onTargetDrop(target);
-    ASSERT_EQ(w.列表框来源.count(), 2);
+    ASSERT_EQ(c.sourceList.count(), 2);
     userSelectsSource(1);
-    EXPECT_EQ(w.标签4.value, u"共有 3 支股票");
+    EXPECT_EQ(c.sourceCountLabel.text(), u"共有 3 支股票");
     userSelectsTarget(0);
 
     handlers.onExecute();
-    EXPECT_EQ(w.标签5.value, u"共有 3 支股票");
+    EXPECT_EQ(c.targetCountLabel.text(), u"共有 3 支股票");
     handlers.onSwap();
-    EXPECT_EQ(w.标签10.value, target);
-    EXPECT_EQ(w.列表框来源.count(), 1);
-    EXPECT_EQ(w.列表框目标.count(), 2);
+    EXPECT_EQ(c.sourceFileLabel.text(), target);
+    EXPECT_EQ(c.sourceList.count(), 1);
+    EXPECT_EQ(c.targetList.count(), 2);
 }
 
-TEST_F(FilesTest, DropOfUnreadableOrFolderIsAcceptedWithAnEmptyList) {
-    handlers.onSourceDrop(poolFile("s.xml", tdxFile("S", {1, 1})));
-    handlers.onTargetDrop(poolFile("t.xml", tdxFile("T", {1, 1})));
+// A drop whose file does not open says why over the emptied list; it is never
+// shown as a good file. One that opens but holds no state pool is good.
+TEST_F(FilesTest, DropOfAFileThatDoesNotOpenSaysWhy) {
+    std::filesystem::create_directory(dir.file("folder.xml"));
+    struct Case {
+        const char* name;
+        std::string bytes;  // written unless the name is the folder's or missing
+        std::u16string sourceMessage, targetMessage;
+    };
+    const Case cases[] = {
+        {"broken.xml", "<root>\r\n<cells>\r\n</root>\r\n",
+         u"来源文件无法读取：不是有效的 XML（第 3 行）",
+         u"目标文件无法读取：不是有效的 XML（第 3 行）"},
+        {"empty.xml", "", u"来源文件无法读取：不是有效的 XML（第 1 行）",
+         u"目标文件无法读取：不是有效的 XML（第 1 行）"},
+        {"klingon.xml", "<?xml version=\"1.0\" encoding=\"x-klingon\"?>\r\n<root/>\r\n",
+         u"来源文件无法读取：文件编码 x-klingon 无法识别",
+         u"目标文件无法读取：文件编码 x-klingon 无法识别"},
+        {"folder.xml", "", u"来源文件无法读取：不是普通文件", u"目标文件无法读取：不是普通文件"},
+        {"missing.xml", "", u"来源文件无法读取：文件不存在", u"目标文件无法读取：文件不存在"},
+        {"nopools.xml", "<?xml version=\"1.0\"?>\r\n<root><other/></root>\r\n", u"来源文件OK",
+         u"目标文件OK"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::string name = k.name;
+        if (name != "folder.xml" && name != "missing.xml") dir.write(name, k.bytes);
+        std::u16string dropped = dir.file(name).u16string();
+        handlers.onSourceDrop(poolFile("s.xml", tdxFile("S", {1, 1})));
+        handlers.onTargetDrop(poolFile("t.xml", tdxFile("T", {1, 1})));
 
-    std::filesystem::create_directory(dir.file("x.xml"));
-    std::u16string folder = dir.file("x.xml").u16string();
-    handlers.onSourceDrop(folder);
-    EXPECT_EQ(w.标签10.value, folder);
-    EXPECT_EQ(w.标签2.value, u"来源文件OK");
-    EXPECT_EQ(w.列表框来源.count(), 0);
-    EXPECT_EQ(catalogues.source.rowCount(), 0u);
+        handlers.onSourceDrop(dropped);
+        EXPECT_EQ(c.sourceFileLabel.text(), dropped);
+        EXPECT_EQ(c.messageLabel.text(), k.sourceMessage);
+        EXPECT_EQ(c.sourceList.count(), 0);
+        EXPECT_EQ(catalogues.source.rowCount(), 0u);
 
-    std::u16string broken = poolFile("broken.xml", "<root><cells>");
-    handlers.onTargetDrop(broken);
-    EXPECT_EQ(w.标签11.value, broken);
-    EXPECT_EQ(w.标签2.value, u"目标文件OK");
-    EXPECT_EQ(w.列表框目标.count(), 0);
-    EXPECT_EQ(catalogues.target.rowCount(), 0u);
+        handlers.onTargetDrop(dropped);
+        EXPECT_EQ(c.targetFileLabel.text(), dropped);
+        EXPECT_EQ(c.messageLabel.text(), k.targetMessage);
+        EXPECT_EQ(c.targetList.count(), 0);
+        EXPECT_EQ(catalogues.target.rowCount(), 0u);
+    }
+}
+
+// Cobranth.exe SOURCE TARGET: each path as a drop on its list would be, the
+// extension test and messages included; a third path is ignored.
+TEST_F(FilesTest, CommandLinePathsOpenAsDropsWould) {
+    std::u16string source = poolFile("s.xml", tdxFile("S", {1, 2}));
+    std::u16string target = poolFile("t.xml", tdxFile("T", {3, 4, 5}));
+    std::u16string third = poolFile("third.xml", tdxFile("X", {1}));
+
+    handlers.onFilesFromCommandLine({source, target, third});
+    EXPECT_EQ(c.sourceFileLabel.text(), source);
+    EXPECT_EQ(c.targetFileLabel.text(), target);
+    EXPECT_EQ(c.sourceList.count(), 2);
+    EXPECT_EQ(c.targetList.count(), 3);
+    EXPECT_EQ(c.messageLabel.text(), u"目标文件OK");
+
+    handlers.onFilesFromCommandLine({third});
+    EXPECT_EQ(c.sourceFileLabel.text(), third);
+    EXPECT_EQ(c.sourceList.count(), 1);
+    EXPECT_EQ(c.targetFileLabel.text(), target);
+    EXPECT_EQ(c.messageLabel.text(), u"来源文件OK");
+
+    handlers.onFilesFromCommandLine({u"", source});
+    EXPECT_EQ(c.sourceFileLabel.text(), third);
+    EXPECT_EQ(c.targetFileLabel.text(), source);
+    EXPECT_EQ(c.targetList.count(), 2);
+
+    std::string before = state();
+    handlers.onFilesFromCommandLine({});
+    EXPECT_EQ(state(), before);
+
+    handlers.onFilesFromCommandLine({dir.file("notes.txt").u16string()});
+    EXPECT_EQ(c.messageLabel.text(), u"来源文件不正确");
+    EXPECT_EQ(c.sourceFileLabel.text(), third);
 }
 
 TEST_F(FilesTest, RefusedDropsLeaveTheSideAsItWas) {
@@ -104,17 +163,17 @@ TEST_F(FilesTest, RefusedDropsLeaveTheSideAsItWas) {
 
     for (const std::u16string& dropped : {bak, xmlx, std::u16string(u"D:\\pools\\a."), two}) {
         SCOPED_TRACE(text::utf16ToUtf8(dropped));
-        w.标签2.value = u"消息";
+        c.messageLabel.setText(u"消息");
         std::string before = state();
 
         handlers.onSourceDrop(dropped);
-        EXPECT_EQ(w.标签2.value, u"来源文件不正确");
-        w.标签2.value = u"消息";
+        EXPECT_EQ(c.messageLabel.text(), u"来源文件不正确");
+        c.messageLabel.setText(u"消息");
         EXPECT_EQ(state(), before);
 
         handlers.onTargetDrop(dropped);
-        EXPECT_EQ(w.标签2.value, u"目标文件不正确");
-        w.标签2.value = u"消息";
+        EXPECT_EQ(c.messageLabel.text(), u"目标文件不正确");
+        c.messageLabel.setText(u"消息");
         EXPECT_EQ(state(), before);
     }
 }
@@ -123,17 +182,16 @@ TEST_F(FilesTest, ClearEmptiesListsAndLabelsOnly) {
     handlers.onSourceDrop(poolFile("s.xml", tdxFile("S", {1, 2})));
     handlers.onTargetDrop(poolFile("t.xml", tdxFile("T", {3})));
     userSelectsSource(1);
-    w.选择框2.userClicks();
-    handlers.onTopmostClicked();
+    userClicksTopmost();
 
     handlers.onClear();
-    EXPECT_EQ(w.列表框来源.count(), 0);
-    EXPECT_EQ(w.列表框目标.count(), 0);
-    EXPECT_EQ(w.标签10.value, u"");
-    EXPECT_EQ(w.标签11.value, u"");
-    EXPECT_EQ(w.标签2.value, u"目标文件OK");
-    EXPECT_EQ(w.标签4.value, countText(2));
-    EXPECT_TRUE(w.选择框2.checked);
+    EXPECT_EQ(c.sourceList.count(), 0);
+    EXPECT_EQ(c.targetList.count(), 0);
+    EXPECT_EQ(c.sourceFileLabel.text(), u"");
+    EXPECT_EQ(c.targetFileLabel.text(), u"");
+    EXPECT_EQ(c.messageLabel.text(), u"目标文件OK");
+    EXPECT_EQ(c.sourceCountLabel.text(), countText(2));
+    EXPECT_TRUE(c.topmostBox.isChecked());
     // The rows stay until the side's next load.
     EXPECT_EQ(catalogues.source.rowCount(), 2u);
     EXPECT_EQ(catalogues.target.rowCount(), 1u);
@@ -149,18 +207,18 @@ TEST_F(FilesTest, RefreshReloadsWithTheFormatSelectedNow) {
     std::u16string target = poolFile("t.xml", dzhFile("T", {2, 2}));
     handlers.onSourceDrop(source);
     handlers.onTargetDrop(target);
-    ASSERT_EQ(w.列表框目标.count(), 0);  // a 大智慧 file read as 通达信
+    ASSERT_EQ(c.targetList.count(), 0);  // a 大智慧 file read as 通达信
 
     // Changing the format reloads nothing by itself.
-    w.组合框1.setSelectedIndex(1);
-    EXPECT_EQ(w.列表框来源.count(), 3);
-    EXPECT_EQ(w.列表框目标.count(), 0);
+    c.formatCombo.setSelectedIndex(1);
+    EXPECT_EQ(c.sourceList.count(), 3);
+    EXPECT_EQ(c.targetList.count(), 0);
 
     handlers.refreshLists();
-    EXPECT_EQ(w.列表框来源.count(), 0);
-    EXPECT_EQ(w.列表框目标.count(), 2);
+    EXPECT_EQ(c.sourceList.count(), 0);
+    EXPECT_EQ(c.targetList.count(), 2);
     EXPECT_EQ(catalogues.target.rowCount(), 2u);
-    EXPECT_TRUE(w.按钮3.enabled);
+    EXPECT_TRUE(c.refreshButton.isEnabled());
 }
 
 TEST_F(FilesTest, RefreshLeavesNoSelectionAndKeepsCountsAndMessage) {
@@ -168,17 +226,17 @@ TEST_F(FilesTest, RefreshLeavesNoSelectionAndKeepsCountsAndMessage) {
     handlers.onTargetDrop(poolFile("t.xml", tdxFile("T", {4, 5})));
     userSelectsSource(2);
     userSelectsTarget(1);
-    ASSERT_EQ(w.标签4.value, countText(3));
-    ASSERT_EQ(w.标签5.value, countText(5));
+    ASSERT_EQ(c.sourceCountLabel.text(), countText(3));
+    ASSERT_EQ(c.targetCountLabel.text(), countText(5));
 
     handlers.refreshLists();
-    EXPECT_EQ(w.列表框来源.selected, -1);
-    EXPECT_EQ(w.列表框目标.selected, -1);
-    EXPECT_EQ(w.列表框来源.count(), 3);
-    EXPECT_EQ(w.列表框目标.count(), 2);
-    EXPECT_EQ(w.标签4.value, countText(3));
-    EXPECT_EQ(w.标签5.value, countText(5));
-    EXPECT_EQ(w.标签2.value, u"目标文件OK");
+    EXPECT_EQ(c.sourceList.selectedIndex(), -1);
+    EXPECT_EQ(c.targetList.selectedIndex(), -1);
+    EXPECT_EQ(c.sourceList.count(), 3);
+    EXPECT_EQ(c.targetList.count(), 2);
+    EXPECT_EQ(c.sourceCountLabel.text(), countText(3));
+    EXPECT_EQ(c.targetCountLabel.text(), countText(5));
+    EXPECT_EQ(c.messageLabel.text(), u"目标文件OK");
 }
 
 TEST_F(FilesTest, RefreshSkipsASideWhoseFileVanished) {
@@ -191,12 +249,12 @@ TEST_F(FilesTest, RefreshSkipsASideWhoseFileVanished) {
     writeBytes(dir.file("t.xml"), tdxFile("T", {1}));
 
     handlers.refreshLists();
-    EXPECT_EQ(w.标签10.value, source);
-    EXPECT_EQ(w.列表框来源.count(), 3);
-    EXPECT_EQ(w.列表框来源.selected, 2);
+    EXPECT_EQ(c.sourceFileLabel.text(), source);
+    EXPECT_EQ(c.sourceList.count(), 3);
+    EXPECT_EQ(c.sourceList.selectedIndex(), 2);
     EXPECT_EQ(catalogues.source.rowCount(), 3u);
-    EXPECT_EQ(w.列表框目标.count(), 1);
-    EXPECT_EQ(w.列表框目标.selected, -1);
+    EXPECT_EQ(c.targetList.count(), 1);
+    EXPECT_EQ(c.targetList.selectedIndex(), -1);
 }
 
 TEST_F(FilesTest, InitialLabelTextsNameNoFileToRefresh) {
@@ -208,35 +266,35 @@ TEST_F(FilesTest, InitialLabelTextsNameNoFileToRefresh) {
 TEST_F(FilesTest, CountFollowsTheFormatSelectedAtTheTime) {
     handlers.onSourceDrop(poolFile("s.xml", tdxFile("S", {0, 3})));
     userSelectsSource(1);
-    EXPECT_EQ(w.标签4.value, u"共有 3 支股票");
+    EXPECT_EQ(c.sourceCountLabel.text(), u"共有 3 支股票");
     userSelectsSource(0);
-    EXPECT_EQ(w.标签4.value, u"共有 0 支股票");  // only the leading element
+    EXPECT_EQ(c.sourceCountLabel.text(), u"共有 0 支股票");  // only the leading element
 
     // Read as 大智慧, the leading element counts like any child.
-    w.组合框1.setSelectedIndex(1);
+    c.formatCombo.setSelectedIndex(1);
     userSelectsSource(1);
-    EXPECT_EQ(w.标签4.value, u"共有 4 支股票");
+    EXPECT_EQ(c.sourceCountLabel.text(), u"共有 4 支股票");
 }
 
 TEST_F(FilesTest, CountOfAVanishedFileIsZero) {
-    w.组合框1.setSelectedIndex(1);
+    c.formatCombo.setSelectedIndex(1);
     handlers.onTargetDrop(poolFile("t.xml", dzhFile("T", {2, 7})));
     userSelectsTarget(1);
-    EXPECT_EQ(w.标签5.value, u"共有 7 支股票");
+    EXPECT_EQ(c.targetCountLabel.text(), u"共有 7 支股票");
     std::filesystem::remove(dir.file("t.xml"));
     userSelectsTarget(0);
-    EXPECT_EQ(w.标签5.value, u"共有 0 支股票");
-    EXPECT_EQ(w.标签4.value, u"数量");
+    EXPECT_EQ(c.targetCountLabel.text(), u"共有 0 支股票");
+    EXPECT_EQ(c.sourceCountLabel.text(), u"数量");
 }
 
 TEST_F(FilesTest, CountReadsTheFileLabelNotTheLoadedPath) {
     std::u16string first = poolFile("first.xml", dzhFile("A", {2}));
     poolFile("second.xml", dzhFile("B", {6}));
-    w.组合框1.setSelectedIndex(1);
+    c.formatCombo.setSelectedIndex(1);
     handlers.onSourceDrop(first);
-    w.标签10.value = dir.file("second.xml").u16string();
+    c.sourceFileLabel.setText(dir.file("second.xml").u16string());
     userSelectsSource(0);
-    EXPECT_EQ(w.标签4.value, u"共有 6 支股票");
+    EXPECT_EQ(c.sourceCountLabel.text(), u"共有 6 支股票");
 }
 
 }  // namespace

@@ -22,12 +22,12 @@ protected:
 TEST_F(SelectionTest, SelectionShowsThatSidesCountOnly) {
     loadBoth();
     userSelectsSource(1);
-    EXPECT_EQ(w.标签4.value, u"共有 2 支股票");
-    EXPECT_EQ(w.列表框目标.selected, -1);
-    EXPECT_EQ(w.标签5.value, u"数量");
+    EXPECT_EQ(c.sourceCountLabel.text(), u"共有 2 支股票");
+    EXPECT_EQ(c.targetList.selectedIndex(), -1);
+    EXPECT_EQ(c.targetCountLabel.text(), u"数量");
     userSelectsTarget(4);
-    EXPECT_EQ(w.标签5.value, u"共有 8 支股票");
-    EXPECT_EQ(w.列表框来源.selected, 1);
+    EXPECT_EQ(c.targetCountLabel.text(), u"共有 8 支股票");
+    EXPECT_EQ(c.sourceList.selectedIndex(), 1);
 }
 
 TEST_F(SelectionTest, SyncClickSaysItsRuleEveryTimeAndStaysOnOnlyForEqualLists) {
@@ -41,21 +41,21 @@ TEST_F(SelectionTest, SyncClickSaysItsRuleEveryTimeAndStaysOnOnlyForEqualLists) 
         {{}, {}, false},
         {{}, {1}, false},
     };
-    for (const Case& c : cases) {
-        handlers.onSourceDrop(poolFile("s.xml", tdxFile("S", c.sourcePools)));
-        handlers.onTargetDrop(poolFile("t.xml", tdxFile("T", c.targetPools)));
-        SCOPED_TRACE(std::to_string(w.列表框来源.count()) + " and " +
-                     std::to_string(w.列表框目标.count()) + " lines");
-        w.选择框1.checked = false;
+    for (const Case& lists : cases) {
+        handlers.onSourceDrop(poolFile("s.xml", tdxFile("S", lists.sourcePools)));
+        handlers.onTargetDrop(poolFile("t.xml", tdxFile("T", lists.targetPools)));
+        SCOPED_TRACE(std::to_string(c.sourceList.count()) + " and " +
+                     std::to_string(c.targetList.count()) + " lines");
+        c.syncBox.setChecked(false);
         userClicksSync();
-        EXPECT_EQ(w.标签2.value, u"两表 格式和数量 相同时使用");
-        EXPECT_EQ(w.选择框1.checked, c.staysOn);
+        EXPECT_EQ(c.messageLabel.text(), u"两表 格式和数量 相同时使用");
+        EXPECT_EQ(c.syncBox.isChecked(), lists.staysOn);
         // Turning it off is answered the same way.
-        w.选择框1.checked = true;
-        w.标签2.value = u"消息";
+        c.syncBox.setChecked(true);
+        c.messageLabel.setText(u"消息");
         userClicksSync();
-        EXPECT_EQ(w.标签2.value, u"两表 格式和数量 相同时使用");
-        EXPECT_FALSE(w.选择框1.checked);
+        EXPECT_EQ(c.messageLabel.text(), u"两表 格式和数量 相同时使用");
+        EXPECT_FALSE(c.syncBox.isChecked());
     }
 }
 
@@ -64,73 +64,71 @@ TEST_F(SelectionTest, SyncClickMovesNoSelection) {
     handlers.onTargetDrop(poolFile("t.xml", tdxFile("T", {3, 4})));
     userSelectsSource(1);
     userClicksSync();
-    ASSERT_TRUE(w.选择框1.checked);
-    EXPECT_EQ(w.列表框目标.selected, -1);
-    EXPECT_EQ(w.标签5.value, u"数量");
+    ASSERT_TRUE(c.syncBox.isChecked());
+    EXPECT_EQ(c.targetList.selectedIndex(), -1);
+    EXPECT_EQ(c.targetCountLabel.text(), u"数量");
 }
 
 TEST_F(SelectionTest, SyncMirrorsBothWaysAndStopsAtTheOtherListsEnd) {
     handlers.onSourceDrop(poolFile("s.xml", tdxFile("S", {1, 2, 3})));
     handlers.onTargetDrop(poolFile("t.xml", tdxFile("T", {4, 5, 6})));
     userClicksSync();
-    ASSERT_TRUE(w.选择框1.checked);
+    ASSERT_TRUE(c.syncBox.isChecked());
     // The box stays on through a later drop, though the lists now differ.
     handlers.onTargetDrop(poolFile("t2.xml", tdxFile("U", {4, 5})));
-    ASSERT_TRUE(w.选择框1.checked);
+    ASSERT_TRUE(c.syncBox.isChecked());
 
     userSelectsSource(2);
-    EXPECT_EQ(w.列表框目标.selected, 1);  // past the end: the last line
-    EXPECT_EQ(w.标签4.value, u"共有 3 支股票");
-    EXPECT_EQ(w.标签5.value, u"共有 5 支股票");
+    EXPECT_EQ(c.targetList.selectedIndex(), 1);  // past the end: the last line
+    EXPECT_EQ(c.sourceCountLabel.text(), u"共有 3 支股票");
+    EXPECT_EQ(c.targetCountLabel.text(), u"共有 5 支股票");
 
     userSelectsTarget(0);
-    EXPECT_EQ(w.列表框来源.selected, 0);
-    EXPECT_EQ(w.标签4.value, u"共有 1 支股票");
-    EXPECT_EQ(w.标签5.value, u"共有 4 支股票");
+    EXPECT_EQ(c.sourceList.selectedIndex(), 0);
+    EXPECT_EQ(c.sourceCountLabel.text(), u"共有 1 支股票");
+    EXPECT_EQ(c.targetCountLabel.text(), u"共有 4 支股票");
 }
 
 TEST_F(SelectionTest, SyncIntoAnEmptyListSelectsNothingThere) {
     handlers.onSourceDrop(poolFile("s.xml", tdxFile("S", {1, 2})));
     handlers.onTargetDrop(poolFile("t.xml", tdxFile("T", {3, 4})));
     userClicksSync();
-    ASSERT_TRUE(w.选择框1.checked);
+    ASSERT_TRUE(c.syncBox.isChecked());
     handlers.onTargetDrop(poolFile("none.xml", tdxFile("T", {})));
 
     userSelectsSource(1);
-    EXPECT_EQ(w.标签4.value, u"共有 2 支股票");
-    EXPECT_EQ(w.列表框目标.selected, -1);
-    EXPECT_EQ(w.标签5.value, u"数量");
+    EXPECT_EQ(c.sourceCountLabel.text(), u"共有 2 支股票");
+    EXPECT_EQ(c.targetList.selectedIndex(), -1);
+    EXPECT_EQ(c.targetCountLabel.text(), u"数量");
 }
 
 TEST_F(SelectionTest, OnTopFollowsTheBox) {
-    w.选择框2.userClicks();
-    handlers.onTopmostClicked();
+    userClicksTopmost();
     EXPECT_TRUE(w.window.topmost);
-    w.选择框2.userClicks();
-    handlers.onTopmostClicked();
+    userClicksTopmost();
     EXPECT_FALSE(w.window.topmost);
-    EXPECT_EQ(w.标签2.value, u"消息");
+    EXPECT_EQ(c.messageLabel.text(), u"消息");
 }
 
 TEST_F(SelectionTest, SwapExchangesFilesAndSelections) {
     loadBoth();
     userSelectsSource(2);
     userSelectsTarget(4);
-    w.标签2.value = u"消息";
+    c.messageLabel.setText(u"消息");
 
     handlers.onSwap();
-    EXPECT_EQ(w.标签10.value, target);
-    EXPECT_EQ(w.标签11.value, source);
-    EXPECT_EQ(w.列表框来源.count(), 5);
-    EXPECT_EQ(w.列表框目标.count(), 3);
+    EXPECT_EQ(c.sourceFileLabel.text(), target);
+    EXPECT_EQ(c.targetFileLabel.text(), source);
+    EXPECT_EQ(c.sourceList.count(), 5);
+    EXPECT_EQ(c.targetList.count(), 3);
     EXPECT_EQ(catalogues.source.rowCount(), 5u);
     EXPECT_EQ(catalogues.target.rowCount(), 3u);
-    EXPECT_EQ(w.列表框来源.selected, 4);
-    EXPECT_EQ(w.列表框目标.selected, 2);
-    EXPECT_EQ(w.标签4.value, u"共有 8 支股票");
-    EXPECT_EQ(w.标签5.value, u"共有 3 支股票");
-    EXPECT_EQ(w.标签2.value, u"消息");
-    EXPECT_TRUE(w.按钮3.enabled);
+    EXPECT_EQ(c.sourceList.selectedIndex(), 4);
+    EXPECT_EQ(c.targetList.selectedIndex(), 2);
+    EXPECT_EQ(c.sourceCountLabel.text(), u"共有 8 支股票");
+    EXPECT_EQ(c.targetCountLabel.text(), u"共有 3 支股票");
+    EXPECT_EQ(c.messageLabel.text(), u"消息");
+    EXPECT_TRUE(c.refreshButton.isEnabled());
 }
 
 TEST_F(SelectionTest, SwapSetsSelectionsUnderTheContract) {
@@ -141,22 +139,22 @@ TEST_F(SelectionTest, SwapSetsSelectionsUnderTheContract) {
     writeBytes(dir.file("s.xml"), tdxFile("S", {9}));
 
     handlers.onSwap();
-    EXPECT_EQ(w.列表框来源.selected, 3);
-    EXPECT_EQ(w.标签4.value, u"共有 7 支股票");
-    EXPECT_EQ(w.列表框目标.count(), 1);
-    EXPECT_EQ(w.列表框目标.selected, 0);  // line 2 asked for, the last line given
-    EXPECT_EQ(w.标签5.value, u"共有 9 支股票");
+    EXPECT_EQ(c.sourceList.selectedIndex(), 3);
+    EXPECT_EQ(c.sourceCountLabel.text(), u"共有 7 支股票");
+    EXPECT_EQ(c.targetList.count(), 1);
+    EXPECT_EQ(c.targetList.selectedIndex(), 0);  // line 2 asked for, the last line given
+    EXPECT_EQ(c.targetCountLabel.text(), u"共有 9 支股票");
 
     // After a Refresh only the target gets a selection; the swapped-in target
     // side then has none, and its count label keeps its text.
     handlers.refreshLists();
     userSelectsTarget(0);
-    ASSERT_EQ(w.标签5.value, u"共有 9 支股票");
+    ASSERT_EQ(c.targetCountLabel.text(), u"共有 9 支股票");
     handlers.onSwap();
-    EXPECT_EQ(w.列表框来源.selected, 0);
-    EXPECT_EQ(w.标签4.value, u"共有 9 支股票");
-    EXPECT_EQ(w.列表框目标.selected, -1);
-    EXPECT_EQ(w.标签5.value, u"共有 9 支股票");
+    EXPECT_EQ(c.sourceList.selectedIndex(), 0);
+    EXPECT_EQ(c.sourceCountLabel.text(), u"共有 9 支股票");
+    EXPECT_EQ(c.targetList.selectedIndex(), -1);
+    EXPECT_EQ(c.targetCountLabel.text(), u"共有 9 支股票");
 }
 
 TEST_F(SelectionTest, SwapWithSyncOnMirrorsAfterwards) {
@@ -165,14 +163,14 @@ TEST_F(SelectionTest, SwapWithSyncOnMirrorsAfterwards) {
     userSelectsSource(0);
     userSelectsTarget(2);
     userClicksSync();
-    ASSERT_TRUE(w.选择框1.checked);
+    ASSERT_TRUE(c.syncBox.isChecked());
 
     handlers.onSwap();
     // Source gets 2 and mirrors it; the target then mirrors its 2 back.
-    EXPECT_EQ(w.列表框来源.selected, 2);
-    EXPECT_EQ(w.列表框目标.selected, 2);
-    EXPECT_EQ(w.标签4.value, u"共有 6 支股票");
-    EXPECT_EQ(w.标签5.value, u"共有 3 支股票");
+    EXPECT_EQ(c.sourceList.selectedIndex(), 2);
+    EXPECT_EQ(c.targetList.selectedIndex(), 2);
+    EXPECT_EQ(c.sourceCountLabel.text(), u"共有 6 支股票");
+    EXPECT_EQ(c.targetCountLabel.text(), u"共有 3 支股票");
 }
 
 TEST_F(SelectionTest, SwapWithoutBothFilesDoesNothing) {
@@ -207,19 +205,19 @@ TEST_F(SelectionTest, ExecuteWithoutTwoSelectionsAsksForThem) {
     struct Case {
         int source, target;
     };
-    for (Case c : {Case{-1, -1}, Case{1, -1}, Case{-1, 2}}) {
-        SCOPED_TRACE(std::to_string(c.source) + ", " + std::to_string(c.target));
-        w.列表框来源.selected = c.source;
-        w.列表框目标.selected = c.target;
-        w.标签2.value = u"消息";
+    for (Case selected : {Case{-1, -1}, Case{1, -1}, Case{-1, 2}}) {
+        SCOPED_TRACE(std::to_string(selected.source) + ", " + std::to_string(selected.target));
+        c.sourceList.setSelectedIndex(selected.source);
+        c.targetList.setSelectedIndex(selected.target);
+        c.messageLabel.setText(u"消息");
         std::string before = state();
 
         handlers.onExecute();
-        EXPECT_EQ(w.标签2.value, u"请 选中 两个表对应项！");
-        w.标签2.value = u"消息";
+        EXPECT_EQ(c.messageLabel.text(), u"请 选中 两个表对应项！");
+        c.messageLabel.setText(u"消息");
         EXPECT_EQ(state(), before);
-        EXPECT_EQ(w.按钮1.value, u"执行");
-        EXPECT_TRUE(w.按钮1.enabled);
+        EXPECT_EQ(c.executeButton.text(), u"执行");
+        EXPECT_TRUE(c.executeButton.isEnabled());
     }
     EXPECT_EQ(readBytes(dir.file("s.xml")), sourceBytes);
     EXPECT_EQ(readBytes(dir.file("t.xml")), targetBytes);
@@ -230,13 +228,13 @@ TEST_F(SelectionTest, ExecuteMergesTheSelectedRowsIntoTheTarget) {
     std::string sourceBytes = readBytes(dir.file("s.xml"));
     userSelectsSource(1);  // row 2: S2.1, S2.2
     userSelectsTarget(3);  // row 4: T4.1 .. T4.7
-    w.标签2.value = u"消息";
+    c.messageLabel.setText(u"消息");
 
     handlers.onExecute();  // overwrite, 通达信
-    EXPECT_EQ(w.标签5.value, u"共有 2 支股票");
-    EXPECT_EQ(w.按钮1.value, u"执行");
-    EXPECT_TRUE(w.按钮1.enabled);
-    EXPECT_EQ(w.标签2.value, u"消息");
+    EXPECT_EQ(c.targetCountLabel.text(), u"共有 2 支股票");
+    EXPECT_EQ(c.executeButton.text(), u"执行");
+    EXPECT_TRUE(c.executeButton.isEnabled());
+    EXPECT_EQ(c.messageLabel.text(), u"消息");
 
     // The source file is only read; the target's row 4 got the source's row 2.
     EXPECT_EQ(readBytes(dir.file("s.xml")), sourceBytes);
@@ -253,22 +251,22 @@ TEST_F(SelectionTest, ExecuteMergesTheSelectedRowsIntoTheTarget) {
             << "target pool " << k;
     }
     // Neither list is reloaded after a run.
-    EXPECT_EQ(w.列表框来源.selected, 1);
-    EXPECT_EQ(w.列表框目标.selected, 3);
+    EXPECT_EQ(c.sourceList.selectedIndex(), 1);
+    EXPECT_EQ(c.targetList.selectedIndex(), 3);
 }
 
 TEST_F(SelectionTest, ExecutePassesTheOperationAndFormatSelectedAtTheClick) {
     handlers.onSourceDrop(poolFile("s.xml", dzhFile("S", {3})));
     handlers.onTargetDrop(poolFile("t.xml", dzhFile("T", {2})));
     // Loaded as 通达信 these lists are empty; as 大智慧 after a Refresh.
-    w.组合框1.setSelectedIndex(1);
+    c.formatCombo.setSelectedIndex(1);
     handlers.refreshLists();
     userSelectsSource(0);
     userSelectsTarget(0);
-    w.组合框操作.setSelectedIndex(1);  // append
+    c.operationCombo.setSelectedIndex(1);  // append
 
     handlers.onExecute();
-    EXPECT_EQ(w.标签5.value, u"共有 5 支股票");
+    EXPECT_EQ(c.targetCountLabel.text(), u"共有 5 支股票");
     std::string merged = readBytes(dir.file("t.xml"));
     EXPECT_NE(merged.find("label=\"T1.1\""), std::string::npos);
     EXPECT_NE(merged.find("label=\"S1.3\""), std::string::npos);
@@ -280,12 +278,13 @@ TEST_F(SelectionTest, ExecuteWithSyncMovesTheSourceToTheTargetLine) {
     userSelectsSource(0);
     userSelectsTarget(2);
     userClicksSync();
-    ASSERT_TRUE(w.选择框1.checked);
+    ASSERT_TRUE(c.syncBox.isChecked());
 
     handlers.onExecute();
-    EXPECT_EQ(w.标签5.value, u"共有 1 支股票");  // target row 3 overwritten by source row 1
-    EXPECT_EQ(w.列表框来源.selected, 2);
-    EXPECT_EQ(w.标签4.value, u"共有 3 支股票");
+    EXPECT_EQ(c.targetCountLabel.text(),
+              u"共有 1 支股票");  // target row 3 overwritten by source row 1
+    EXPECT_EQ(c.sourceList.selectedIndex(), 2);
+    EXPECT_EQ(c.sourceCountLabel.text(), u"共有 3 支股票");
 }
 
 TEST_F(SelectionTest, ExecuteOnAVanishedTargetRestoresTheButtonAndCountsZero) {
@@ -293,14 +292,14 @@ TEST_F(SelectionTest, ExecuteOnAVanishedTargetRestoresTheButtonAndCountsZero) {
     userSelectsSource(0);
     userSelectsTarget(0);
     std::filesystem::remove(dir.file("t.xml"));
-    w.标签2.value = u"消息";
+    c.messageLabel.setText(u"消息");
 
     handlers.onExecute();
-    EXPECT_EQ(w.标签5.value, u"共有 0 支股票");
-    EXPECT_EQ(w.按钮1.value, u"执行");
-    EXPECT_TRUE(w.按钮1.enabled);
+    EXPECT_EQ(c.targetCountLabel.text(), u"共有 0 支股票");
+    EXPECT_EQ(c.executeButton.text(), u"执行");
+    EXPECT_TRUE(c.executeButton.isEnabled());
     // Not carried out, and said so: an unchanged count is no merge.
-    EXPECT_EQ(w.标签2.value, u"执行失败，目标文件未改动");
+    EXPECT_EQ(c.messageLabel.text(), u"执行失败，目标文件未改动：目标文件不存在");
     EXPECT_FALSE(std::filesystem::exists(dir.file("t.xml")));
 }
 
@@ -308,13 +307,16 @@ TEST_F(SelectionTest, ExecuteThatWorksTakesBackAnEarlierFailureOnly) {
     loadBoth();
     userSelectsSource(0);
     userSelectsTarget(0);
-    w.标签2.value = u"执行失败，目标文件未改动";
-    handlers.onExecute();
-    EXPECT_EQ(w.标签2.value, u"");
+    for (const char16_t* failure :
+         {u"执行失败，目标文件未改动：来源文件不存在", u"执行失败，目标文件未改动：磁盘空间不足"}) {
+        c.messageLabel.setText(failure);
+        handlers.onExecute();
+        EXPECT_EQ(c.messageLabel.text(), u"");
+    }
     // Any other message stays, as after every run that works.
-    w.标签2.value = u"目标文件OK";
+    c.messageLabel.setText(u"目标文件OK");
     handlers.onExecute();
-    EXPECT_EQ(w.标签2.value, u"目标文件OK");
+    EXPECT_EQ(c.messageLabel.text(), u"目标文件OK");
 }
 
 }  // namespace

@@ -12,13 +12,12 @@
 #include "app/MainWindow.h"
 #include "app/win32/Dpi.h"
 #include "app/win32/MainWindowWin32.h"
+#include "gui/ExpectedLayout.h"
 #include "gui/GuiTestSupport.h"
 #include "support/TestFiles.h"
 
 namespace cobranth::testing {
 namespace {
-
-using win32::Ctl;
 
 // One test window, without a WM_QUIT when it goes.
 struct Gui {
@@ -30,8 +29,8 @@ struct Gui {
         EXPECT_TRUE(created) << "the window could not be created (no X display?)";
         pumpFor();
     }
-    HWND operator[](Ctl id) const { return window.control(id); }
-    std::u16string text(Ctl id) const { return textOf(window.control(id)); }
+    HWND operator[](ControlId id) const { return window.control(id); }
+    std::u16string text(ControlId id) const { return textOf(window.control(id)); }
 };
 
 // Sets COBRANTH_DPI for the windows built while it lives.
@@ -41,59 +40,49 @@ public:
     ~DpiOverride() { SetEnvironmentVariableW(L"COBRANTH_DPI", nullptr); }
 };
 
-struct Expected {
-    Ctl id;
-    const wchar_t* className;
-    std::u16string text;
-    int left, top, width, height;
-};
-
-// The layout as the user sees it, written out independently of the window code.
-const std::vector<Expected>& expectedLayout() {
-    static const std::vector<Expected> table = {
-        {Ctl::标签3, L"Static",
-         u"  拖动文件到相应列表打开注意文件格式，\r\n  不自动检查！    \r\n  追加和交集，\r\n"
-         u"  存储方式以目标文件序列为主。",
-         26, 24, 238, 52},
-        {Ctl::按钮3, L"Button", u"刷新", 24, 81, 60, 32},
-        {Ctl::按钮2, L"Button", u"清空", 87, 81, 60, 32},
-        {Ctl::选择框2, L"Button", u"窗口置顶", 200, 86, 80, 24},
-        {Ctl::标签1, L"Static", u"类型", 338, 22, 80, 24},
-        {Ctl::组合框1, L"ComboBox", u"通达信状态池_转移", 426, 24, 152, 20},
-        {Ctl::标签7, L"Static", u"操作方式", 365, 48, 53, 24},
-        {Ctl::组合框操作, L"ComboBox", u"覆盖", 426, 51, 152, 24},
-        {Ctl::按钮1, L"Button", u"执行", 426, 81, 152, 32},
-        {Ctl::合并点击1, L"Static", u" 来源", 23, 119, 248, 16},
-        {Ctl::合并点击3, L"Static", u"交集|差集->条件池 ", 147, 119, 124, 16},
-        {Ctl::合并点击2, L"Static", u" 目标", 330, 119, 248, 16},
-        {Ctl::列表框来源, L"ListBox", u"", 23, 139, 248, 260},
-        {Ctl::列表框目标, L"ListBox", u"", 330, 139, 248, 260},
-        {Ctl::按钮4, L"Button", u"交换", 276, 248, 48, 32},
-        {Ctl::选择框1, L"Button", u"同步", 277, 380, 48, 24},
-        {Ctl::标签4, L"Static", u"数量", 55, 403, 184, 16},
-        {Ctl::标签5, L"Static", u"数量", 363, 403, 184, 16},
-        {Ctl::标签10, L"Static", u"来源文件", 23, 424, 560, 24},
-        {Ctl::标签11, L"Static", u"目标文件", 23, 449, 560, 24},
-        {Ctl::标签2, L"Static", u"消息", 23, 475, 560, 24},
-    };
-    return table;
+const wchar_t* expectedClass(ExpectedKind kind) {
+    switch (kind) {
+        case ExpectedKind::Label:
+            return L"Static";
+        case ExpectedKind::Button:
+        case ExpectedKind::CheckBox:
+            return L"Button";
+        case ExpectedKind::Combo:
+            return L"ComboBox";
+        case ExpectedKind::List:
+            break;
+    }
+    return L"ListBox";
 }
 
-bool isCombo(Ctl id) { return id == Ctl::组合框1 || id == Ctl::组合框操作; }
+// The control the table names as the layout does; Count when it names none.
+ControlId idOfLayoutName(const std::u16string& layoutName) {
+    for (const ControlSpec& row : kControlTable) {
+        if (layoutName == row.layoutName) return row.id;
+    }
+    return ControlId::Count;
+}
 
+// The real window against the layout written out by hand (ExpectedLayout.h):
+// classes, texts (a combo shows its first item) and rectangles at `dpi`.
 void expectLayoutAt(const Gui& gui, UINT dpi) {
     auto s = [dpi](int v) { return MulDiv(v, static_cast<int>(dpi), 96); };
-    for (const Expected& e : expectedLayout()) {
-        HWND h = gui[e.id];
-        SCOPED_TRACE(static_cast<int>(e.id));
+    std::vector<HWND> inTabOrder;
+    for (const ExpectedControl& e : expectedControls()) {
+        SCOPED_TRACE(text::utf16ToUtf8(e.layoutName));
+        ControlId id = idOfLayoutName(e.layoutName);
+        ASSERT_NE(id, ControlId::Count);
+        HWND h = gui[id];
         ASSERT_NE(h, nullptr);
-        EXPECT_EQ(_wcsicmp(classOf(h).c_str(), e.className), 0) << classOf(h).size();
-        EXPECT_TRUE(textOf(h) == e.text);
+        inTabOrder.push_back(h);
+        EXPECT_EQ(_wcsicmp(classOf(h).c_str(), expectedClass(e.kind)), 0) << classOf(h).size();
+        std::u16string shown = e.kind == ExpectedKind::Combo ? e.items.at(0).first : e.text;
+        EXPECT_TRUE(textOf(h) == shown);
         RECT r = rectInParent(h);
         EXPECT_EQ(r.left, s(e.left));
         EXPECT_EQ(r.top, s(e.top));
         EXPECT_EQ(r.right - r.left, s(e.width));
-        if (isCombo(e.id)) {
+        if (e.kind == ExpectedKind::Combo) {
             // A closed drop-down list is as tall as its font makes it.
             EXPECT_GT(r.bottom - r.top, s(12));
             EXPECT_LT(r.bottom - r.top, s(40));
@@ -101,8 +90,13 @@ void expectLayoutAt(const Gui& gui, UINT dpi) {
             EXPECT_EQ(r.bottom - r.top, s(e.height));
         }
     }
+    // Children in creation order, which is the Tab order.
+    std::vector<HWND> children;
+    for (HWND h = GetWindow(gui.window.hwnd(), GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
+        children.push_back(h);
+    EXPECT_EQ(children, inTabOrder);
     // All four lines of the instructions are visible.
-    HWND instructions = gui[Ctl::标签3];
+    HWND instructions = gui[ControlId::InstructionsLabel];
     auto font = reinterpret_cast<HFONT>(SendMessageW(instructions, WM_GETFONT, 0, 0));
     EXPECT_LE(win32::fontLineHeight(font) * 4, s(52));
 }
@@ -110,7 +104,8 @@ void expectLayoutAt(const Gui& gui, UINT dpi) {
 void expectOuterSizeCentred(HWND window, UINT dpi) {
     RECT r{};
     GetWindowRect(window, &r);
-    int w = MulDiv(608, static_cast<int>(dpi), 96), h = MulDiv(545, static_cast<int>(dpi), 96);
+    int w = MulDiv(kExpectedWindowWidth, static_cast<int>(dpi), 96);
+    int h = MulDiv(kExpectedWindowHeight, static_cast<int>(dpi), 96);
     EXPECT_EQ(r.right - r.left, w);
     EXPECT_EQ(r.bottom - r.top, h);
     RECT work{};
@@ -132,7 +127,7 @@ TEST(MainWindowLayout, ControlsWindowAndFontAt96Dpi) {
     DpiOverride dpi(L"96");
     Gui gui;
     HWND w = gui.window.hwnd();
-    EXPECT_TRUE(textOf(w) == u"Cobranth");
+    EXPECT_TRUE(textOf(w) == kExpectedCaption);
     LONG_PTR style = GetWindowLongPtrW(w, GWL_STYLE);
     EXPECT_EQ(style & (WS_CAPTION | WS_SYSMENU), WS_CAPTION | WS_SYSMENU);
     EXPECT_EQ(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME), 0);
@@ -140,23 +135,24 @@ TEST(MainWindowLayout, ControlsWindowAndFontAt96Dpi) {
     expectOuterSizeCentred(w, 96);
     expectLayoutAt(gui, 96);
 
-    for (const Expected& e : expectedLayout()) {
-        SCOPED_TRACE(static_cast<int>(e.id));
+    for (const ControlSpec& row : kControlTable) {
+        SCOPED_TRACE(row.role);
         // The message font, never the old system font (which WM_GETFONT gives as null).
-        EXPECT_GT(fontHeight(gui[e.id]), 0);
+        EXPECT_GT(fontHeight(gui[row.id]), 0);
     }
-    LONG_PTR list = GetWindowLongPtrW(gui[Ctl::列表框来源], GWL_STYLE);
+    LONG_PTR list = GetWindowLongPtrW(gui[ControlId::SourceList], GWL_STYLE);
     // (WS_VSCROLL comes and goes with the scroll bar.)
     const LONG_PTR listBits = LBS_NOTIFY | WS_BORDER | LBS_USETABSTOPS | LBS_NOINTEGRALHEIGHT;
     EXPECT_EQ(list & listBits, listBits);
     EXPECT_EQ(list & LBS_SORT & ~LBS_NOTIFY, 0);
-    EXPECT_EQ(GetWindowLongPtrW(gui[Ctl::选择框1], GWL_STYLE) & BS_TYPEMASK, BS_AUTOCHECKBOX);
-    EXPECT_EQ(GetWindowLongPtrW(gui[Ctl::按钮1], GWL_STYLE) & BS_TYPEMASK, BS_PUSHBUTTON);
-    EXPECT_EQ(GetWindowLongPtrW(gui[Ctl::组合框1], GWL_STYLE) & 3, CBS_DROPDOWNLIST);
-    EXPECT_NE(GetWindowLongPtrW(gui[Ctl::标签3], GWL_STYLE) & SS_NOPREFIX, 0);
+    EXPECT_EQ(GetWindowLongPtrW(gui[ControlId::SyncBox], GWL_STYLE) & BS_TYPEMASK, BS_AUTOCHECKBOX);
+    EXPECT_EQ(GetWindowLongPtrW(gui[ControlId::ExecuteButton], GWL_STYLE) & BS_TYPEMASK,
+              BS_PUSHBUTTON);
+    EXPECT_EQ(GetWindowLongPtrW(gui[ControlId::FormatCombo], GWL_STYLE) & 3, CBS_DROPDOWNLIST);
+    EXPECT_NE(GetWindowLongPtrW(gui[ControlId::InstructionsLabel], GWL_STYLE) & SS_NOPREFIX, 0);
     // Both lists take files from the shell.
-    EXPECT_NE(GetWindowLongPtrW(gui[Ctl::列表框来源], GWL_EXSTYLE) & WS_EX_ACCEPTFILES, 0);
-    EXPECT_NE(GetWindowLongPtrW(gui[Ctl::列表框目标], GWL_EXSTYLE) & WS_EX_ACCEPTFILES, 0);
+    EXPECT_NE(GetWindowLongPtrW(gui[ControlId::SourceList], GWL_EXSTYLE) & WS_EX_ACCEPTFILES, 0);
+    EXPECT_NE(GetWindowLongPtrW(gui[ControlId::TargetList], GWL_EXSTYLE) & WS_EX_ACCEPTFILES, 0);
 }
 
 TEST(MainWindowLayout, ScaledInProportionAt144Dpi) {
@@ -164,20 +160,20 @@ TEST(MainWindowLayout, ScaledInProportionAt144Dpi) {
     {
         DpiOverride dpi(L"96");
         Gui gui;
-        height96 = fontHeight(gui[Ctl::标签2]);
+        height96 = fontHeight(gui[ControlId::MessageLabel]);
     }
     DpiOverride dpi(L"144");
     Gui gui;
     EXPECT_EQ(gui.window.dpi(), 144u);
     expectOuterSizeCentred(gui.window.hwnd(), 144);
     expectLayoutAt(gui, 144);
-    EXPECT_NEAR(fontHeight(gui[Ctl::标签2]), height96 * 3 / 2, 1);
+    EXPECT_NEAR(fontHeight(gui[ControlId::MessageLabel]), height96 * 3 / 2, 1);
 }
 
 TEST(MainWindowLayout, DpiChangeMovesToSuggestedRectAndRescales) {
     Gui gui;
     HWND w = gui.window.hwnd();
-    int height96 = fontHeight(gui[Ctl::标签2]);
+    int height96 = fontHeight(gui[ControlId::MessageLabel]);
     UINT before = gui.window.dpi();
     ASSERT_EQ(before, 96u) << "the display is expected at 96 DPI";
     RECT suggested{40, 30, 40 + MulDiv(608, 120, 96), 30 + MulDiv(545, 120, 96)};
@@ -190,40 +186,34 @@ TEST(MainWindowLayout, DpiChangeMovesToSuggestedRectAndRescales) {
     EXPECT_EQ(r.right - r.left, MulDiv(608, 120, 96));
     EXPECT_EQ(r.bottom - r.top, MulDiv(545, 120, 96));
     expectLayoutAt(gui, 120);
-    EXPECT_GT(fontHeight(gui[Ctl::标签2]), height96);
+    EXPECT_GT(fontHeight(gui[ControlId::MessageLabel]), height96);
 }
 
 TEST(MainWindowCombos, ItemsCarryTheirValues) {
     Gui gui;
-    struct Item {
-        Ctl combo;
-        int index;
-        std::u16string text;
-        int value;
-    };
-    const Item items[] = {
-        {Ctl::组合框1, 0, u"通达信状态池_转移", 1}, {Ctl::组合框1, 1, u"大智慧状态池_转移", 2},
-        {Ctl::组合框操作, 0, u"覆盖", 1},           {Ctl::组合框操作, 1, u"追加", 2},
-        {Ctl::组合框操作, 2, u"交集", 3},           {Ctl::组合框操作, 3, u"差集", 4},
-    };
-    EXPECT_EQ(SendMessageW(gui[Ctl::组合框1], CB_GETCOUNT, 0, 0), 2);
-    EXPECT_EQ(SendMessageW(gui[Ctl::组合框操作], CB_GETCOUNT, 0, 0), 4);
-    for (const Item& item : items) {
-        SCOPED_TRACE(item.value);
-        HWND combo = gui[item.combo];
-        wchar_t buffer[64] = {};
-        SendMessageW(combo, CB_GETLBTEXT, item.index, reinterpret_cast<LPARAM>(buffer));
-        EXPECT_TRUE(u16(buffer) == item.text);
-        EXPECT_EQ(SendMessageW(combo, CB_GETITEMDATA, item.index, 0), item.value);
+    int combos = 0;
+    for (const ExpectedControl& e : expectedControls()) {
+        if (e.kind != ExpectedKind::Combo) continue;
+        ++combos;
+        SCOPED_TRACE(text::utf16ToUtf8(e.layoutName));
+        HWND combo = gui[idOfLayoutName(e.layoutName)];
+        ASSERT_EQ(SendMessageW(combo, CB_GETCOUNT, 0, 0), static_cast<LRESULT>(e.items.size()));
+        for (std::size_t k = 0; k < e.items.size(); ++k) {
+            wchar_t buffer[64] = {};
+            SendMessageW(combo, CB_GETLBTEXT, k, reinterpret_cast<LPARAM>(buffer));
+            EXPECT_TRUE(u16(buffer) == e.items[k].first);
+            EXPECT_EQ(SendMessageW(combo, CB_GETITEMDATA, k, 0), e.items[k].second);
+        }
     }
+    EXPECT_EQ(combos, 2);
     // The window-created handling picked item 0 of each.
     MainWindowControls& c = gui.window.controls();
-    EXPECT_EQ(c.组合框1.selectedValue(), 1);
-    EXPECT_EQ(c.组合框操作.selectedValue(), 1);
-    c.组合框操作.setSelectedIndex(3);
-    EXPECT_EQ(c.组合框操作.selectedValue(), 4);
-    c.组合框操作.setSelectedIndex(-1);
-    EXPECT_EQ(c.组合框操作.selectedValue(), -1);
+    EXPECT_EQ(c.formatCombo.selectedValue(), 1);
+    EXPECT_EQ(c.operationCombo.selectedValue(), 1);
+    c.operationCombo.setSelectedIndex(3);
+    EXPECT_EQ(c.operationCombo.selectedValue(), 4);
+    c.operationCombo.setSelectedIndex(-1);
+    EXPECT_EQ(c.operationCombo.selectedValue(), -1);
 }
 
 // ---- pool files ----------------------------------------------------------------
@@ -285,45 +275,45 @@ protected:
                                          {"9", u"目标三", {"300750"}}}));
 
     void dropBoth() {
-        dropFiles(gui[Ctl::列表框来源], {source});
-        dropFiles(gui[Ctl::列表框目标], {target});
+        dropFiles(gui[ControlId::SourceList], {source});
+        dropFiles(gui[ControlId::TargetList], {target});
     }
 };
 
 TEST_F(MainWindowWithFiles, DropsLoadTheirSideAndRejectOthers) {
-    dropFiles(gui[Ctl::列表框来源], {source});
-    EXPECT_TRUE(gui.text(Ctl::标签10) == pathText(source));
-    EXPECT_TRUE(gui.text(Ctl::标签2) == u"来源文件OK");
-    EXPECT_THAT(listLines(gui[Ctl::列表框来源]),
+    dropFiles(gui[ControlId::SourceList], {source});
+    EXPECT_TRUE(gui.text(ControlId::SourceFileLabel) == pathText(source));
+    EXPECT_TRUE(gui.text(ControlId::MessageLabel) == u"来源文件OK");
+    EXPECT_THAT(listLines(gui[ControlId::SourceList]),
                 ::testing::ElementsAre(line("1", u"短线"), line("2", u"观察"), line("3", u"长线")));
-    EXPECT_EQ(c.列表框来源.selectedIndex(), -1);
-    EXPECT_TRUE(gui.text(Ctl::标签11) == u"目标文件");
+    EXPECT_EQ(c.sourceList.selectedIndex(), -1);
+    EXPECT_TRUE(gui.text(ControlId::TargetFileLabel) == u"目标文件");
 
-    dropFiles(gui[Ctl::列表框目标], {target});
-    EXPECT_TRUE(gui.text(Ctl::标签11) == pathText(target));
-    EXPECT_TRUE(gui.text(Ctl::标签2) == u"目标文件OK");
-    EXPECT_EQ(listLines(gui[Ctl::列表框目标]).size(), 3u);
+    dropFiles(gui[ControlId::TargetList], {target});
+    EXPECT_TRUE(gui.text(ControlId::TargetFileLabel) == pathText(target));
+    EXPECT_TRUE(gui.text(ControlId::MessageLabel) == u"目标文件OK");
+    EXPECT_EQ(listLines(gui[ControlId::TargetList]).size(), 3u);
 
     // Several items at once arrive as one text with CR LF after each path,
     // which is never an xml name; neither is a .bak file.
     auto bak = dir.write("pool.xml.bak", tdxFile({{"5", u"x", {}}}));
     struct Rejected {
-        Ctl list;
+        ControlId list;
         std::vector<std::filesystem::path> paths;
         std::u16string message;
     };
     const Rejected rejected[] = {
-        {Ctl::列表框来源, {target, source}, u"来源文件不正确"},
-        {Ctl::列表框目标, {bak}, u"目标文件不正确"},
-        {Ctl::列表框目标, {source, target}, u"目标文件不正确"},
+        {ControlId::SourceList, {target, source}, u"来源文件不正确"},
+        {ControlId::TargetList, {bak}, u"目标文件不正确"},
+        {ControlId::TargetList, {source, target}, u"目标文件不正确"},
     };
     for (const Rejected& r : rejected) {
         dropFiles(gui[r.list], r.paths);
-        EXPECT_TRUE(gui.text(Ctl::标签2) == r.message);
+        EXPECT_TRUE(gui.text(ControlId::MessageLabel) == r.message);
     }
-    EXPECT_TRUE(gui.text(Ctl::标签10) == pathText(source));
-    EXPECT_TRUE(gui.text(Ctl::标签11) == pathText(target));
-    EXPECT_EQ(listLines(gui[Ctl::列表框目标]).size(), 3u);
+    EXPECT_TRUE(gui.text(ControlId::SourceFileLabel) == pathText(source));
+    EXPECT_TRUE(gui.text(ControlId::TargetFileLabel) == pathText(target));
+    EXPECT_EQ(listLines(gui[ControlId::TargetList]).size(), 3u);
 }
 
 TEST_F(MainWindowWithFiles, ListSelectionFollowsTheContractSilently) {
@@ -334,54 +324,54 @@ TEST_F(MainWindowWithFiles, ListSelectionFollowsTheContractSilently) {
     const Case cases[] = {{0, 0}, {2, 2}, {3, 2}, {100, 2}, {-1, -1}, {-7, -1}, {1, 1}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.requested);
-        c.列表框来源.setSelectedIndex(k.requested);
-        EXPECT_EQ(SendMessageW(gui[Ctl::列表框来源], LB_GETCURSEL, 0, 0), k.selected);
-        EXPECT_EQ(c.列表框来源.selectedIndex(), k.selected);
+        c.sourceList.setSelectedIndex(k.requested);
+        EXPECT_EQ(SendMessageW(gui[ControlId::SourceList], LB_GETCURSEL, 0, 0), k.selected);
+        EXPECT_EQ(c.sourceList.selectedIndex(), k.selected);
     }
     pumpFor();
     // Programmatic selections raised no event: no count was read.
-    EXPECT_TRUE(gui.text(Ctl::标签4) == u"数量");
+    EXPECT_TRUE(gui.text(ControlId::SourceCountLabel) == u"数量");
 
-    click(gui[Ctl::按钮2]);  // Clear
-    EXPECT_EQ(c.列表框来源.count(), 0);
-    c.列表框来源.setSelectedIndex(0);
-    EXPECT_EQ(c.列表框来源.selectedIndex(), -1);
-    c.列表框来源.setSelectedIndex(5);
-    EXPECT_EQ(c.列表框来源.selectedIndex(), -1);
-    EXPECT_TRUE(gui.text(Ctl::标签10).empty());
+    click(gui[ControlId::ClearButton]);  // Clear
+    EXPECT_EQ(c.sourceList.count(), 0);
+    c.sourceList.setSelectedIndex(0);
+    EXPECT_EQ(c.sourceList.selectedIndex(), -1);
+    c.sourceList.setSelectedIndex(5);
+    EXPECT_EQ(c.sourceList.selectedIndex(), -1);
+    EXPECT_TRUE(gui.text(ControlId::SourceFileLabel).empty());
 }
 
 TEST_F(MainWindowWithFiles, UserClicksShowCountsAndSyncMirrors) {
     dropBoth();
-    clickListLine(gui[Ctl::列表框来源], 0);
-    EXPECT_EQ(c.列表框来源.selectedIndex(), 0);
-    EXPECT_TRUE(gui.text(Ctl::标签4) == u"共有 2 支股票");
-    EXPECT_EQ(c.列表框目标.selectedIndex(), -1);
+    clickListLine(gui[ControlId::SourceList], 0);
+    EXPECT_EQ(c.sourceList.selectedIndex(), 0);
+    EXPECT_TRUE(gui.text(ControlId::SourceCountLabel) == u"共有 2 支股票");
+    EXPECT_EQ(c.targetList.selectedIndex(), -1);
 
-    click(gui[Ctl::选择框1]);  // both lists have three lines: sync stays on
-    EXPECT_EQ(SendMessageW(gui[Ctl::选择框1], BM_GETCHECK, 0, 0), BST_CHECKED);
-    EXPECT_TRUE(gui.text(Ctl::标签2) == u"两表 格式和数量 相同时使用");
+    click(gui[ControlId::SyncBox]);  // both lists have three lines: sync stays on
+    EXPECT_EQ(SendMessageW(gui[ControlId::SyncBox], BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_TRUE(gui.text(ControlId::MessageLabel) == u"两表 格式和数量 相同时使用");
 
-    clickListLine(gui[Ctl::列表框目标], 2);
-    EXPECT_EQ(c.列表框目标.selectedIndex(), 2);
-    EXPECT_EQ(c.列表框来源.selectedIndex(), 2);
-    EXPECT_TRUE(gui.text(Ctl::标签5) == u"共有 1 支股票");
-    EXPECT_TRUE(gui.text(Ctl::标签4) == u"共有 0 支股票");
+    clickListLine(gui[ControlId::TargetList], 2);
+    EXPECT_EQ(c.targetList.selectedIndex(), 2);
+    EXPECT_EQ(c.sourceList.selectedIndex(), 2);
+    EXPECT_TRUE(gui.text(ControlId::TargetCountLabel) == u"共有 1 支股票");
+    EXPECT_TRUE(gui.text(ControlId::SourceCountLabel) == u"共有 0 支股票");
 
-    click(gui[Ctl::选择框1]);
-    EXPECT_EQ(SendMessageW(gui[Ctl::选择框1], BM_GETCHECK, 0, 0), BST_UNCHECKED);
-    clickListLine(gui[Ctl::列表框来源], 1);
-    EXPECT_EQ(c.列表框目标.selectedIndex(), 2);
+    click(gui[ControlId::SyncBox]);
+    EXPECT_EQ(SendMessageW(gui[ControlId::SyncBox], BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    clickListLine(gui[ControlId::SourceList], 1);
+    EXPECT_EQ(c.targetList.selectedIndex(), 2);
 }
 
 TEST_F(MainWindowWithFiles, OnTopFollowsItsBoxWithoutMovingTheWindow) {
     HWND w = gui.window.hwnd();
     RECT before{};
     GetWindowRect(w, &before);
-    click(gui[Ctl::选择框2]);
+    click(gui[ControlId::TopmostBox]);
     EXPECT_NE(GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
     EXPECT_TRUE(gui.window.isTopmost());
-    click(gui[Ctl::选择框2]);
+    click(gui[ControlId::TopmostBox]);
     EXPECT_EQ(GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
     RECT after{};
     GetWindowRect(w, &after);
@@ -390,41 +380,41 @@ TEST_F(MainWindowWithFiles, OnTopFollowsItsBoxWithoutMovingTheWindow) {
 
 TEST_F(MainWindowWithFiles, ExecuteOverwritesTheTargetPool) {
     dropBoth();
-    clickListLine(gui[Ctl::列表框来源], 0);
-    clickListLine(gui[Ctl::列表框目标], 0);
-    EXPECT_TRUE(gui.text(Ctl::标签5) == u"共有 3 支股票");
-    click(gui[Ctl::按钮1]);
+    clickListLine(gui[ControlId::SourceList], 0);
+    clickListLine(gui[ControlId::TargetList], 0);
+    EXPECT_TRUE(gui.text(ControlId::TargetCountLabel) == u"共有 3 支股票");
+    click(gui[ControlId::ExecuteButton]);
     std::string saved = readBytes(target);
     EXPECT_NE(saved.find("600000"), std::string::npos);
     EXPECT_NE(saved.find("600036"), std::string::npos);
     EXPECT_EQ(saved.find("000002"), std::string::npos);
     EXPECT_NE(saved.find("300750"), std::string::npos) << "other pools stay";
-    EXPECT_TRUE(gui.text(Ctl::标签5) == u"共有 2 支股票");
-    EXPECT_TRUE(gui.text(Ctl::按钮1) == u"执行");
-    EXPECT_NE(IsWindowEnabled(gui[Ctl::按钮1]), FALSE);
+    EXPECT_TRUE(gui.text(ControlId::TargetCountLabel) == u"共有 2 支股票");
+    EXPECT_TRUE(gui.text(ControlId::ExecuteButton) == u"执行");
+    EXPECT_NE(IsWindowEnabled(gui[ControlId::ExecuteButton]), FALSE);
 }
 
 TEST_F(MainWindowWithFiles, ExecuteWithoutBothSelectionsOnlySaysSo) {
     dropBoth();
     std::string before = readBytes(target);
-    clickListLine(gui[Ctl::列表框来源], 1);
-    click(gui[Ctl::按钮1]);
-    EXPECT_TRUE(gui.text(Ctl::标签2) == u"请 选中 两个表对应项！");
-    EXPECT_TRUE(gui.text(Ctl::按钮1) == u"执行");
+    clickListLine(gui[ControlId::SourceList], 1);
+    click(gui[ControlId::ExecuteButton]);
+    EXPECT_TRUE(gui.text(ControlId::MessageLabel) == u"请 选中 两个表对应项！");
+    EXPECT_TRUE(gui.text(ControlId::ExecuteButton) == u"执行");
     EXPECT_EQ(readBytes(target), before);
 }
 
 TEST_F(MainWindowWithFiles, SwapExchangesTheSides) {
     dropBoth();
-    clickListLine(gui[Ctl::列表框来源], 2);
-    clickListLine(gui[Ctl::列表框目标], 0);
-    click(gui[Ctl::按钮4]);
-    EXPECT_TRUE(gui.text(Ctl::标签10) == pathText(target));
-    EXPECT_TRUE(gui.text(Ctl::标签11) == pathText(source));
-    EXPECT_EQ(c.列表框来源.selectedIndex(), 0);
-    EXPECT_EQ(c.列表框目标.selectedIndex(), 2);
-    EXPECT_TRUE(gui.text(Ctl::标签4) == u"共有 3 支股票");
-    EXPECT_TRUE(gui.text(Ctl::标签5) == u"共有 0 支股票");
+    clickListLine(gui[ControlId::SourceList], 2);
+    clickListLine(gui[ControlId::TargetList], 0);
+    click(gui[ControlId::SwapButton]);
+    EXPECT_TRUE(gui.text(ControlId::SourceFileLabel) == pathText(target));
+    EXPECT_TRUE(gui.text(ControlId::TargetFileLabel) == pathText(source));
+    EXPECT_EQ(c.sourceList.selectedIndex(), 0);
+    EXPECT_EQ(c.targetList.selectedIndex(), 2);
+    EXPECT_TRUE(gui.text(ControlId::SourceCountLabel) == u"共有 3 支股票");
+    EXPECT_TRUE(gui.text(ControlId::TargetCountLabel) == u"共有 0 支股票");
 }
 
 TEST(MainWindowDzh, AppendInTheSecondFormat) {
@@ -434,26 +424,27 @@ TEST(MainWindowDzh, AppendInTheSecondFormat) {
     auto source = dir.write("dzh-a.xml", dzhFile({{"1", u"自选", {"SH600000", "SZ000001"}}}));
     auto target = dir.write("dzh-b.XML", dzhFile({{"4", u"条件", {"SZ000001", "SH601318"}}}));
     // The user picks 大智慧 and 追加.
-    SendMessageW(gui[Ctl::组合框1], CB_SETCURSEL, 1, 0);
-    SendMessageW(gui[Ctl::组合框操作], CB_SETCURSEL, 1, 0);
-    dropFiles(gui[Ctl::列表框来源], {source});
-    dropFiles(gui[Ctl::列表框目标], {target});
-    EXPECT_THAT(listLines(gui[Ctl::列表框目标]), ::testing::ElementsAre(line("4", u"条件")));
-    clickListLine(gui[Ctl::列表框来源], 0);
-    clickListLine(gui[Ctl::列表框目标], 0);
-    click(gui[Ctl::按钮1]);
-    EXPECT_TRUE(gui.text(Ctl::标签5) == u"共有 3 支股票");
+    SendMessageW(gui[ControlId::FormatCombo], CB_SETCURSEL, 1, 0);
+    SendMessageW(gui[ControlId::OperationCombo], CB_SETCURSEL, 1, 0);
+    dropFiles(gui[ControlId::SourceList], {source});
+    dropFiles(gui[ControlId::TargetList], {target});
+    EXPECT_THAT(listLines(gui[ControlId::TargetList]), ::testing::ElementsAre(line("4", u"条件")));
+    clickListLine(gui[ControlId::SourceList], 0);
+    clickListLine(gui[ControlId::TargetList], 0);
+    click(gui[ControlId::ExecuteButton]);
+    EXPECT_TRUE(gui.text(ControlId::TargetCountLabel) == u"共有 3 支股票");
     std::string saved = readBytes(target);
     size_t kept = saved.find("SH601318"), added = saved.find("SH600000");
     ASSERT_NE(kept, std::string::npos);
     ASSERT_NE(added, std::string::npos);
     EXPECT_LT(kept, added) << "existing members first";
-    EXPECT_EQ(c.列表框来源.count(), 1);
+    EXPECT_EQ(c.sourceList.count(), 1);
 }
 
 // Esc from a focused control goes through the close path; the window is gone.
 TEST(MainWindowClose, EscapeClosesFromAnyControl) {
-    for (Ctl focus : {Ctl::列表框来源, Ctl::按钮1, Ctl::组合框操作, Ctl::选择框1}) {
+    for (ControlId focus : {ControlId::SourceList, ControlId::ExecuteButton,
+                            ControlId::OperationCombo, ControlId::SyncBox}) {
         SCOPED_TRACE(static_cast<int>(focus));
         Gui gui;
         HWND w = gui.window.hwnd();
@@ -471,7 +462,7 @@ TEST(MainWindowClose, EscapeClosesFromAnyControl) {
 TEST(MainWindowKeyboard, TabMovesTheFocusBetweenControls) {
     Gui gui;
     SetForegroundWindow(gui.window.hwnd());
-    SetFocus(gui[Ctl::列表框来源]);
+    SetFocus(gui[ControlId::SourceList]);
     pumpFor(20);
     std::vector<HWND> visited{GetFocus()};
     for (int k = 0; k < 3; ++k) {
@@ -508,12 +499,12 @@ bool takeQuit(int code) {
 TEST_F(MainWindowWithFiles, PausesRunPendingEventsAndKeepTheQuit) {
     win32::PendingEventsPause pause;
     dropBoth();
-    ASSERT_EQ(c.列表框来源.count(), 3);
+    ASSERT_EQ(c.sourceList.count(), 3);
     // A click that arrives while a long load is at work runs at its next pause.
-    PostMessageW(gui[Ctl::按钮2], BM_CLICK, 0, 0);
+    PostMessageW(gui[ControlId::ClearButton], BM_CLICK, 0, 0);
     Sleep(10);  // past the pump's short quiet interval
     pause();
-    EXPECT_EQ(c.列表框来源.count(), 0);
+    EXPECT_EQ(c.sourceList.count(), 0);
 
     // A quit seen while pausing is left for the main loop.
     PostQuitMessage(7);
@@ -534,8 +525,8 @@ TEST(MainWindowClose, TheProgramsWindowEndsTheLoop) {
 // A picture of the window after a load, for a person to look at.
 TEST_F(MainWindowWithFiles, Screenshot) {
     dropBoth();
-    clickListLine(gui[Ctl::列表框来源], 0);
-    clickListLine(gui[Ctl::列表框目标], 1);
+    clickListLine(gui[ControlId::SourceList], 0);
+    clickListLine(gui[ControlId::TargetList], 1);
     SetForegroundWindow(gui.window.hwnd());
     RedrawWindow(gui.window.hwnd(), nullptr, nullptr,
                  RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);

@@ -3,13 +3,17 @@
 // selection contract exactly: an index past the end selects the last line,
 // a negative one selects nothing, and a programmatic change raises no event.
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
+#include "app/ControlTable.h"
 #include "app/Controls.h"
 #include "app/ListControl.h"
+#include "app/MainWindowControls.h"
 
 namespace cobranth::testing {
 
@@ -96,6 +100,46 @@ public:
     std::vector<Side> attachOrder;
     bool attachSucceeds = true;     // false: every attachment fails
     std::function<void()> onClose;  // runs inside close(), to see the state then
+};
+
+// One in-memory control per row of the control table, in the start state the
+// table gives it. Asking for a control under another kind than its row's
+// throws std::bad_variant_access, which fails the test.
+class FakeControlSet final : public ControlSet {
+public:
+    FakeControlSet() {
+        for (const ControlSpec& spec : kControlTable) slotOf(spec.id) = startState(spec);
+    }
+    FakeLabel& label(ControlId id) override { return std::get<FakeLabel>(slotOf(id)); }
+    FakeButton& button(ControlId id) override { return std::get<FakeButton>(slotOf(id)); }
+    FakeCheckBox& checkBox(ControlId id) override { return std::get<FakeCheckBox>(slotOf(id)); }
+    FakeCombo& combo(ControlId id) override { return std::get<FakeCombo>(slotOf(id)); }
+    FakeList& list(ControlId id) override { return std::get<FakeList>(slotOf(id)); }
+
+private:
+    using Slot = std::variant<FakeLabel, FakeButton, FakeCheckBox, FakeCombo, FakeList>;
+
+    static Slot startState(const ControlSpec& spec) {
+        switch (spec.kind) {
+            case ControlKind::Label:
+                return FakeLabel(spec.text);
+            case ControlKind::Button:
+                return FakeButton(spec.text);
+            case ControlKind::CheckBox:
+                return FakeCheckBox();
+            case ControlKind::Combo: {
+                std::vector<std::pair<std::u16string, int>> items;
+                for (const ComboItem& item : spec.items) items.emplace_back(item.text, item.value);
+                return FakeCombo(std::move(items));
+            }
+            case ControlKind::List:
+                break;
+        }
+        return FakeList();
+    }
+    Slot& slotOf(ControlId id) { return slots_[static_cast<std::size_t>(id)]; }
+
+    std::array<Slot, kControlCount> slots_;
 };
 
 }  // namespace cobranth::testing

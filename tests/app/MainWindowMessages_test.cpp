@@ -1,0 +1,154 @@
+// What the message label says when a run is not carried out: every reason the
+// core can report, and the ones real files produce through the handlers.
+#include <filesystem>
+
+#include "WindowFixture.h"
+#include "app/FailureMessages.h"
+
+namespace cobranth::testing {
+namespace {
+
+MergeReport report(MergeFailure failure, XmlStatus status = XmlStatus::Ok, std::size_t line = 0,
+                   std::string encoding = {}, std::string systemText = {}) {
+    MergeReport r;
+    r.failure = failure;
+    r.error.status = status;
+    r.error.line = line;
+    r.error.encoding = std::move(encoding);
+    r.error.systemText = std::move(systemText);
+    return r;
+}
+
+TEST(ExecuteFailedMessage, NamesTheReasonOfEveryFailure) {
+    using F = MergeFailure;
+    using S = XmlStatus;
+    struct Case {
+        MergeReport report;
+        std::u16string reason;
+    };
+    const Case cases[] = {
+        {report(F::SourceMissing), u"来源文件不存在"},
+        {report(F::TargetMissing), u"目标文件不存在"},
+        {report(F::SourceUnreadable, S::BadMarkup, 12), u"来源文件不是有效的 XML（第 12 行）"},
+        {report(F::TargetUnreadable, S::MismatchedTag, 3), u"目标文件不是有效的 XML（第 3 行）"},
+        {report(F::TargetUnreadable, S::Unterminated, 7), u"目标文件不是有效的 XML（第 7 行）"},
+        {report(F::SourceUnreadable, S::UnclosedTag, 1), u"来源文件不是有效的 XML（第 1 行）"},
+        {report(F::SourceUnreadable, S::ContentAfterRoot, 9), u"来源文件不是有效的 XML（第 9 行）"},
+        {report(F::TargetUnreadable, S::BadEncoding, 2), u"目标文件不是有效的 XML（第 2 行）"},
+        {report(F::TargetUnreadable, S::NoRoot, 0), u"目标文件不是有效的 XML"},
+        {report(F::SourceUnreadable, S::UnsupportedEncoding, 1, "x-klingon"),
+         u"文件编码 x-klingon 无法识别"},
+        {report(F::TargetUnreadable, S::FileNotFound), u"目标文件不存在"},
+        // A file that exists but cannot be read at all.
+        {report(F::SourceUnreadable, S::ReadFailed, 0, {}, "I/O error"), u"来源文件无法读取"},
+        {report(F::TargetUnreadable, S::NotAFile), u"目标文件无法读取"},
+        {report(F::SourceUnreadable, S::AccessDenied), u"没有读取来源文件的权限"},
+        {report(F::TargetUnreadable, S::Busy), u"目标文件被其他程序占用"},
+        {report(F::SourceUnreadable, S::TooLarge), u"来源文件过大"},
+        {report(F::TargetUnreadable, S::OutOfMemory), u"内存不足"},
+        {report(F::SourcePoolMissing), u"来源池已变动，请刷新"},
+        {report(F::SourcePoolChanged), u"来源池已变动，请刷新"},
+        {report(F::TargetPoolMissing), u"目标池已变动，请刷新"},
+        {report(F::TargetPoolChanged), u"目标池已变动，请刷新"},
+        {report(F::WrongFormat), u"类型已改变，请刷新"},
+        {report(F::TargetChanged, S::Changed), u"目标文件在执行中被其他程序改动"},
+        {report(F::SaveFailed, S::Busy), u"目标文件被其他程序占用"},
+        {report(F::SaveFailed, S::ReadOnly), u"目标文件只读"},
+        {report(F::SaveFailed, S::DiskFull), u"磁盘空间不足"},
+        {report(F::SaveFailed, S::AccessDenied), u"没有写入目标文件的权限"},
+        {report(F::SaveFailed, S::WriteFailed, 0, {}, "设备未就绪。\r\n"),
+         u"保存失败：设备未就绪。"},
+        {report(F::SaveFailed, S::TooLarge, 0, {}, "File too large"), u"保存失败：File too large"},
+        {report(F::SaveFailed, S::WriteFailed), u"保存失败"},
+        {report(F::OutOfMemory), u"内存不足"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(text::utf16ToUtf8(k.reason));
+        std::u16string message = executeFailedMessage(k.report);
+        EXPECT_EQ(message, u"执行失败，目标文件未改动：" + k.reason);
+        EXPECT_TRUE(isExecuteFailedMessage(message));
+    }
+    EXPECT_FALSE(isExecuteFailedMessage(u"目标文件OK"));
+    EXPECT_FALSE(isExecuteFailedMessage(u""));
+}
+
+// Both pools listed, one selected on each side: then something happens to the
+// files before 执行.
+class ExecuteFailureTest : public WindowTest {
+protected:
+    ExecuteFailureTest() {
+        handlers.onSourceDrop(source);
+        handlers.onTargetDrop(target);
+        userSelectsSource(1);
+        userSelectsTarget(1);
+    }
+    // Runs 执行 and checks the target file kept every byte.
+    std::u16string executeExpectingNoChange() {
+        std::string before = std::filesystem::exists(dir.file("t.xml"))
+                                 ? readBytes(dir.file("t.xml"))
+                                 : std::string("(missing)");
+        handlers.onExecute();
+        std::string after = std::filesystem::exists(dir.file("t.xml"))
+                                ? readBytes(dir.file("t.xml"))
+                                : std::string("(missing)");
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(c.executeButton.text(), u"执行");
+        EXPECT_TRUE(c.executeButton.isEnabled());
+        return c.messageLabel.text();
+    }
+
+    std::u16string source = poolFile("s.xml", tdxFile("S", {1, 2}));
+    std::u16string target = poolFile("t.xml", tdxFile("T", {3, 4}));
+};
+
+TEST_F(ExecuteFailureTest, FilesGoneOrBrokenSinceTheyWereListed) {
+    std::filesystem::remove(dir.file("s.xml"));
+    EXPECT_EQ(executeExpectingNoChange(), u"执行失败，目标文件未改动：来源文件不存在");
+
+    writeBytes(dir.file("s.xml"), "<root>\r\n<cells>\r\n</root>\r\n");
+    EXPECT_EQ(executeExpectingNoChange(),
+              u"执行失败，目标文件未改动：来源文件不是有效的 XML（第 3 行）");
+
+    writeBytes(dir.file("s.xml"), tdxFile("S", {1, 2}));
+    writeBytes(dir.file("t.xml"), "<root><a></b></root>");
+    EXPECT_EQ(executeExpectingNoChange(),
+              u"执行失败，目标文件未改动：目标文件不是有效的 XML（第 1 行）");
+
+    writeBytes(dir.file("t.xml"), "<?xml version=\"1.0\" encoding=\"x-klingon\"?>\r\n<root/>\r\n");
+    EXPECT_EQ(executeExpectingNoChange(), u"执行失败，目标文件未改动：文件编码 x-klingon 无法识别");
+}
+
+TEST_F(ExecuteFailureTest, PoolsNoLongerWhereTheyWereListed) {
+    writeBytes(dir.file("t.xml"), tdxFile("T", {3}));
+    EXPECT_EQ(executeExpectingNoChange(), u"执行失败，目标文件未改动：目标池已变动，请刷新");
+
+    writeBytes(dir.file("t.xml"), tdxFile("T", {3, 4}));
+    writeBytes(dir.file("s.xml"), tdxFile("S", {1}));
+    EXPECT_EQ(executeExpectingNoChange(), u"执行失败，目标文件未改动：来源池已变动，请刷新");
+}
+
+TEST_F(ExecuteFailureTest, TargetSavedByAnotherProgramDuringTheRun) {
+    {
+        AtFirstPause pause(pauses, [&] { writeBytes(dir.file("t.xml"), tdxFile("T", {5, 6, 7})); });
+        handlers.onExecute();
+        EXPECT_GT(pause.pauses(), 0);
+    }
+    EXPECT_EQ(c.messageLabel.text(), u"执行失败，目标文件未改动：目标文件在执行中被其他程序改动");
+    EXPECT_EQ(readBytes(dir.file("t.xml")), tdxFile("T", {5, 6, 7}));
+}
+
+TEST_F(ExecuteFailureTest, ReadOnlyTarget) {
+    namespace fs = std::filesystem;
+    fs::permissions(dir.file("t.xml"),
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    EXPECT_EQ(executeExpectingNoChange(), u"执行失败，目标文件未改动：目标文件只读");
+    fs::permissions(dir.file("t.xml"), fs::perms::owner_write, fs::perm_options::add);
+
+    // The next run that works takes the message back.
+    handlers.onExecute();
+    EXPECT_EQ(c.messageLabel.text(), u"");
+}
+
+}  // namespace
+}  // namespace cobranth::testing
