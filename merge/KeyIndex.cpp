@@ -1,6 +1,7 @@
 #include "merge/KeyIndex.h"
 
 #include <cstring>
+#include <string_view>
 
 namespace cobranth {
 
@@ -38,8 +39,8 @@ std::uint64_t absorb(std::uint64_t h, std::string_view text) {
     return h;
 }
 
-}  // namespace
-
+// A hash of both texts and where the first ends, so that keys that only
+// share their concatenation rarely collide.
 std::uint64_t keyHash(std::string_view first, std::string_view second) {
     // The lengths go in first: they tell where one text ends and the other begins.
     std::uint64_t h = mix((static_cast<std::uint64_t>(first.size()) << 32) ^ second.size());
@@ -47,6 +48,8 @@ std::uint64_t keyHash(std::string_view first, std::string_view second) {
     h = absorb(h ^ 0xA5, second);
     return mix(h);
 }
+
+}  // namespace
 
 KeyIndex::KeyIndex(const MemberKeys& keys) : keys_(keys) {
     std::size_t capacity = 8;

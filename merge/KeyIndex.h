@@ -6,16 +6,11 @@
 // the hashes agree, and equality is sameKey's.
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 #include <vector>
 
 #include "merge/MemberKey.h"
 
 namespace cobranth {
-
-// A hash of both texts and where the first ends, so that keys that only
-// share their concatenation rarely collide.
-std::uint64_t keyHash(std::string_view first, std::string_view second);
 
 class KeyIndex {
 public:

@@ -133,6 +133,7 @@ bool runOperation(PoolFormat format, XmlDocument& target, XmlNode targetPool,
 bool mergeDocuments(PoolFormat format, XmlDocument& target, const PoolRow& targetRow,
                     const XmlDocument& source, const PoolRow& sourceRow, MergeOperation operation,
                     MergeReport* report, const Pause& pause) {
+    if (report) *report = MergeReport{};
     // Everything is checked before anything changes; the rows are not used
     // after that, so a pause that changes the caller's rows changes nothing.
     XmlNode targetPool, sourcePool;
