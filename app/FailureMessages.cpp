@@ -173,6 +173,9 @@ std::u16string saveReason(XmlStatus status, const std::string& systemText) {
         if (r.status == status) return r.text;
     }
     std::u16string words = systemWords(systemText);
+    // Limits of the program itself come without the system's words.
+    if (words.empty() && status == XmlStatus::TooLarge) words = u"文件过大";
+    if (words.empty() && status == XmlStatus::OutOfMemory) words = u"内存不足";
     return words.empty() ? u"保存失败" : u"保存失败：" + words;
 }
 

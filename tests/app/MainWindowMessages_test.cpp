@@ -60,6 +60,8 @@ TEST(ExecuteFailedMessage, NamesTheReasonOfEveryFailure) {
          u"保存失败：设备未就绪。"},
         {report(F::SaveFailed, S::TooLarge, 0, {}, "File too large"), u"保存失败：File too large"},
         {report(F::SaveFailed, S::WriteFailed), u"保存失败"},
+        {report(F::SaveFailed, S::TooLarge), u"保存失败：文件过大"},
+        {report(F::SaveFailed, S::OutOfMemory), u"保存失败：内存不足"},
         {report(F::OutOfMemory), u"内存不足"},
     };
     for (const Case& k : cases) {

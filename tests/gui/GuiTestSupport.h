@@ -6,7 +6,11 @@
 #include <shellapi.h>
 #include <shlobj.h>  // DROPFILES
 
+#include <cstdint>
 #include <filesystem>
+#include <initializer_list>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -79,6 +83,35 @@ inline void click(HWND button) {
     pumpFor(20);
 }
 
+// Keys as the keyboard sends them, through the system's input queue: they go
+// to whatever has the focus when they are read (to the active window, as
+// WM_SYSKEYDOWN, when nothing has it). `keys` are pressed in order and let go
+// in reverse, so {VK_CONTROL, 'Z'} is Ctrl+Z. Nothing is pumped.
+inline void sendKeys(std::initializer_list<WORD> keys) {
+    std::vector<INPUT> inputs;
+    for (WORD key : keys) {
+        INPUT in{};
+        in.type = INPUT_KEYBOARD;
+        in.ki.wVk = key;
+        inputs.push_back(in);
+    }
+    for (auto key = std::rbegin(keys); key != std::rend(keys); ++key) {
+        INPUT in{};
+        in.type = INPUT_KEYBOARD;
+        in.ki.wVk = *key;
+        in.ki.dwFlags = KEYEVENTF_KEYUP;
+        inputs.push_back(in);
+    }
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+// Makes `window` the one the keyboard types into, as a click on its caption would.
+inline void bringToFront(HWND window) {
+    SetForegroundWindow(window);
+    SetActiveWindow(window);
+    pumpFor(40);
+}
+
 // Drops `paths` on `target` as the shell does: a DROPFILES block with wide
 // paths, each NUL-terminated, the list ending in one more NUL. The receiver
 // frees it with DragFinish.
@@ -106,6 +139,53 @@ inline std::string gbk(const std::u16string& text) {
     std::string out;
     text::utf16ToGb18030(text, out);
     return out;
+}
+
+// Which pixel rows of a control hold anything but its background (the colour
+// most of its pixels have), as it paints itself into a bitmap.
+inline std::vector<bool> paintedRows(HWND control, int* rightmostColumn = nullptr) {
+    RECT r{};
+    GetClientRect(control, &r);
+    int w = r.right, h = r.bottom;
+    std::vector<bool> rows(static_cast<std::size_t>(h > 0 ? h : 0), false);
+    if (w <= 0 || h <= 0) return rows;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;  // top-down
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, dib);
+    SendMessageW(control, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory),
+                 PRF_CLIENT | PRF_ERASEBKGND);
+    GdiFlush();
+    const auto* pixels = static_cast<const std::uint32_t*>(bits);
+    std::map<std::uint32_t, int> counts;
+    for (int i = 0; i < w * h; ++i) ++counts[pixels[i] & 0xFFFFFF];
+    std::uint32_t background = 0;
+    int most = -1;
+    for (const auto& [colour, n] : counts) {
+        if (n > most) most = n, background = colour;
+    }
+    int rightmost = -1;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            if ((pixels[y * w + x] & 0xFFFFFF) == background) continue;
+            rows[static_cast<std::size_t>(y)] = true;
+            if (x > rightmost) rightmost = x;
+        }
+    }
+    if (rightmostColumn) *rightmostColumn = rightmost;
+    SelectObject(memory, old);
+    DeleteObject(dib);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return rows;
 }
 
 // Copies the window as it is on the screen into a 24-bit BMP file.

@@ -14,31 +14,11 @@
 #include "app/win32/MainWindowWin32.h"
 #include "gui/ExpectedLayout.h"
 #include "gui/GuiTestSupport.h"
+#include "gui/GuiWindow.h"
 #include "support/TestFiles.h"
 
 namespace cobranth::testing {
 namespace {
-
-// One test window, without a WM_QUIT when it goes.
-struct Gui {
-    Catalogues catalogues;
-    win32::MainWindow window{catalogues, win32::MainWindow::Options{false}};
-
-    Gui() {
-        bool created = window.create(SW_SHOWNORMAL);
-        EXPECT_TRUE(created) << "the window could not be created (no X display?)";
-        pumpFor();
-    }
-    HWND operator[](ControlId id) const { return window.control(id); }
-    std::u16string text(ControlId id) const { return textOf(window.control(id)); }
-};
-
-// Sets COBRANTH_DPI for the windows built while it lives.
-class DpiOverride {
-public:
-    explicit DpiOverride(const wchar_t* dpi) { SetEnvironmentVariableW(L"COBRANTH_DPI", dpi); }
-    ~DpiOverride() { SetEnvironmentVariableW(L"COBRANTH_DPI", nullptr); }
-};
 
 const wchar_t* expectedClass(ExpectedKind kind) {
     switch (kind) {
@@ -216,70 +196,6 @@ TEST(MainWindowCombos, ItemsCarryTheirValues) {
     EXPECT_EQ(c.operationCombo.selectedValue(), -1);
 }
 
-// ---- pool files ----------------------------------------------------------------
-
-struct Pool {
-    std::string id;
-    std::u16string caption;
-    std::vector<std::string> codes;
-};
-
-std::string tdxFile(const std::vector<Pool>& pools) {
-    std::string xml = "<?xml version=\"1.0\" encoding=\"gb18030\"?>\r\n<root><a><cells>";
-    for (const Pool& p : pools) {
-        xml += "<p id=\"" + p.id + "\" type=\"8\" text=\"" + gbk(p.caption) + "\">";
-        for (const std::string& code : p.codes) {
-            xml += "<stk setcode=\"0\" code=\"" + code +
-                   "\" indate=\"20240102\" intime=\"0930\" inprice=\"10.5\" income=\"0\" "
-                   "now=\"11\" rise=\"1\" volume=\"100\"/>";
-        }
-        xml += "</p>";
-    }
-    // A pool of another kind, never listed.
-    xml += "<p id=\"99\" type=\"1\" text=\"other\"/></cells></a></root>\r\n";
-    return xml;
-}
-
-std::string dzhFile(const std::vector<Pool>& pools) {
-    std::string xml = "<?xml version=\"1.0\" encoding=\"gb18030\"?>\r\n<root><cells>";
-    for (const Pool& p : pools) {
-        xml += "<p id=\"" + p.id + "\" type=\"200\" text=\"" + gbk(p.caption) + "\">";
-        for (const std::string& label : p.codes) {
-            xml += "<stk p=\"\" t=\"\" label=\"" + label + "\"/>";
-        }
-        xml += "</p>";
-    }
-    xml += "</cells></root>\r\n";
-    return xml;
-}
-
-std::u16string line(const std::string& id, const std::u16string& caption) {
-    return u"ID：" + std::u16string(id.begin(), id.end()) + u"\t状态池 " + caption;
-}
-
-std::u16string pathText(const std::filesystem::path& p) { return u16(p.wstring()); }
-
-class MainWindowWithFiles : public ::testing::Test {
-protected:
-    TempDir dir;
-    Gui gui;
-    MainWindowControls& c = gui.window.controls();
-
-    std::filesystem::path source =
-        dir.write("来源池.xml", tdxFile({{"1", u"短线", {"600000", "600036"}},
-                                         {"2", u"观察", {"000001"}},
-                                         {"3", u"长线", {}}}));
-    std::filesystem::path target =
-        dir.write("target.xml", tdxFile({{"7", u"目标一", {"000001", "000002", "000003"}},
-                                         {"8", u"目标二", {}},
-                                         {"9", u"目标三", {"300750"}}}));
-
-    void dropBoth() {
-        dropFiles(gui[ControlId::SourceList], {source});
-        dropFiles(gui[ControlId::TargetList], {target});
-    }
-};
-
 TEST_F(MainWindowWithFiles, DropsLoadTheirSideAndRejectOthers) {
     dropFiles(gui[ControlId::SourceList], {source});
     EXPECT_TRUE(gui.text(ControlId::SourceFileLabel) == pathText(source));
@@ -402,6 +318,74 @@ TEST_F(MainWindowWithFiles, ExecuteWithoutBothSelectionsOnlySaysSo) {
     EXPECT_TRUE(gui.text(ControlId::MessageLabel) == u"请 选中 两个表对应项！");
     EXPECT_TRUE(gui.text(ControlId::ExecuteButton) == u"执行");
     EXPECT_EQ(readBytes(target), before);
+}
+
+// A long path stays on one line with its middle left out, so the file name
+// is seen; the text itself, which the handlers read back, stays whole.
+TEST_F(MainWindowWithFiles, LongPathsKeepTheirFileNameInView) {
+    std::filesystem::path folder = dir.file(
+        "股票 数据 备份 2024 年 第一季度 一个很长的文件夹名字/另一个 很长的 子文件夹 名字 "
+        "用来 超出 标签 的 宽度");
+    std::filesystem::create_directories(folder);
+    std::filesystem::path deep = folder / std::filesystem::u8path("深处的来源池.xml");
+    writeBytes(deep, readBytes(source));
+    dropFiles(gui[ControlId::SourceList], {deep});
+    dropFiles(gui[ControlId::TargetList], {deep});
+
+    for (ControlId label : {ControlId::SourceFileLabel, ControlId::TargetFileLabel}) {
+        SCOPED_TRACE(controlSpec(label).role);
+        HWND h = gui[label];
+        EXPECT_NE(GetWindowLongPtrW(h, GWL_STYLE) & SS_PATHELLIPSIS, 0);
+        EXPECT_TRUE(textOf(h) == pathText(deep));
+        auto font = reinterpret_cast<HFONT>(SendMessageW(h, WM_GETFONT, 0, 0));
+        int lineHeight = win32::fontLineHeight(font);
+        ASSERT_GT(lineHeight, 0);
+        int rightmost = -1;
+        std::vector<bool> rows = paintedRows(h, &rightmost);
+        ASSERT_GT(static_cast<int>(rows.size()), lineHeight) << "room for a second line";
+        bool firstLine = false, below = false;
+        for (int y = 0; y < static_cast<int>(rows.size()); ++y)
+            (y < lineHeight ? firstLine : below) |= rows[y];
+        EXPECT_TRUE(firstLine);
+        EXPECT_FALSE(below) << "the path wrapped onto a second line";
+        // Fitted to the width: the text ends near the right edge.
+        RECT client{};
+        GetClientRect(h, &client);
+        EXPECT_GT(rightmost, client.right * 9 / 10);
+    }
+}
+
+// A pool line wider than its list makes the list scroll sideways, in the
+// font of the DPI in force; an emptied list has nothing to scroll.
+TEST_F(MainWindowWithFiles, WideLinesScrollSideways) {
+    std::u16string caption(60, u'宽');
+    auto wide = dir.write("wide.xml", tdxFile({{"1", u"短", {}}, {"2", caption, {}}}));
+    dropFiles(gui[ControlId::SourceList], {wide});
+    dropFiles(gui[ControlId::TargetList], {target});
+    HWND list = gui[ControlId::SourceList];
+    RECT client{};
+    GetClientRect(list, &client);
+    LRESULT extent = SendMessageW(list, LB_GETHORIZONTALEXTENT, 0, 0);
+    EXPECT_GT(extent, client.right);
+    EXPECT_NE(GetWindowLongPtrW(list, GWL_STYLE) & WS_HSCROLL, 0) << "a horizontal scroll bar";
+    SendMessageW(list, WM_HSCROLL, MAKEWPARAM(SB_RIGHT, 0), 0);
+    pumpFor(20);
+    EXPECT_GT(GetScrollPos(list, SB_HORZ), 0);
+    // The short lines of the other list need none.
+    HWND other = gui[ControlId::TargetList];
+    GetClientRect(other, &client);
+    EXPECT_LE(SendMessageW(other, LB_GETHORIZONTALEXTENT, 0, 0), client.right);
+    EXPECT_EQ(GetWindowLongPtrW(other, GWL_STYLE) & WS_HSCROLL, 0);
+
+    RECT suggested{40, 30, 40 + MulDiv(608, 144, 96), 30 + MulDiv(545, 144, 96)};
+    SendMessageW(gui.window.hwnd(), WM_DPICHANGED, MAKEWPARAM(144, 144),
+                 reinterpret_cast<LPARAM>(&suggested));
+    pumpFor();
+    EXPECT_NEAR(SendMessageW(list, LB_GETHORIZONTALEXTENT, 0, 0), extent * 3 / 2, extent / 10);
+
+    click(gui[ControlId::ClearButton]);
+    EXPECT_EQ(SendMessageW(list, LB_GETHORIZONTALEXTENT, 0, 0), 0);
+    EXPECT_EQ(GetWindowLongPtrW(list, GWL_STYLE) & WS_HSCROLL, 0);
 }
 
 TEST_F(MainWindowWithFiles, SwapExchangesTheSides) {

@@ -1,0 +1,174 @@
+// The keyboard as a new user meets it: Esc, Tab and Enter after and during a
+// run, Ctrl+Z and its tooltip. Keys go through the system's input queue
+// (SendInput), so they reach whatever really has the focus.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gui/GuiWindow.h"
+// After windows.h, which it needs.
+#include <commctrl.h>
+
+namespace cobranth::testing {
+namespace {
+
+class KeyboardTest : public MainWindowWithFiles {
+protected:
+    KeyboardTest() {
+        dropBoth();
+        clickListLine(gui[ControlId::SourceList], 0);
+        clickListLine(gui[ControlId::TargetList], 0);
+        bringToFront(gui.window.hwnd());
+    }
+    HWND execute() const { return gui[ControlId::ExecuteButton]; }
+};
+
+TEST_F(KeyboardTest, EscapeAfterExecuteClosesTheWindow) {
+    click(execute());
+    ASSERT_NE(readBytes(target).find("600036"), std::string::npos) << "the run was carried out";
+    // The button was disabled during the run; it has the focus again.
+    EXPECT_EQ(GetFocus(), execute());
+    HWND w = gui.window.hwnd();
+    sendKeys({VK_ESCAPE});
+    pumpFor();
+    EXPECT_FALSE(IsWindow(w));
+}
+
+TEST_F(KeyboardTest, TabMovesOnAfterExecute) {
+    click(execute());
+    ASSERT_EQ(GetFocus(), execute());
+    sendKeys({VK_TAB});
+    pumpFor();
+    // The headings are no tab stops: the source list is next.
+    EXPECT_EQ(GetFocus(), gui[ControlId::SourceList]);
+    sendKeys({VK_SHIFT, VK_TAB});
+    pumpFor();
+    EXPECT_EQ(GetFocus(), execute());
+}
+
+TEST_F(KeyboardTest, EnterOnAFocusedButtonPressesIt) {
+    SetFocus(execute());
+    pumpFor(20);
+    sendKeys({VK_RETURN});
+    pumpFor();
+    EXPECT_NE(readBytes(target).find("600036"), std::string::npos) << "the run was carried out";
+    EXPECT_TRUE(gui.text(ControlId::TargetCountLabel) == u"共有 2 支股票");
+    EXPECT_EQ(GetFocus(), execute());
+
+    // On another button it presses that one: 清空.
+    SetFocus(gui[ControlId::ClearButton]);
+    pumpFor(20);
+    sendKeys({VK_RETURN});
+    pumpFor();
+    EXPECT_EQ(listLines(gui[ControlId::SourceList]).size(), 0u);
+}
+
+TEST_F(KeyboardTest, CtrlZUndoesTheLastRun) {
+    std::string before = readBytes(target);
+    click(execute());
+    ASSERT_NE(readBytes(target), before);
+    sendKeys({VK_CONTROL, 'Z'});
+    pumpFor();
+    EXPECT_EQ(readBytes(target), before);
+    EXPECT_TRUE(gui.text(ControlId::MessageLabel) == u"已撤销上次执行");
+    EXPECT_TRUE(gui.text(ControlId::TargetCountLabel) == u"共有 3 支股票");
+
+    // From a list, too; with nothing left to undo it says so.
+    SetFocus(gui[ControlId::SourceList]);
+    pumpFor(20);
+    sendKeys({VK_CONTROL, 'Z'});
+    pumpFor();
+    EXPECT_TRUE(gui.text(ControlId::MessageLabel) == u"没有可撤销的执行");
+    EXPECT_EQ(readBytes(target), before);
+    // Z alone is no command.
+    gui.window.controls().messageLabel.setText(u"消息");
+    sendKeys({'Z'});
+    pumpFor();
+    EXPECT_TRUE(gui.text(ControlId::MessageLabel) == u"消息");
+}
+
+TEST(MainWindowTooltip, ExecuteTellsOfCtrlZWhenTheMouseRestsOnIt) {
+    Gui gui;
+    HWND tip = gui.window.tooltip();
+    ASSERT_NE(tip, nullptr);
+    HWND execute = gui[ControlId::ExecuteButton];
+    EXPECT_EQ(SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0), 1);
+    wchar_t text[80] = {};
+    TOOLINFOW tool{};
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;
+    tool.hwnd = gui.window.hwnd();
+    tool.uId = reinterpret_cast<UINT_PTR>(execute);
+    tool.lpszText = text;
+    SendMessageW(tip, TTM_GETTEXTW, 80, reinterpret_cast<LPARAM>(&tool));
+    EXPECT_TRUE(u16(text) == u"Ctrl+Z 撤销上次执行");
+
+    // The mouse comes to rest on the button: the tip shows.
+    bringToFront(gui.window.hwnd());
+    RECT r{};
+    GetWindowRect(execute, &r);
+    POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    SetCursorPos(centre.x, centre.y);
+    ScreenToClient(execute, &centre);
+    // One move, then rest: every move starts the tip's wait again.
+    SendMessageW(execute, WM_MOUSEMOVE, 0, MAKELPARAM(centre.x, centre.y));
+    for (int k = 0; k < 40 && !IsWindowVisible(tip); ++k) pumpFor(50);
+    EXPECT_TRUE(IsWindowVisible(tip));
+    EXPECT_TRUE(textOf(tip) == u"Ctrl+Z 撤销上次执行");
+
+    // It belongs to the window, also after the window went on top and back.
+    click(gui[ControlId::TopmostBox]);
+    EXPECT_TRUE(gui.window.isTopmost());
+    click(gui[ControlId::TopmostBox]);
+    EXPECT_FALSE(gui.window.isTopmost());
+    EXPECT_EQ(GetWindow(tip, GW_OWNER), gui.window.hwnd());
+}
+
+// A run long enough for a key to arrive while it works.
+class LongRunTest : public ::testing::Test {
+protected:
+    LongRunTest() {
+        std::vector<std::string> codes;
+        for (int k = 0; k < kMembers; ++k) codes.push_back(std::to_string(100000 + k));
+        source = dir.write("long-source.xml", tdxFile({{"1", u"大池", codes}}));
+        target = dir.write("long-target.xml", tdxFile({{"2", u"目标", {"000001"}}}));
+        dropFiles(gui[ControlId::SourceList], {source});
+        dropFiles(gui[ControlId::TargetList], {target});
+        clickListLine(gui[ControlId::SourceList], 0);
+        clickListLine(gui[ControlId::TargetList], 0);
+        bringToFront(gui.window.hwnd());
+    }
+    static constexpr int kMembers = 60000;
+    TempDir dir;
+    Gui gui;
+    std::filesystem::path source, target;
+};
+
+TEST_F(LongRunTest, EscapeDuringARunClosesTheWindowWhenTheRunReturns) {
+    HWND w = gui.window.hwnd();
+    HWND execute = gui[ControlId::ExecuteButton];
+    // Pressed once the run is at work (its button disabled), as a user would.
+    std::atomic<bool> pressed{false};
+    std::thread user([&] {
+        for (int k = 0; k < 2000 && IsWindowEnabled(execute); ++k) Sleep(1);
+        if (IsWindow(execute) && !IsWindowEnabled(execute)) {
+            sendKeys({VK_ESCAPE});
+            pressed = true;
+        }
+    });
+    ULONGLONG started = GetTickCount64();
+    SendMessageW(execute, BM_CLICK, 0, 0);  // returns when the run does
+    ULONGLONG took = GetTickCount64() - started;
+    user.join();
+    ASSERT_TRUE(pressed) << "the run ended before the key was sent (" << took << " ms)";
+    // Closed by the run's end, not by a later pump.
+    EXPECT_FALSE(IsWindow(w)) << "run took " << took << " ms";
+    EXPECT_EQ(gui.window.hwnd(), nullptr);
+    // And the run was carried out to its save first.
+    EXPECT_NE(readBytes(target).find("159999"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace cobranth::testing
