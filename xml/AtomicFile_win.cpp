@@ -252,18 +252,32 @@ bool findNewDestination(const fs::path& target, Destination& found) {
 }
 
 bool findDestination(const fs::path& target, Destination& found, FileError* error) {
-    const DWORD own = GetFileAttributesW(target.c_str());  // a link's own, on Windows
-    if (own == INVALID_FILE_ATTRIBUTES) {
+    for (int tries = 0;; ++tries) {
+        const DWORD own = GetFileAttributesW(target.c_str());  // a link's own, on Windows
+        if (own == INVALID_FILE_ATTRIBUTES) {
+            const DWORD code = GetLastError();
+            if (code == ERROR_FILE_NOT_FOUND) return findNewDestination(target, found);
+            return failWith(error, code, FileFailure::WriteFailed, "cannot reach", target);
+        }
+        const bool link = (own & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        Handle handle(openAttributes(target.c_str()));  // follows links
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (handle.valid() && GetFileInformationByHandle(handle.get(), &info)) {
+            std::wstring real = finalPathOf(handle.get());
+            if (real.empty() && link)
+                return failBecause(error, FileFailure::WriteFailed, "cannot save", target,
+                                   "cannot tell which file the link leads to");
+            found.file = real.empty() ? target : fs::path(real);
+            found.exists = true;
+            found.attributes = info.dwFileAttributes;
+            return true;
+        }
         const DWORD code = GetLastError();
-        if (code == ERROR_FILE_NOT_FOUND) return findNewDestination(target, found);
-        return failWith(error, code, FileFailure::WriteFailed, "cannot reach", target);
-    }
-    const bool link = (own & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-    Handle handle(openAttributes(target.c_str()));  // follows links
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!handle.valid() || !GetFileInformationByHandle(handle.get(), &info)) {
-        const DWORD code = GetLastError();
-        if (link && (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND))
+        const bool missing = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+        // Gone between the two looks (another writer's swap, which under Wine
+        // is two renames): look again.
+        if (missing && !link && tries < 3) continue;
+        if (missing && link)
             return failBecause(error, FileFailure::NotFound, "cannot save", target,
                                "it is a symbolic link to a file that does not exist",
                                systemMessage(code, 0));
@@ -272,14 +286,6 @@ bool findDestination(const fs::path& target, Destination& found, FileError* erro
                                "its symbolic links form a loop", systemMessage(code, 0));
         return failWith(error, code, FileFailure::WriteFailed, "cannot reach", target);
     }
-    std::wstring real = finalPathOf(handle.get());
-    if (real.empty() && link)
-        return failBecause(error, FileFailure::WriteFailed, "cannot save", target,
-                           "cannot tell which file the link leads to");
-    found.file = real.empty() ? target : fs::path(real);
-    found.exists = true;
-    found.attributes = info.dwFileAttributes;
-    return true;
 }
 
 bool checkWritable(const Destination& found, const fs::path& target, FileError* error) {
@@ -436,15 +442,19 @@ DWORD replaceExisting(const fs::path& file, const fs::path& temp) {
         return ERROR_SUCCESS;
     }
     error = GetLastError();
-    if (MoveFileExW(backup.c_str(), file.c_str(), MOVEFILE_WRITE_THROUGH)) return error;
-    const DWORD restore = GetLastError();
-    if (restore == ERROR_ALREADY_EXISTS || restore == ERROR_FILE_EXISTS) {
-        // Another writer's whole file took the free name in between: it has
-        // replaced the original, whose copy here is stale. Try again over it.
+    // Another writer's whole file took the free name in between (under Wine,
+    // whose ReplaceFileW is two renames, writers into one file meet here).
+    const bool raced = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
+    if (!MoveFileExW(backup.c_str(), file.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        const DWORD restore = GetLastError();
+        if (restore != ERROR_ALREADY_EXISTS && restore != ERROR_FILE_EXISTS)
+            return error;  // the original stays whole under the backup name
+        // That writer's file replaced the original, whose copy here is stale.
         DeleteFileW(backup.c_str());
-        return ERROR_SHARING_VIOLATION;
     }
-    return error;  // the original stays whole under the backup name
+    // Both ways the name holds a whole file again: try again over it, as the
+    // later of two writers.
+    return raced ? ERROR_SHARING_VIOLATION : error;
 }
 
 // ReplaceFileW keeps these on Windows but not under Wine; set them again where
@@ -472,7 +482,8 @@ bool install(Destination& destination, Temporary& temp, const fs::path& target,
             return failChanged(error, target);
         if (code == ERROR_SUCCESS && destination.exists) {
             code = replaceExisting(destination.file, temp.path);
-            // Gone since we looked: then it is a new file after all.
+            // Gone since we looked: then it is a new file after all. (Back
+            // already: another writer's swap was half done; wait for it.)
             if (code == ERROR_FILE_NOT_FOUND &&
                 GetFileAttributesW(destination.file.c_str()) == INVALID_FILE_ATTRIBUTES) {
                 destination.exists = false;
@@ -489,7 +500,7 @@ bool install(Destination& destination, Temporary& temp, const fs::path& target,
             if (destination.exists) restoreAttributes(destination.file, destination.attributes);
             return true;
         }
-        if (!isSharingError(code) || Clock::now() >= deadline)
+        if (!(isSharingError(code) || code == ERROR_FILE_NOT_FOUND) || Clock::now() >= deadline)
             return failWith(error, code, FileFailure::WriteFailed, "cannot replace", target);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }

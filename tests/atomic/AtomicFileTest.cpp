@@ -15,7 +15,6 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -24,6 +23,7 @@ namespace cobranth {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::failureName;
 using testing::leftovers;
 using testing::TempDir;
 
@@ -58,7 +58,9 @@ TEST(AtomicWrite, FailsWithAReasonWhenTheFolderIsMissingOrTheTargetIsAFolder) {
     fs::path inMissing = dir.file("missing/pool.xml");
     FileError reason;
     EXPECT_FALSE(writeFileAtomically(inMissing, "x", &reason));
+    EXPECT_STREQ(failureName(reason.failure), "NotFound");
     EXPECT_NE(reason.reason.find("pool.xml"), std::string::npos) << reason.reason;
+    EXPECT_FALSE(reason.systemText.empty());
     EXPECT_FALSE(fs::exists(dir.file("missing")));
 
     fs::path folder = dir.file("pool.xml");
@@ -66,7 +68,8 @@ TEST(AtomicWrite, FailsWithAReasonWhenTheFolderIsMissingOrTheTargetIsAFolder) {
     testing::writeBytes(folder / "inner", "kept");
     reason = {};
     EXPECT_FALSE(writeFileAtomically(folder, "x", &reason));
-    EXPECT_FALSE(reason.reason.empty());
+    EXPECT_STREQ(failureName(reason.failure), "NotAFile");
+    EXPECT_NE(reason.reason.find("pool.xml"), std::string::npos) << reason.reason;
     EXPECT_TRUE(fs::is_directory(folder));
     EXPECT_EQ(testing::readBytes(folder / "inner"), "kept");
     EXPECT_EQ(leftovers(dir.path()), std::vector<std::string>{});
@@ -84,12 +87,27 @@ TEST(ReadWholeFile, ReadsEveryByteAndRefusesWhatIsNoRegularFile) {
     ASSERT_TRUE(readWholeFile(dir.write("empty.xml", ""), content));
     EXPECT_EQ(content, "");
 
-    for (const fs::path& bad : {dir.file("missing.xml"), dir.path()}) {
+    fs::create_directory(dir.file("folder.xml"));
+    const struct {
+        fs::path file;
+        FileFailure failure;
+    } bad[] = {
+        {dir.file("missing.xml"), FileFailure::NotFound},
+        {dir.file("no/such/folder.xml"), FileFailure::NotFound},
+        {dir.file("folder.xml"), FileFailure::NotAFile},
+    };
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.file.u8string());
         content = "kept";
         reason = {};
-        EXPECT_FALSE(readWholeFile(bad, content, &reason));
+        FileStamp stamp;
+        stamp.valid = true;
+        EXPECT_FALSE(readWholeFile(c.file, content, &reason, &stamp));
         EXPECT_EQ(content, "kept");
-        EXPECT_FALSE(reason.reason.empty());
+        EXPECT_STREQ(failureName(reason.failure), failureName(c.failure));
+        EXPECT_NE(reason.reason.find(c.file.filename().u8string()), std::string::npos)
+            << reason.reason;
+        EXPECT_FALSE(stamp.valid);
     }
     EXPECT_FALSE(readWholeFile(dir.file("missing.xml"), content));  // reason is optional
 }
@@ -106,31 +124,10 @@ TEST(AtomicWrite, KeepsThePermissionBitsOfTheFileItReplaces) {
     EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
 
-// A small tmpfs mounted inside a TempDir for one test; needs root (or the
-// capability to mount). Unmounted when the test ends, pass or fail.
-class ScopedTmpfs {
-public:
-    ScopedTmpfs(const fs::path& where, const char* options) : where_(where) {
-        fs::create_directory(where_);
-        mounted_ = mount("tmpfs", where_.c_str(), "tmpfs", 0, options) == 0;
-    }
-    ~ScopedTmpfs() {
-        if (mounted_ && umount(where_.c_str()) != 0) umount2(where_.c_str(), MNT_DETACH);
-    }
-    bool mounted() const { return mounted_; }
-    bool remountReadOnly() {
-        return mount("tmpfs", where_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-    }
-
-private:
-    fs::path where_;
-    bool mounted_ = false;
-};
-
 TEST(AtomicWriteFailure, ReadOnlyFolderLeavesTheTargetAsItWas) {
     TempDir dir;
     fs::path folder = dir.file("ro");
-    std::optional<ScopedTmpfs> mount;
+    std::optional<testing::ScopedTmpfs> mount;
     if (geteuid() == 0) {
         // Permission bits do not stop root; only a read-only mount does.
         mount.emplace(folder, "size=1m");
@@ -148,6 +145,9 @@ TEST(AtomicWriteFailure, ReadOnlyFolderLeavesTheTargetAsItWas) {
 
     FileError reason;
     EXPECT_FALSE(writeFileAtomically(target, "<cells>new</cells>", &reason));
+    // A read-only mount is the file's own state; a folder we may not write is
+    // a missing permission.
+    EXPECT_STREQ(failureName(reason.failure), mount ? "ReadOnly" : "AccessDenied");
     EXPECT_NE(reason.reason.find("pool.xml"), std::string::npos) << reason.reason;
     EXPECT_EQ(testing::readBytes(target), "<cells>old</cells>");
     EXPECT_EQ(leftovers(folder), std::vector<std::string>{});
@@ -157,7 +157,7 @@ TEST(AtomicWriteFailure, ReadOnlyFolderLeavesTheTargetAsItWas) {
 TEST(AtomicWriteFailure, FullFileSystemLeavesTheTargetAsItWas) {
     TempDir dir;
     fs::path folder = dir.file("tiny");
-    ScopedTmpfs mount(folder, "size=64k");
+    testing::ScopedTmpfs mount(folder, "size=64k");
     if (!mount.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
     fs::path target = folder / "pool.xml";
     const std::string old = testing::patterned(20000, 'o');
@@ -169,7 +169,9 @@ TEST(AtomicWriteFailure, FullFileSystemLeavesTheTargetAsItWas) {
         SCOPED_TRACE(size);
         FileError reason;
         EXPECT_FALSE(writeFileAtomically(target, testing::patterned(size, 'n'), &reason));
+        EXPECT_STREQ(failureName(reason.failure), "DiskFull");
         EXPECT_NE(reason.reason.find("pool.xml"), std::string::npos) << reason.reason;
+        EXPECT_FALSE(reason.systemText.empty());
         EXPECT_TRUE(testing::readBytes(target) == old);
         EXPECT_EQ(leftovers(folder), std::vector<std::string>{});
     }
@@ -191,7 +193,15 @@ TEST(AtomicWriteFailure, FileHeldOpenWithoutSharingFailsAfterTheRetries) {
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     FileError reason;
     EXPECT_FALSE(writeFileAtomically(target, "new", &reason));
+    EXPECT_STREQ(failureName(reason.failure), "Busy");
     EXPECT_NE(reason.reason.find("pool.xml"), std::string::npos) << reason.reason;
+    EXPECT_FALSE(reason.systemText.empty());
+    // And a read through it fails the same way, at once.
+    std::string content = "kept";
+    reason = {};
+    EXPECT_FALSE(readWholeFile(target, content, &reason));
+    EXPECT_STREQ(failureName(reason.failure), "Busy");
+    EXPECT_EQ(content, "kept");
     CloseHandle(holder);
     EXPECT_EQ(testing::readBytes(target), "old");
     EXPECT_EQ(leftovers(dir.path()), std::vector<std::string>{});
@@ -219,6 +229,7 @@ TEST(AtomicWriteFailure, ReadOnlyFileFailsAndKeepsItsAttribute) {
     ASSERT_TRUE(SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY));
     FileError reason;
     EXPECT_FALSE(writeFileAtomically(target, "new", &reason));
+    EXPECT_STREQ(failureName(reason.failure), "ReadOnly");
     EXPECT_NE(reason.reason.find("pool.xml"), std::string::npos) << reason.reason;
     EXPECT_NE(GetFileAttributesW(target.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
     SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
