@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "text/XmlEncoding.h"
@@ -66,11 +67,27 @@ bool failWhole(Impl& d, XmlStatus status, std::string reason) {
     return false;
 }
 
+// The line of byte `offset` of `bytes`, from 1. Line feeds are counted in
+// the encoding's own units: in UTF-16 a 0x0A byte may be half of another
+// character (U+4E0A is 0A 4E), in the ASCII-based encodings it never is.
+std::size_t lineAt(std::string_view bytes, std::size_t offset, std::string_view encoding) {
+    const std::size_t upTo = std::min(offset, bytes.size());
+    const bool little = encoding == "UTF-16LE";
+    if (!little && encoding != "UTF-16BE")
+        return 1 + static_cast<std::size_t>(std::count(bytes.begin(), bytes.begin() + upTo, '\n'));
+    std::size_t line = 1;
+    for (std::size_t p = 0; p + 1 < upTo; p += 2) {
+        const char low = little ? bytes[p] : bytes[p + 1];
+        const char high = little ? bytes[p + 1] : bytes[p];
+        line += low == '\n' && high == '\0';
+    }
+    return line;
+}
+
 // A failure at a byte of the held bytes: its offset and line go with the reason.
-bool failAt(Impl& d, XmlStatus status, std::size_t offset, std::string reason) {
-    const std::size_t upTo = std::min(offset, d.held.size());
-    const std::size_t line =
-        1 + static_cast<std::size_t>(std::count(d.held.begin(), d.held.begin() + upTo, '\n'));
+bool failAt(Impl& d, XmlStatus status, std::size_t offset, std::string reason,
+            std::string_view encoding = {}) {
+    const std::size_t line = lineAt(d.held, offset, encoding);
     d.reset();
     d.error = XmlError{};
     d.error.status = status;
@@ -94,11 +111,14 @@ bool parseHeld(Impl& d) {
         return false;
     }
     if (encoding.fate == text::XmlBytesFate::Invalid) {
-        failAt(d, XmlStatus::BadEncoding, encoding.offset, encoding.reason);
+        failAt(d, XmlStatus::BadEncoding, encoding.offset, encoding.reason, encoding.encoding);
         d.error.encoding = encoding.encoding;
         return false;
     }
-    if (d.held.size() > kMaxFileBytes) return failWhole(d, XmlStatus::TooLarge, "file too large");
+    if (d.held.size() > kMaxFileBytes)
+        return failWhole(d, XmlStatus::TooLarge,
+                         "converted to GB18030 the file is over the size limit of " +
+                             std::to_string(kMaxFileBytes) + " bytes");
     xml::ParseFailure failure;
     if (!xml::parseTree(d, failure))
         return failAt(d, failure.status, failure.offset, failure.reason);
@@ -121,7 +141,10 @@ bool openFrom(Impl& d, const std::filesystem::path* file, std::string_view bytes
             }
         } else {
             if (bytes.size() > kMaxFileBytes)
-                return failWhole(d, XmlStatus::TooLarge, "input too large");
+                return failWhole(d, XmlStatus::TooLarge,
+                                 "input of " + std::to_string(bytes.size()) +
+                                     " bytes is over the size limit of " +
+                                     std::to_string(kMaxFileBytes));
             d.held.assign(bytes.data(), bytes.size());
         }
         if (!parseHeld(d)) return false;
@@ -197,6 +220,10 @@ bool XmlDocument::open(const std::filesystem::path& file) { return openFrom(*imp
 
 bool XmlDocument::openBytes(std::string_view bytes) { return openFrom(*impl_, nullptr, bytes); }
 
+std::uint64_t XmlDocument::savedSize(const SaveOptions& options) const {
+    return xml::savedSize(*impl_, options);
+}
+
 bool XmlDocument::serialise(ByteSink& sink, const SaveOptions& options) const {
     try {
         if (!impl_->loaded) return false;
@@ -211,13 +238,19 @@ bool XmlDocument::serialise(ByteSink& sink, const SaveOptions& options) const {
     }
 }
 
-// Sized first, so the bytes are built in one piece of exactly their size.
+// Sized first, so a save over the limit fails before anything is built, and
+// the bytes are built in one piece of exactly their size.
 bool XmlDocument::save(const std::filesystem::path& file, const SaveOptions& options) {
     Impl& d = *impl_;
     d.error = XmlError{};
     try {
         if (!d.loaded) return failSave(d, XmlStatus::NothingToSave, "no document to save");
-        const std::uint64_t size = xml::savedSize(d, options);
+        const std::uint64_t size = xml::savedSize(d, options, kMaxFileBytes);
+        if (size > kMaxFileBytes)
+            return failSave(d, XmlStatus::TooLarge,
+                            "the saved form of " + file.u8string() +
+                                " would be over the size limit of " +
+                                std::to_string(kMaxFileBytes) + " bytes");
         // Kept as a string only when the caller wants the bytes: that costs a fill.
         std::string kept;
         std::unique_ptr<char[]> buffer;

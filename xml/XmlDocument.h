@@ -107,6 +107,10 @@ public:
     bool save(const std::filesystem::path& file, const SaveOptions& options = {});
     // The bytes `save` would write. False, nothing written, if the document is empty.
     bool serialise(ByteSink& sink, const SaveOptions& options = {}) const;
+    // How many bytes serialise and save would write, counted without building
+    // them (one pass over the elements); 0 if the document is empty. A save
+    // over kMaxFileBytes fails with TooLarge before anything is built.
+    std::uint64_t savedSize(const SaveOptions& options = {}) const;
     // Drops the tree and unsaved changes. False if no tree was held.
     bool close();
     bool isOpen() const;

@@ -196,7 +196,7 @@ bool Parser::textRun() {
         std::any_of(s_ + first, s_ + lastEnd, [](char c) { return (classOf(c) & kTextMark) != 0; });
     bool mended;
     if (mend && !held(first, lastEnd, false, text, mended))
-        return fail(XmlStatus::TooLarge, first, "file too large");
+        return fail(XmlStatus::TooLarge, first, "mended text passes the size limit");
     return true;
 }
 
@@ -275,7 +275,7 @@ bool Parser::startTag() {
         if (k >= n_) return fail(XmlStatus::Unterminated, i, "unterminated tag");
         return fail(XmlStatus::BadMarkup, i, "malformed tag");
     }
-    if (tree_.nodes.size() >= kNone - 1) return fail(XmlStatus::BadMarkup, i, "too many elements");
+    if (tree_.nodes.size() >= kNone - 1) return fail(XmlStatus::TooLarge, i, "too many elements");
     const auto id = static_cast<std::uint32_t>(tree_.nodes.size());
     Node& node = tree_.nodes.emplace_back();
     node.name = Span{static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(k - a)};
@@ -346,7 +346,7 @@ bool Parser::attributes(std::uint32_t id, std::size_t tagStart, std::size_t& k, 
         Span value{static_cast<std::uint32_t>(va), static_cast<std::uint32_t>(ve - va)};
         bool mended = false;
         if (mend && !held(va, ve, true, value, mended))
-            return fail(XmlStatus::TooLarge, va, "file too large");
+            return fail(XmlStatus::TooLarge, va, "mended value passes the size limit");
         inRun = inRun && !mended && na == savedEnd + 1 && s_[savedEnd] == ' ' && va == ne + 2 &&
                 s_[quoteAt] == '"';
         if (inRun) {

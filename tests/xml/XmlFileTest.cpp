@@ -70,6 +70,21 @@ TEST(XmlFileTest, OpenFailuresLeaveTheDocumentEmpty) {
     }
 }
 
+// A sparse file one byte over the limit: refused from its size, before any of
+// it is read, so the test costs no disk and no memory.
+TEST(XmlFileTest, FileOverTheSizeLimitIsRefusedBeforeItIsRead) {
+    TempDir dir;
+    const fs::path file = dir.write("huge.xml", "<r>");
+    fs::resize_file(file, static_cast<std::uintmax_t>(kMaxFileBytes) + 1);
+    XmlDocument doc;
+    ASSERT_TRUE(doc.openBytes(kPool));
+    EXPECT_FALSE(doc.open(file));
+    EXPECT_EQ(doc.lastError().status, XmlStatus::TooLarge) << doc.lastError().reason;
+    EXPECT_FALSE(doc.lastError().reason.empty());
+    EXPECT_EQ(doc.lastError().line, 0u);
+    expectEmpty(doc);
+}
+
 TEST(XmlFileTest, OpenSaveReopenUnderAChineseName) {
     TempDir dir;
     // 状态池.xml, named in UTF-8 for the path.

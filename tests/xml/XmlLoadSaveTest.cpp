@@ -2,8 +2,10 @@
 // failure status out.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "xml/XmlDocument.h"
@@ -109,8 +111,10 @@ const SaveCase kSaveCases[] = {
     {"stray lead byte before a tag", "<a>x\xB0<b/></a>", "\r\n<a>x\xB0\r\n\t<b/>\r\n</a>"},
     {"stray lead byte before spaces", "<a> \xB0 \r\n</a>", "\r\n<a>\xB0</a>"},
     {"stray lead byte ending a name", "<a\xB0 x=\"1\"></a\xB0>", "\r\n<a\xB0 x=\"1\"/>"},
-    {"undeclared UTF-8 bytes held", "<a x=\"\xE4\xB8\xAD\">\xE6\x96\x87</a>",
-     "\r\n<a x=\"\xE4\xB8\xAD\">\xE6\x96\x87</a>"},
+    // Undeclared bytes that GBK reads are held, whatever else could read them
+    // (here UTF-8: 中文 and é).
+    {"undeclared bytes GBK reads held", "<a x=\"\xE4\xB8\xAD\xE6\x96\x87\">\xC3\xA9</a>",
+     "\r\n<a x=\"\xE4\xB8\xAD\xE6\x96\x87\">\xC3\xA9</a>"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Documents, SavedForm, ::testing::ValuesIn(kSaveCases));
@@ -214,6 +218,80 @@ TEST(OpenFailure, ReasonNamesTheTagsAndTheOffset) {
 
     EXPECT_FALSE(doc.openBytes("<a><b>"));
     EXPECT_EQ(doc.lastError().reason, "element <b> is not closed at byte 6");
+}
+
+// UTF-16 little-endian bytes of `units`.
+std::string utf16le(std::u16string_view units) {
+    std::string out;
+    for (char16_t u : units) {
+        out.push_back(static_cast<char>(u & 0xFF));
+        out.push_back(static_cast<char>(u >> 8));
+    }
+    return out;
+}
+
+struct LineCase {
+    const char* what;
+    std::string input;
+    XmlStatus status;
+    std::size_t line;
+};
+
+TEST(OpenFailure, LineOfTheFailure) {
+    const LineCase cases[] = {
+        {"first line", "<a></b>", XmlStatus::MismatchedTag, 1},
+        {"LF lines", "<a>\n<b>\n</a>", XmlStatus::MismatchedTag, 3},
+        {"CR LF lines", "<r>\r\n\t<s x='1'\r\n y=2/>", XmlStatus::BadMarkup, 3},
+        {"CR alone ends no line", "<r>\r<b>\r</r>", XmlStatus::MismatchedTag, 1},
+        {"at the end", "<a>\n\n", XmlStatus::UnclosedTag, 3},
+        {"line feeds inside a value count", "<a x=\"\xB0\x40\n\">\n\xB0\x5C</b>",
+         XmlStatus::MismatchedTag, 3},
+        {"text before the root", "\n x<a/>", XmlStatus::BadMarkup, 2},
+        // 上 (U+4E0A) is 0A 4E: half of it is no line feed.
+        {"UTF-16 counts its own line feeds", "\xFF\xFE" + utf16le(u"<a>\u4E0A\n<b>\xD800</b></a>"),
+         XmlStatus::BadEncoding, 2},
+    };
+    for (const LineCase& c : cases) {
+        XmlDocument doc;
+        EXPECT_FALSE(doc.openBytes(c.input)) << c.what;
+        EXPECT_EQ(doc.lastError().status, c.status) << c.what << ": " << doc.lastError().reason;
+        EXPECT_EQ(doc.lastError().line, c.line) << c.what;
+    }
+    // Failures before any byte is parsed have no line.
+    XmlDocument doc;
+    EXPECT_FALSE(doc.open("no such file.xml"));
+    EXPECT_EQ(doc.lastError().line, 0u);
+    EXPECT_FALSE(doc.save("never.xml"));
+    EXPECT_EQ(doc.lastError().line, 0u);
+}
+
+TEST(OpenFailure, EveryStatusHasItsOwnName) {
+    const std::pair<XmlStatus, const char*> kAll[] = {
+        {XmlStatus::Ok, "Ok"},
+        {XmlStatus::FileNotFound, "FileNotFound"},
+        {XmlStatus::NotAFile, "NotAFile"},
+        {XmlStatus::ReadFailed, "ReadFailed"},
+        {XmlStatus::TooLarge, "TooLarge"},
+        {XmlStatus::OutOfMemory, "OutOfMemory"},
+        {XmlStatus::UnsupportedEncoding, "UnsupportedEncoding"},
+        {XmlStatus::BadEncoding, "BadEncoding"},
+        {XmlStatus::NoRoot, "NoRoot"},
+        {XmlStatus::BadMarkup, "BadMarkup"},
+        {XmlStatus::Unterminated, "Unterminated"},
+        {XmlStatus::UnclosedTag, "UnclosedTag"},
+        {XmlStatus::MismatchedTag, "MismatchedTag"},
+        {XmlStatus::ContentAfterRoot, "ContentAfterRoot"},
+        {XmlStatus::NothingToSave, "NothingToSave"},
+        {XmlStatus::ReadOnly, "ReadOnly"},
+        {XmlStatus::AccessDenied, "AccessDenied"},
+        {XmlStatus::Busy, "Busy"},
+        {XmlStatus::DiskFull, "DiskFull"},
+        {XmlStatus::Changed, "Changed"},
+        {XmlStatus::WriteFailed, "WriteFailed"},
+    };
+    for (const auto& [status, name] : kAll) EXPECT_STREQ(statusName(status), name);
+    EXPECT_EQ(static_cast<int>(XmlStatus::WriteFailed) + 1, static_cast<int>(std::size(kAll)))
+        << "a status without a name here";
 }
 
 TEST(OpenFailure, EveryTruncationOfADocumentFails) {
