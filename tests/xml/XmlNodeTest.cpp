@@ -1,0 +1,398 @@
+// The resolved-element calls the merge loops are built on: what they reach,
+// what a null or deleted element answers, handles across inserts and
+// deletes, one-pass deletes, copies that keep references, file stamps.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/TestFiles.h"
+#include "xml/XmlDocument.h"
+#include "xml/XmlTestSupport.h"
+
+namespace cobranth {
+namespace {
+
+using testing::kDecl;
+using testing::serialised;
+
+// Every element carries its id; 癅 (B0 40) ends in a byte that reads as '@'.
+const char kTree[] =
+    "<root id=\"r\">"
+    "<a id=\"1\"/>"
+    "<b id=\"2\"><c id=\"3\"/><c id=\"3b\"/></b>"
+    "<\xB0\x40 id=\"4\"><x id=\"5\"/></\xB0\x40>"
+    "</root>";
+
+std::string idOf(const XmlDocument& doc, XmlNode node) {
+    std::string id = "<none>";
+    doc.getAttribute(node, "id", id);
+    return id;
+}
+
+struct NodeCase {
+    const char* what;
+    std::function<XmlNode(XmlDocument&)> pick;
+    const char* id;  // nullptr: the pick names no element in the tree
+    int children;
+    const char* name;
+    bool stale = false;  // a handle to an element that is gone: not null, yet nothing
+};
+
+class NodeCalls : public ::testing::TestWithParam<NodeCase> {};
+
+TEST_P(NodeCalls, ReachOrGiveFailureValues) {
+    const NodeCase& c = GetParam();
+    XmlDocument doc;
+    ASSERT_TRUE(doc.openBytes(kTree));
+    const XmlNode node = c.pick(doc);
+    EXPECT_EQ(static_cast<bool>(node), c.id != nullptr || c.stale) << c.what;
+    EXPECT_EQ(doc.childCount(node), c.children) << c.what;
+    EXPECT_EQ(doc.elementName(node), c.name) << c.what;
+    std::string id = "untouched";
+    EXPECT_EQ(doc.getAttribute(node, "id", id), c.id != nullptr) << c.what;
+    EXPECT_EQ(id, c.id ? c.id : "untouched") << c.what;
+    if (c.children > 0) {
+        EXPECT_TRUE(doc.child(node, c.children)) << c.what;
+    }
+    EXPECT_FALSE(doc.child(node, c.children + 1)) << c.what;
+    EXPECT_FALSE(doc.child(node, 0)) << c.what;
+    EXPECT_FALSE(doc.child(node, -1)) << c.what;
+    if (!c.id) {
+        // Edits through a node that is not there change nothing.
+        const std::string before = serialised(doc);
+        EXPECT_FALSE(doc.setAttribute(node, "k", "v")) << c.what;
+        EXPECT_FALSE(doc.insertChild(node, "k", "")) << c.what;
+        EXPECT_FALSE(doc.copyAttribute(node, doc, doc.find("@1"), "id")) << c.what;
+        EXPECT_EQ(doc.deleteMarkedChildren(node, {1, 1, 1}), 0) << c.what;
+        EXPECT_EQ(serialised(doc), before) << c.what;
+    }
+}
+
+XmlNode deletedNode(XmlDocument& doc, const char* path, const char* deletePath) {
+    const XmlNode node = doc.find(path);
+    EXPECT_TRUE(doc.deleteElement(deletePath));
+    return node;
+}
+
+const NodeCase kNodeCases[] = {
+    {"root by position", [](XmlDocument& d) { return d.find("@1"); }, "r", 3, "root"},
+    {"root by name", [](XmlDocument& d) { return d.find("root/"); }, "r", 3, "root"},
+    {"child of a found node", [](XmlDocument& d) { return d.child(d.find("@1"), 2); }, "2", 2, "b"},
+    {"two steps of child", [](XmlDocument& d) { return d.child(d.child(d.find("@1"), 2), 2); },
+     "3b", 0, "c"},
+    {"GBK name", [](XmlDocument& d) { return d.find("@1/\xB0\x40"); }, "4", 1, "\xB0\x40"},
+    {"last child", [](XmlDocument& d) { return d.child(d.find("@1"), 3); }, "4", 1, "\xB0\x40"},
+    {"path past the last child", [](XmlDocument& d) { return d.find("@1/@4"); }, nullptr, 0, ""},
+    {"empty path", [](XmlDocument& d) { return d.find(""); }, nullptr, 0, ""},
+    {"position past the last child", [](XmlDocument& d) { return d.child(d.find("@1"), 4); },
+     nullptr, 0, ""},
+    {"position 0", [](XmlDocument& d) { return d.child(d.find("@1"), 0); }, nullptr, 0, ""},
+    {"child of a leaf", [](XmlDocument& d) { return d.child(d.find("@1/@1"), 1); }, nullptr, 0, ""},
+    {"child of null", [](XmlDocument& d) { return d.child(XmlNode(), 1); }, nullptr, 0, ""},
+    {"null", [](XmlDocument&) { return XmlNode(); }, nullptr, 0, ""},
+    {"deleted", [](XmlDocument& d) { return deletedNode(d, "@1/@2", "@1/@2"); }, nullptr, 0, "", true},
+    {"inside a deleted subtree", [](XmlDocument& d) { return deletedNode(d, "@1/@2/@2", "@1/b"); },
+     nullptr, 0, "", true},
+    {"deleted by marks",
+     [](XmlDocument& d) {
+         const XmlNode node = d.find("@1/@3/@1");
+         EXPECT_EQ(d.deleteMarkedChildren(d.find("@1/@3"), {1}), 1);
+         return node;
+     },
+     nullptr, 0, "", true},
+    {"of a closed document",
+     [](XmlDocument& d) {
+         const XmlNode node = d.find("@1/@2");
+         d.close();
+         return node;
+     },
+     nullptr, 0, "", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Tree, NodeCalls, ::testing::ValuesIn(kNodeCases));
+
+TEST(NodeCalls, SiblingsOfADeletedElementStayReachable) {
+    XmlDocument doc;
+    ASSERT_TRUE(doc.openBytes(kTree));
+    const XmlNode root = doc.find("@1");
+    const XmlNode last = doc.child(root, 3);
+    ASSERT_TRUE(doc.deleteElement("@1/@1"));
+    EXPECT_EQ(doc.childCount(root), 2);
+    EXPECT_EQ(doc.child(root, 2), last);
+    EXPECT_EQ(idOf(doc, doc.child(doc.child(root, 1), 2)), "3b");
+}
+
+TEST(InsertChild, ReturnsTheNewElementThatLaterCallsReach) {
+    XmlDocument doc;
+    ASSERT_TRUE(doc.openBytes(kTree));
+    const XmlNode root = doc.find("@1");
+    const XmlNode added = doc.insertChild(root, "stk", "t & <u>");
+    ASSERT_TRUE(added);
+    EXPECT_EQ(doc.childCount(root), 4);
+    EXPECT_EQ(doc.child(root, 4), added);
+    EXPECT_EQ(doc.find("@1/@4"), added);
+    EXPECT_EQ(doc.find("@1/stk"), added);
+    EXPECT_EQ(doc.elementName(added), "stk");
+    EXPECT_EQ(doc.childCount(added), 0);
+    EXPECT_TRUE(doc.setAttribute(added, "code", "600000"));
+    EXPECT_FALSE(doc.setAttribute(added, "code", "again"));
+    const XmlNode inner = doc.insertChild(added, "\xD7\xB4\xCC\xAC", "");
+    ASSERT_TRUE(inner);
+    EXPECT_EQ(doc.child(added, 1), inner);
+    EXPECT_EQ(doc.find("@1/@4/@1"), inner);
+    for (const char* bad : {"", "a b", "a>", "\xB0"}) EXPECT_FALSE(doc.insertChild(root, bad, ""));
+    EXPECT_EQ(doc.childCount(root), 4);
+
+    XmlDocument again;
+    ASSERT_TRUE(again.openBytes(serialised(doc)));
+    std::string value;
+    EXPECT_TRUE(again.getAttribute("@1/@4", "code", value));
+    EXPECT_EQ(value, "600000");
+    EXPECT_EQ(again.elementNameAt("@1/@4/@1"), "\xD7\xB4\xCC\xAC");
+    EXPECT_EQ(again.elementNameAt("@1/@4"), "stk");
+}
+
+// Handles taken before a run of edits name the same elements after it,
+// whatever the edits did to their siblings and to other elements' children.
+TEST(Handles, StayValidAcrossInsertsAndDeletes) {
+    std::string input = "<root>";
+    for (int k = 1; k <= 40; ++k) input += "<m id=\"" + std::to_string(k) + "\"><x/></m>";
+    input += "</root>";
+    XmlDocument doc;
+    ASSERT_TRUE(doc.openBytes(input));
+    const XmlNode root = doc.find("@1");
+    std::vector<XmlNode> handles;
+    std::vector<std::string> order;  // the ids of the root's children, as they should be
+    for (int k = 1; k <= 40; ++k) {
+        handles.push_back(doc.child(root, k));
+        order.push_back(std::to_string(k));
+    }
+
+    // Inserts into the root and into members in turn, so child lists grow in
+    // the middle of the child array, not only at its end.
+    for (int k = 0; k < 30; ++k) {
+        const XmlNode added = doc.insertChild(root, "n", "");
+        ASSERT_TRUE(doc.setAttribute(added, "id", "n" + std::to_string(k)));
+        handles.push_back(added);
+        order.push_back("n" + std::to_string(k));
+        ASSERT_TRUE(doc.insertChild(handles[static_cast<std::size_t>(k)], "y", ""));
+    }
+    ASSERT_TRUE(doc.deleteElement("@1/@5"));
+    order.erase(order.begin() + 4);
+    std::vector<unsigned char> marks(order.size(), 0);
+    std::vector<std::string> kept;
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+        marks[i] = i % 3 == 0;
+        if (!marks[i]) kept.push_back(order[i]);
+    }
+    EXPECT_EQ(doc.deleteMarkedChildren(root, marks), static_cast<int>(order.size() - kept.size()));
+
+    for (XmlNode handle : handles) {
+        if (doc.elementName(handle).empty()) continue;  // deleted: checked by count below
+        const std::string id = idOf(doc, handle);
+        EXPECT_NE(std::find(kept.begin(), kept.end(), id), kept.end()) << id;
+        const bool grown = id[0] != 'n' && std::stoi(id) <= 30;
+        EXPECT_EQ(doc.childCount(handle), id[0] == 'n' ? 0 : grown ? 2 : 1) << id;
+    }
+    ASSERT_EQ(doc.childCount(root), static_cast<int>(kept.size()));
+    XmlDocument again;
+    ASSERT_TRUE(again.openBytes(serialised(doc)));
+    for (int k = 1; k <= doc.childCount(root); ++k) {
+        EXPECT_EQ(idOf(doc, doc.child(root, k)), kept[static_cast<std::size_t>(k - 1)]);
+        std::string id;
+        EXPECT_TRUE(again.getAttribute("@1/@" + std::to_string(k), "id", id));
+        EXPECT_EQ(id, kept[static_cast<std::size_t>(k - 1)]);
+    }
+}
+
+struct MarksCase {
+    const char* what;
+    std::vector<unsigned char> marks;
+    const char* kept;  // ids of the children kept, in order
+};
+
+class DeleteMarked : public ::testing::TestWithParam<MarksCase> {};
+
+TEST_P(DeleteMarked, DeletesExactlyTheMarkedChildren) {
+    const MarksCase& c = GetParam();
+    XmlDocument doc;
+    ASSERT_TRUE(doc.openBytes(
+        "<r><m id=\"1\"/><m id=\"2\"><x/></m><m id=\"3\"/><m id=\"4\"/><m id=\"5\"/></r>"));
+    const XmlNode root = doc.find("@1");
+    std::vector<XmlNode> before;
+    for (int k = 1; k <= 5; ++k) before.push_back(doc.child(root, k));
+
+    std::string kept;
+    const int deleted = doc.deleteMarkedChildren(root, c.marks);
+    for (int k = 1; k <= doc.childCount(root); ++k) kept += idOf(doc, doc.child(root, k));
+    EXPECT_EQ(kept, c.kept) << c.what;
+    EXPECT_EQ(deleted, 5 - static_cast<int>(kept.size())) << c.what;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        const bool marked = i < c.marks.size() && c.marks[i] != 0;
+        EXPECT_EQ(doc.elementName(before[i]).empty(), marked) << c.what << " child " << i + 1;
+    }
+    std::string saved = kDecl + "\r\n<r";
+    if (kept.empty())
+        saved += "/>";
+    else {
+        saved += ">";
+        for (char id : kept)
+            saved += id == '2' ? "\r\n\t<m id=\"2\">\r\n\t\t<x/>\r\n\t</m>"
+                               : std::string("\r\n\t<m id=\"") + id + "\"/>";
+        saved += "\r\n</r>";
+    }
+    EXPECT_EQ(serialised(doc), saved) << c.what;
+}
+
+const MarksCase kMarksCases[] = {
+    {"no marks", {}, "12345"},
+    {"all zero", {0, 0, 0, 0, 0}, "12345"},
+    {"first", {1}, "2345"},
+    {"last", {0, 0, 0, 0, 1}, "1234"},
+    {"every other", {1, 0, 1, 0, 1}, "24"},
+    {"all", {1, 1, 1, 1, 1}, ""},
+    {"any value but 0 marks", {0, 7, 255, 0, 0}, "145"},
+    {"fewer marks than children", {0, 1}, "1345"},
+    {"marks past the end ignored", {0, 0, 0, 1, 0, 1, 1, 1}, "1235"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Marks, DeleteMarked, ::testing::ValuesIn(kMarksCases));
+
+TEST(DeleteMarked, ReleasesADeepSubtreeWithoutRecursion) {
+    constexpr int kDepth = 100000;
+    std::string input = "<r><a/><deep>";
+    for (int k = 0; k < kDepth; ++k) input += "<e>";
+    for (int k = 0; k < kDepth; ++k) input += "</e>";
+    input += "</deep><z/></r>";
+    XmlDocument doc;
+    ASSERT_TRUE(doc.openBytes(input)) << doc.lastError().reason;
+    const XmlNode root = doc.find("@1");
+    XmlNode bottom = doc.child(root, 2);
+    for (int k = 0; k < kDepth; ++k) bottom = doc.child(bottom, 1);
+    ASSERT_EQ(doc.elementName(bottom), "e");
+
+    EXPECT_EQ(doc.deleteMarkedChildren(root, {0, 1}), 1);
+    EXPECT_EQ(doc.elementName(bottom), "");
+    EXPECT_EQ(doc.childCount(root), 2);
+    EXPECT_EQ(serialised(doc), kDecl + "\r\n<r>\r\n\t<a/>\r\n\t<z/>\r\n</r>");
+}
+
+// The form a copied attribute takes in the saved file, for each source form.
+struct CopyCase {
+    const char* what;
+    std::string sourceAttribute;  // as written in the source file
+    std::string copied;           // the value as the copy saves it
+};
+
+class CopyAttribute : public ::testing::TestWithParam<CopyCase> {};
+
+TEST_P(CopyAttribute, KeepsUndecodedReferencesAndRecodesTheRest) {
+    const CopyCase& c = GetParam();
+    XmlDocument source, target, viaSet;
+    ASSERT_TRUE(source.openBytes("<s " + c.sourceAttribute + "/>")) << c.what;
+    ASSERT_TRUE(target.openBytes("<t/>"));
+    ASSERT_TRUE(viaSet.openBytes("<t/>"));
+    ASSERT_TRUE(target.copyAttribute(target.find("@1"), source, source.find("@1"), "v"));
+    EXPECT_EQ(serialised(target), kDecl + "\r\n<t v=\"" + c.copied + "\"/>") << c.what;
+
+    // Read back, the copy means what the source meant.
+    std::string fromSource, fromCopy;
+    ASSERT_TRUE(source.getAttribute("@1", "v", fromSource));
+    ASSERT_TRUE(target.getAttribute("@1", "v", fromCopy));
+    EXPECT_EQ(fromCopy, fromSource) << c.what;
+    // Without a reference reading leaves alone, the copy is exactly what
+    // setAttribute(getAttribute(...)) holds.
+    ASSERT_TRUE(viaSet.setAttribute("@1", "v", fromSource));
+    if (c.copied.find("&#") == std::string::npos && c.copied.find("&nbsp;") == std::string::npos &&
+        c.copied.find("&\xB0") == std::string::npos) {
+        EXPECT_EQ(serialised(target), serialised(viaSet)) << c.what;
+    }
+}
+
+const CopyCase kCopyCases[] = {
+    {"plain digits", "v=\"600000\"", "600000"},
+    {"empty", "v=\"\"", ""},
+    {"decimal reference kept", "v=\"&#54;00000\"", "&#54;00000"},
+    {"hex reference kept", "v=\"&#x36;00000\"", "&#x36;00000"},
+    {"other named reference kept", "v=\"a&nbsp;b\"", "a&nbsp;b"},
+    {"GBK-named reference kept", "v=\"&\xB0\x40;\"", "&\xB0\x40;"},
+    {"&amp; carried", "v=\"A &amp; B\"", "A &amp; B"},
+    {"&lt; and &gt; carried", "v=\"&lt;x&gt;\"", "&lt;x&gt;"},
+    {"&quot; carried", "v=\"say &quot;hi&quot;\"", "say &quot;hi&quot;"},
+    {"&quote; written as &quot;", "v=\"&quote;q&quote;\"", "&quot;q&quot;"},
+    {"&apos; carried", "v=\"it&apos;s\"", "it&apos;s"},
+    {"raw ' in a double-quoted value", "v=\"it's\"", "it&apos;s"},
+    {"raw > in a single-quoted value", "v='a>b'", "a&gt;b"},
+    {"raw \" in a single-quoted value", "v='say \"hi\"'", "say &quot;hi&quot;"},
+    {"bare & mended", "v=\"A & B\"", "A &amp; B"},
+    {"&amp; before a reference's text", "v=\"&amp;#54;\"", "&amp;#54;"},
+    {"kept among decoded", "v='&#54;&amp;&nbsp;>&quote;'", "&#54;&amp;&nbsp;&gt;&quot;"},
+    {"GBK trails that read as markup", "v=\"\xB0\x40\xB0\x5C&#65;\xB0\x5D\"",
+     "\xB0\x40\xB0\x5C&#65;\xB0\x5D"},
+    {"held one by one after an odd attribute", "x = '1' v=\"&#54;&lt;\"", "&#54;&lt;"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Values, CopyAttribute, ::testing::ValuesIn(kCopyCases));
+
+TEST(CopyAttribute, MissingSourceGivesAnEmptyAttributeAndTargetsAreChecked) {
+    XmlDocument source, target;
+    ASSERT_TRUE(source.openBytes("<s code=\"1\"><m/></s>"));
+    ASSERT_TRUE(target.openBytes("<t code=\"old\"><m/></t>"));
+    const XmlNode to = target.find("@1/@1");
+    EXPECT_TRUE(target.copyAttribute(to, source, source.find("@1"), "name"));   // none there
+    EXPECT_TRUE(target.copyAttribute(to, source, XmlNode(), "code"));           // no source node
+    EXPECT_FALSE(target.copyAttribute(to, source, source.find("@1"), "code"));  // `to` has it
+    EXPECT_FALSE(target.copyAttribute(target.find("@1"), source, source.find("@1"), "code"));
+    EXPECT_FALSE(target.copyAttribute(XmlNode(), source, source.find("@1"), "code"));
+    EXPECT_FALSE(target.copyAttribute(to, source, source.find("@1"), "bad name"));
+    EXPECT_EQ(serialised(target),
+              kDecl + "\r\n<t code=\"old\">\r\n\t<m name=\"\" code=\"\"/>\r\n</t>");
+}
+
+TEST(CopyAttribute, WithinOneDocumentAndOntoManyElements) {
+    XmlDocument doc;
+    ASSERT_TRUE(doc.openBytes("<r a=\"&#49;x\"><m/><m/></r>"));
+    const XmlNode root = doc.find("@1");
+    // From an element onto itself: the source bytes live in the document that grows.
+    ASSERT_TRUE(doc.copyAttribute(root, doc, root, "a") == false);
+    for (int k = 1; k <= 2; ++k) {
+        const XmlNode m = doc.child(root, k);
+        ASSERT_TRUE(doc.copyAttribute(m, doc, root, "a"));
+        ASSERT_TRUE(doc.setAttribute(m, "b", std::string(2000, 'v')));
+        ASSERT_TRUE(doc.copyAttribute(root, doc, m, "b") == (k == 1));
+    }
+    EXPECT_EQ(serialised(doc), kDecl + "\r\n<r a=\"&#49;x\" b=\"" + std::string(2000, 'v') +
+                                   "\">\r\n\t<m a=\"&#49;x\" b=\"" + std::string(2000, 'v') +
+                                   "\"/>\r\n\t<m a=\"&#49;x\" b=\"" + std::string(2000, 'v') +
+                                   "\"/>\r\n</r>");
+}
+
+TEST(FileStamp, ValidAfterOpenOnly) {
+    testing::TempDir dir;
+    const std::string bytes = "<r><m/></r>";
+    const auto file = dir.write("p.xml", bytes);
+    XmlDocument doc;
+    EXPECT_FALSE(doc.fileStamp().valid);
+    ASSERT_TRUE(doc.open(file));
+    const FileStamp stamp = doc.fileStamp();
+    EXPECT_TRUE(stamp.valid);
+    EXPECT_EQ(stamp.size, bytes.size());
+    XmlDocument same;
+    ASSERT_TRUE(same.open(file));
+    EXPECT_EQ(same.fileStamp(), stamp);
+
+    ASSERT_TRUE(doc.openBytes(bytes));
+    EXPECT_FALSE(doc.fileStamp().valid);
+    ASSERT_TRUE(doc.open(file));
+    EXPECT_FALSE(doc.open(dir.file("missing.xml")));
+    EXPECT_FALSE(doc.fileStamp().valid);
+    ASSERT_TRUE(doc.open(file));
+    EXPECT_TRUE(doc.close());
+    EXPECT_FALSE(doc.fileStamp().valid);
+}
+
+}  // namespace
+}  // namespace cobranth
