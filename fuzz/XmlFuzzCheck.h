@@ -3,9 +3,12 @@
 // test that replays the inputs the fuzzer once tripped over
 // (tests/fixtures/xml/fuzz). Either the open fails with a reason, or the tree
 // saves to bytes that open again and save to themselves, also after a few
-// edits through paths. Returns "" when all holds, else what failed.
+// edits through paths; the count of saved bytes matches them, and attributes
+// copied out of it mean what they meant. Returns "" when all holds, else what
+// failed.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "xml/XmlDocument.h"
 
@@ -13,9 +16,9 @@ namespace cobranth::fuzz {
 
 namespace detail {
 
-inline bool serialise(const XmlDocument& doc, std::string& out) {
+inline bool serialise(const XmlDocument& doc, std::string& out, const SaveOptions& form = {}) {
     StringSink sink;
-    if (!doc.serialise(sink)) return false;
+    if (!doc.serialise(sink, form)) return false;
     out = std::move(sink.bytes);
     return true;
 }
@@ -27,6 +30,69 @@ inline std::string reopens(const std::string& saved) {
     std::string second;
     if (!serialise(again, second)) return "reopened document does not serialise";
     if (second != saved) return "second save differs from the first";
+    return {};
+}
+
+// Up to `most` attribute names as the input writes them: the bytes before
+// each of its first '=' back to a space or markup byte.
+inline std::vector<std::string> namesBeforeEquals(std::string_view input, std::size_t most) {
+    std::vector<std::string> names;
+    for (std::size_t at = input.find('='); at != std::string_view::npos && names.size() < most;
+         at = input.find('=', at + 1)) {
+        std::size_t start = at;
+        while (start > 0 &&
+               std::string_view(" \t\r\n<>\"'/=&").find(input[start - 1]) == std::string_view::npos)
+            --start;
+        if (start < at) names.emplace_back(input.substr(start, at - start));
+    }
+    return names;
+}
+
+// copyAttribute from `source` onto new elements: the copy reads back as the
+// source does, and without a reference left undecoded in it (no '&' after
+// reading) it is held exactly as setAttribute(getAttribute(...)) holds it.
+inline std::string copiesKeepTheirMeaning(const XmlDocument& source, std::string_view input) {
+    XmlDocument copies, viaSet, withReferences;
+    copies.openBytes("<t/>");
+    viaSet.openBytes("<t/>");
+    withReferences.openBytes("<t/>");
+    std::vector<XmlNode> from{source.find("@1")};
+    for (int k = 1; k <= 3; ++k) from.push_back(source.child(from[0], k));
+    for (const std::string& name : namesBeforeEquals(input, 6)) {
+        for (XmlNode node : from) {
+            std::string value;  // stays empty when the source has none: so does the copy
+            source.getAttribute(node, name, value);
+            const bool plain = value.find('&') == std::string::npos;
+            XmlDocument& into = plain ? copies : withReferences;
+            const XmlNode to = into.insertChild(into.find("@1"), "c", "");
+            const bool copied = into.copyAttribute(to, source, node, name);
+            // setAttribute on a twin element tells whether `name` is a name at all.
+            const XmlNode twin = viaSet.insertChild(viaSet.find("@1"), "c", "");
+            if (copied != viaSet.setAttribute(twin, name, value))
+                return "copyAttribute and setAttribute disagree on the name " + name;
+            if (!plain) viaSet.deleteElement("@1/@" + std::to_string(viaSet.childCount("@1")));
+            std::string back;
+            if (copied && (!into.getAttribute(to, name, back) || back != value))
+                return "a copied attribute reads back otherwise";
+        }
+    }
+    std::string a, b;
+    if (!serialise(copies, a) || !serialise(viaSet, b)) return "copies do not serialise";
+    if (a != b) return "a copy without references differs from setAttribute(getAttribute())";
+    if (!serialise(withReferences, a)) return "copies with references do not serialise";
+    if (std::string why = reopens(a); !why.empty()) return "copies with references: " + why;
+    return {};
+}
+
+// The count of saved bytes agrees with what serialise writes, in two forms.
+inline std::string countAgrees(const XmlDocument& doc, const std::string& saved) {
+    if (doc.savedSize() != saved.size()) return "savedSize differs from the bytes written";
+    SaveOptions other;
+    other.indent = "  ";
+    other.lineEnd = "\n";
+    std::string bytes;
+    if (!serialise(doc, bytes, other) || doc.savedSize(other) != bytes.size())
+        return "savedSize differs from the bytes written with another indent";
     return {};
 }
 
@@ -58,6 +124,8 @@ inline std::string checkXmlInput(std::string_view input) {
     std::string first;
     if (!serialise(doc, first)) return "serialise of an open document failed";
     if (std::string why = reopens(first); !why.empty()) return why;
+    if (std::string why = detail::countAgrees(doc, first); !why.empty()) return why;
+    if (std::string why = detail::copiesKeepTheirMeaning(doc, input); !why.empty()) return why;
 
     // Reads through paths: the root's name is a root step as good as "@1".
     const std::string rootName = doc.elementNameAt("@1");
@@ -71,9 +139,12 @@ inline std::string checkXmlInput(std::string_view input) {
     if (!doc.elementNameAt("@1/@" + std::to_string(children + 1)).empty())
         return "a position past the last child resolved";
     std::string value;
+    const XmlNode root = doc.find("@1");
+    if (doc.childCount(root) != children) return "the root node counts other children";
     for (int k = 1; k <= children && k <= 8; ++k) {
         const std::string path = "@1/@" + std::to_string(k);
         if (doc.elementNameAt(path).empty()) return "a child without a name";
+        if (doc.child(root, k) != doc.find(path)) return "child() and find() disagree";
         doc.childCount(path + "/");
         doc.getAttribute(path, "id", value);
     }
@@ -119,6 +190,8 @@ inline std::string checkXmlInput(std::string_view input) {
     std::string edited;
     if (!serialise(doc, edited)) return "edited document does not serialise";
     if (std::string why = reopens(edited); !why.empty()) return "after edits: " + why;
+    if (std::string why = detail::countAgrees(doc, edited); !why.empty())
+        return "after edits: " + why;
     XmlDocument again;
     again.openBytes(edited);
     const std::string moved = "@1/@" + std::to_string(children >= 1 ? children : 1);
