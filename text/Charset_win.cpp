@@ -13,8 +13,11 @@
 //    iconv does not.
 //  - EUC-JP writes JIS X 0212 in three bytes (8F hi lo); code page 20932
 //    takes it as two (hi, lo - 0x80) and that form is no EUC-JP.
-// A table costs up to 32,000 calls, made only when a file is in such an
-// encoding; nothing is kept between files.
+// One difference stays: iconv joins windows-1255 and -1258 letters with the
+// marks after them into one character, Windows keeps them apart; the text is
+// the same, in other code points.
+// A table costs up to 32,000 calls (about 2 ms), made only when a file is in
+// such an encoding; nothing is kept between files.
 #include <windows.h>
 
 #include <cstdint>
