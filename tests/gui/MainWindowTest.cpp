@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/FailureMessages.h"
 #include "app/MainWindow.h"
 #include "app/win32/Dpi.h"
 #include "app/win32/MainWindowWin32.h"
@@ -323,9 +324,9 @@ TEST_F(MainWindowWithFiles, ExecuteWithoutBothSelectionsOnlySaysSo) {
 // A long path stays on one line with its middle left out, so the file name
 // is seen; the text itself, which the handlers read back, stays whole.
 TEST_F(MainWindowWithFiles, LongPathsKeepTheirFileNameInView) {
-    std::filesystem::path folder = dir.file(
-        "股票 数据 备份 2024 年 第一季度 一个很长的文件夹名字/另一个 很长的 子文件夹 名字 "
-        "用来 超出 标签 的 宽度");
+    std::filesystem::path folder =
+        dir.file("股票 数据 备份 2024 年 第一季度 一个很长的文件夹名字") /
+        std::filesystem::u8path("另一个 很长的 子文件夹 名字 用来 超出 标签 的 宽度");
     std::filesystem::create_directories(folder);
     std::filesystem::path deep = folder / std::filesystem::u8path("深处的来源池.xml");
     writeBytes(deep, readBytes(source));
@@ -506,11 +507,67 @@ TEST(MainWindowClose, TheProgramsWindowEndsTheLoop) {
     EXPECT_TRUE(takeQuit(0));
 }
 
-// A picture of the window after a load, for a person to look at.
+// Every message the window can give fits on the message label's one line.
+TEST(MainWindowMessages, FitTheMessageLabel) {
+    Gui gui;
+    std::vector<std::u16string> messages = {
+        openFailedMessage(Side::Target,
+                          [] {
+                              XmlError e;
+                              e.status = XmlStatus::UnsupportedEncoding;
+                              e.encoding = "x-mac-chinesetrad";
+                              return e;
+                          }()),
+        u"无法撤销：目标文件已被改动",
+        u"撤销失败，目标文件未改动：没有写入目标文件的权限",
+        u"正在处理，请稍候再试",
+    };
+    for (MergeFailure f : {MergeFailure::SourceUnreadable, MergeFailure::TargetChanged,
+                           MergeFailure::SourcePoolChanged, MergeFailure::WrongFormat}) {
+        MergeReport report;
+        report.failure = f;
+        report.error.status = XmlStatus::MismatchedTag;
+        report.error.line = 123456;
+        messages.push_back(executeFailedMessage(report));
+    }
+    HWND label = gui[ControlId::MessageLabel];
+    auto font = reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0));
+    RECT client{};
+    GetClientRect(label, &client);
+    HDC dc = GetDC(label);
+    HGDIOBJ old = SelectObject(dc, font);
+    for (const std::u16string& m : messages) {
+        SCOPED_TRACE(text::utf16ToUtf8(m));
+        std::wstring text = wide(m);
+        SIZE size{};
+        GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+        EXPECT_LE(size.cx, client.right);
+    }
+    SelectObject(dc, old);
+    ReleaseDC(label, dc);
+}
+
+// A picture of the window for a person to look at: a source in a deep folder
+// (the path cut in the middle), a pool line wider than its list, and a run
+// that was not carried out, with its reason.
 TEST_F(MainWindowWithFiles, Screenshot) {
-    dropBoth();
+    std::filesystem::path folder =
+        dir.file("股票 数据 备份 2024 年 第一季度") /
+        std::filesystem::u8path("另一个 很长的 子文件夹 名字 用来 超出 标签 的 宽度");
+    std::filesystem::create_directories(folder);
+    std::filesystem::path deep = folder / std::filesystem::u8path("来源池.xml");
+    writeBytes(deep, readBytes(source));
+    writeBytes(target, tdxFile({{"7", u"目标一", {"000001", "000002", "000003"}},
+                                {"8", u"目标二：一个名字很长很长的状态池，比列表还宽", {}},
+                                {"9", u"目标三", {"300750"}}}));
+    dropFiles(gui[ControlId::SourceList], {deep});
+    dropFiles(gui[ControlId::TargetList], {target});
     clickListLine(gui[ControlId::SourceList], 0);
     clickListLine(gui[ControlId::TargetList], 1);
+    writeBytes(deep, "<root>\r\n<cells>\r\n</root>\r\n");
+    click(gui[ControlId::ExecuteButton]);
+    EXPECT_TRUE(gui.text(ControlId::MessageLabel) ==
+                u"执行失败，目标文件未改动：来源文件不是有效的 XML（第 3 行）");
     SetForegroundWindow(gui.window.hwnd());
     RedrawWindow(gui.window.hwnd(), nullptr, nullptr,
                  RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
