@@ -127,6 +127,49 @@ TEST_F(ExecuteFailureTest, PoolsNoLongerWhereTheyWereListed) {
     writeBytes(dir.file("t.xml"), tdxFile("T", {3, 4}));
     writeBytes(dir.file("s.xml"), tdxFile("S", {1}));
     EXPECT_EQ(executeExpectingNoChange(), u"执行失败，目标文件未改动：来源池已变动，请刷新");
+
+    // Another pool at the same place (another caption): rewritten by the
+    // trading program since.
+    writeBytes(dir.file("s.xml"), tdxFile("S", {1, 2}));
+    std::string rewritten = tdxFile("T", {3, 4});
+    const std::string listed = "text=\"pool2\"";
+    rewritten.replace(rewritten.find(listed), listed.size(), "text=\"other\"");
+    writeBytes(dir.file("t.xml"), rewritten);
+    EXPECT_EQ(executeExpectingNoChange(), u"执行失败，目标文件未改动：目标池已变动，请刷新");
+}
+
+TEST_F(ExecuteFailureTest, FormatChangedSinceTheListsWereLoaded) {
+    c.formatCombo.setSelectedIndex(1);  // 大智慧, over lists read as 通达信
+    EXPECT_EQ(executeExpectingNoChange(), u"执行失败，目标文件未改动：类型已改变，请刷新");
+    // A Refresh reads them again in the format now selected.
+    handlers.refreshLists();
+    EXPECT_EQ(c.sourceList.count(), 0);
+}
+
+TEST(UndoFailureReasons, NameWhatStoodInTheWay) {
+    struct Case {
+        FileFailure failure;
+        std::string systemText;
+        std::u16string onWrite, onRead;
+    };
+    const Case cases[] = {
+        {FileFailure::ReadOnly, "", u"目标文件只读", u"目标文件无法读取"},
+        {FileFailure::Busy, "", u"目标文件被其他程序占用", u"目标文件被其他程序占用"},
+        {FileFailure::AccessDenied, "", u"没有写入目标文件的权限", u"没有读取目标文件的权限"},
+        {FileFailure::DiskFull, "", u"磁盘空间不足", u"目标文件无法读取"},
+        {FileFailure::WriteFailed, "设备未就绪。\r\n", u"保存失败：设备未就绪。",
+         u"目标文件无法读取"},
+        {FileFailure::ReadFailed, "", u"保存失败", u"目标文件无法读取"},
+        {FileFailure::TooLarge, "", u"保存失败：文件过大", u"目标文件过大"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(text::utf16ToUtf8(k.onWrite));
+        FileError error;
+        error.failure = k.failure;
+        error.systemText = k.systemText;
+        EXPECT_EQ(saveFailureReason(error), k.onWrite);
+        EXPECT_EQ(targetReadFailureReason(error), k.onRead);
+    }
 }
 
 TEST_F(ExecuteFailureTest, TargetSavedByAnotherProgramDuringTheRun) {
