@@ -551,6 +551,8 @@ TEST(MainWindowMessages, FitTheMessageLabel) {
 // (the path cut in the middle), a pool line wider than its list, and a run
 // that was not carried out, with its reason.
 TEST_F(MainWindowWithFiles, Screenshot) {
+    // The mouse out of the way, so no tooltip shows (an earlier test may have left it on one).
+    SetCursorPos(0, 0);
     std::filesystem::path folder =
         dir.file("股票 数据 备份 2024 年 第一季度") /
         std::filesystem::u8path("另一个 很长的 子文件夹 名字 用来 超出 标签 的 宽度");
