@@ -124,27 +124,19 @@ enum class ReadOutcome { Done, TooLarge, OutOfMemory, Failed };
 template <class ReadSome>
 ReadOutcome readWithin(ReadSome&& readSome, std::uint64_t expected, std::size_t maxBytes,
                        std::string& out) {
-    // One byte more than allowed is how we see a file that grew too far.
-    const std::size_t ceiling = maxBytes < SIZE_MAX ? maxBytes + 1 : maxBytes;
     try {
-        // One spare byte, so that a file which did not grow ends on the first
-        // short read instead of a resize.
-        out.resize(expected < ceiling ? static_cast<std::size_t>(expected) + 1 : ceiling);
-        std::size_t used = 0;
+        out.clear();
+        out.reserve(static_cast<std::size_t>(expected < maxBytes ? expected : maxBytes));
+        // Through a small buffer: cheaper than zero-filling the string first,
+        // and a file that grows past the limit is stopped within one piece.
+        char buffer[1 << 16];
         for (;;) {
-            if (used == out.size()) {
-                if (used >= ceiling) return ReadOutcome::TooLarge;
-                std::size_t grown = used < ceiling / 2 ? used * 2 : ceiling;
-                out.resize(grown < 65536 && ceiling > 65536 ? 65536 : grown);
-            }
-            auto n = readSome(&out[used], out.size() - used);
+            auto n = readSome(buffer, sizeof buffer);
             if (n < 0) return ReadOutcome::Failed;
-            if (n == 0) break;
-            used += static_cast<std::size_t>(n);
-            if (used > maxBytes) return ReadOutcome::TooLarge;
+            if (n == 0) return ReadOutcome::Done;
+            if (static_cast<std::size_t>(n) > maxBytes - out.size()) return ReadOutcome::TooLarge;
+            out.append(buffer, static_cast<std::size_t>(n));
         }
-        out.resize(used);  // keeps the capacity: no copy of a large file
-        return ReadOutcome::Done;
     } catch (const std::bad_alloc&) {
         return ReadOutcome::OutOfMemory;
     } catch (const std::length_error&) {

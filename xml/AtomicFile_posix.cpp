@@ -4,12 +4,15 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <locale.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "xml/AtomicFileCommon.h"
 
@@ -52,9 +55,10 @@ constexpr ErrnoKind kErrnoKinds[] = {
     {EISDIR, FileFailure::NotAFile},     {ELOOP, FileFailure::NotAFile},
     {EACCES, FileFailure::AccessDenied}, {EPERM, FileFailure::AccessDenied},
     {EROFS, FileFailure::ReadOnly},      {ETXTBSY, FileFailure::Busy},
-    {EBUSY, FileFailure::Busy},          {ENOSPC, FileFailure::DiskFull},
-    {EDQUOT, FileFailure::DiskFull},     {EFBIG, FileFailure::TooLarge},
-    {EOVERFLOW, FileFailure::TooLarge},  {ENOMEM, FileFailure::OutOfMemory},
+    {EBUSY, FileFailure::Busy},          {EWOULDBLOCK, FileFailure::Busy},
+    {ENOSPC, FileFailure::DiskFull},     {EDQUOT, FileFailure::DiskFull},
+    {EFBIG, FileFailure::TooLarge},      {EOVERFLOW, FileFailure::TooLarge},
+    {ENOMEM, FileFailure::OutOfMemory},
 };
 
 FileFailure classify(int code, FileFailure otherwise) {
@@ -251,6 +255,40 @@ bool stillUnchanged(const fs::path& file, const FileStamp& stamp, bool readConte
                        "another program changed or replaced the file since it was read");
 }
 
+// Our own writers into one file (threads, windows, the command-line tool)
+// take turns from the last check to the rename: an exclusive flock on the
+// file the check looks at. The one that comes second then sees the first
+// one's file and fails with Changed instead of replacing it unseen. flock is
+// advisory: other programs are not held back by it.
+class Turn {
+public:
+    ~Turn() {
+        if (fd_ >= 0) close(fd_);  // and with it the lock
+    }
+    // False only when another writer held the file for the whole wait. A
+    // file we cannot open or lock (gone, unreadable, a file system without
+    // locks) is checked without a turn.
+    bool take(const fs::path& file) {
+        fd_ = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd_ < 0) return true;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EINTR) continue;
+            if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
+                const bool held = errno == EWOULDBLOCK;
+                close(fd_);
+                fd_ = -1;
+                return !held;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+private:
+    int fd_ = -1;
+};
+
 // ---- Writing: the temporary file --------------------------------------------
 
 // The new content under a temporary name; removed on every way out unless
@@ -375,9 +413,15 @@ bool writeFileAtomically(const fs::path& target, std::string_view bytes, FileErr
     if (!temp.closeFile())
         return failWith(error, errno, FileFailure::WriteFailed, "cannot close the new copy of",
                         target);
-    // The check that counts. Between it and the rename another program can
-    // still save the target, and that save is then lost: POSIX has no rename
-    // that looks at what it replaces. The window is one system call wide.
+    // The check that counts. Between it and the rename another program that
+    // does not take our turns can still save the target, and that save is
+    // then lost: POSIX has no rename that looks at what it replaces. The
+    // window is one system call wide.
+    Turn turn;
+    if (expected && !turn.take(destination.file))
+        return failBecause(error, FileFailure::Busy, "cannot save", target,
+                           "another save of the file did not finish in time",
+                           textOf(EWOULDBLOCK).local);
     if (expected && !stillUnchanged(destination.file, *expected, true, target, error)) return false;
     if (rename(temp.path.c_str(), destination.file.c_str()) != 0)
         return failWith(error, errno, FileFailure::WriteFailed, "cannot replace", target);

@@ -467,33 +467,87 @@ void restoreAttributes(const fs::path& file, DWORD before) {
         SetFileAttributesW(file.c_str(), (now & ~kKept) | (before & kKept));
 }
 
-// Puts the temporary file in place, retrying for about two seconds while
-// another program holds the target. The stamp, when given, is checked before
-// every try. Between that check and the swap another program can still save
-// the target, and that save is then lost: there is no replace that looks at
-// what it replaces. The window is one system call wide.
-bool install(Destination& destination, Temporary& temp, const fs::path& target,
-             const FileStamp* expected, FileError* error) {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::seconds(2);
+using Clock = std::chrono::steady_clock;
+
+// Our own writers into one file (threads, windows, the command-line tool)
+// take turns from the last check to the swap: a named mutex for the file the
+// stamp describes, by volume and file index, seen by every process of the
+// session. The one that comes second then sees the first one's file and fails
+// with Changed instead of replacing it unseen. The file itself is not locked:
+// other programs are not held back.
+class Turn {
+public:
+    ~Turn() {
+        if (!mutex_) return;
+        ReleaseMutex(mutex_);
+        CloseHandle(mutex_);
+    }
+    // False when another writer kept its turn past `deadline`. Where no mutex
+    // can be made, the check goes on without a turn.
+    bool take(const FileStamp& stamp, Clock::time_point deadline) {
+        std::wstring name = L"Local\\cobranth-save-";
+        for (std::uint64_t part : {stamp.volume, stamp.fileId}) {
+            for (int shift = 60; shift >= 0; shift -= 4)
+                name += L"0123456789abcdef"[part >> shift & 15];
+            name += L'-';
+        }
+        HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
+        if (!mutex) return true;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        const DWORD wait =
+            WaitForSingleObject(mutex, left.count() > 0 ? static_cast<DWORD>(left.count()) : 0);
+        if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) {  // abandoned: its holder died
+            mutex_ = mutex;
+            return true;
+        }
+        CloseHandle(mutex);
+        return false;
+    }
+
+private:
+    HANDLE mutex_ = nullptr;
+};
+
+// One try at putting `temp` in place of the destination: ERROR_SUCCESS or
+// the error.
+DWORD swapIn(Destination& destination, const fs::path& temp) {
     for (;;) {
-        DWORD code = ERROR_SUCCESS;
-        if (expected && lookAgain(destination.file, *expected, true, code) == Look::Changed)
-            return failChanged(error, target);
-        if (code == ERROR_SUCCESS && destination.exists) {
-            code = replaceExisting(destination.file, temp.path);
-            // Gone since we looked: then it is a new file after all. (Back
-            // already: another writer's swap was half done; wait for it.)
-            if (code == ERROR_FILE_NOT_FOUND &&
-                GetFileAttributesW(destination.file.c_str()) == INVALID_FILE_ATTRIBUTES) {
-                destination.exists = false;
-                continue;
-            }
-        } else if (code == ERROR_SUCCESS) {
-            code = MoveFileExW(temp.path.c_str(), destination.file.c_str(),
+        if (!destination.exists)
+            return MoveFileExW(temp.c_str(), destination.file.c_str(),
                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
                        ? ERROR_SUCCESS
                        : GetLastError();
+        const DWORD code = replaceExisting(destination.file, temp);
+        // Gone since we looked: then it is a new file after all. (Back
+        // already: another writer's swap was half done; the caller waits.)
+        if (code != ERROR_FILE_NOT_FOUND ||
+            GetFileAttributesW(destination.file.c_str()) != INVALID_FILE_ATTRIBUTES)
+            return code;
+        destination.exists = false;
+    }
+}
+
+// Puts the temporary file in place, retrying for about two seconds while
+// another program holds the target. The stamp, when given, is checked before
+// every try, in our writers' turn. Between that check and the swap another
+// program can still save the target, and that save is then lost: there is no
+// replace that looks at what it replaces. The window is one system call wide.
+bool install(Destination& destination, Temporary& temp, const fs::path& target,
+             const FileStamp* expected, FileError* error) {
+    const auto deadline = Clock::now() + std::chrono::seconds(2);
+    for (;;) {
+        DWORD code = ERROR_SUCCESS;
+        {
+            Turn turn;
+            if (expected && !turn.take(*expected, deadline))
+                return failBecause(error, FileFailure::Busy, "cannot save", target,
+                                   "another save of the file did not finish in time",
+                                   systemMessage(ERROR_LOCK_VIOLATION, 0));
+            const Look look =
+                expected ? lookAgain(destination.file, *expected, true, code) : Look::Same;
+            if (look == Look::Changed) return failChanged(error, target);
+            if (look == Look::Same) code = swapIn(destination, temp.path);
         }
         if (code == ERROR_SUCCESS) {
             temp.installed = true;
@@ -502,7 +556,7 @@ bool install(Destination& destination, Temporary& temp, const fs::path& target,
         }
         if (!(isSharingError(code) || code == ERROR_FILE_NOT_FOUND) || Clock::now() >= deadline)
             return failWith(error, code, FileFailure::WriteFailed, "cannot replace", target);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
 

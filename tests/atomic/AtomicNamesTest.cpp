@@ -2,7 +2,8 @@
 // (or a chain of them) keeps pointing at the file that now holds the new
 // bytes; a name close to the file system's limit saves although the
 // temporary name beside it is longer; eight writers into one target at once
-// each get a temporary name of their own and the target ends whole.
+// each get a temporary name of their own, the target ends whole, and no
+// writer's save is lost to another's.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -194,6 +195,42 @@ TEST(LongNames, TokensDifferBetweenThreadsAndCalls) {
 }
 
 // ---- Many writers -------------------------------------------------------------
+
+// Eight writers each add a line to one file, as eight merges into one target
+// would: read with a stamp, save with it, on Changed read again. A writer
+// whose save succeeded must find its line at the end; with a check and a
+// replace that are two steps, the later of two writers that both passed the
+// check would drop the other's line.
+TEST(ConcurrentSaves, EachSaveThatSucceededKeepsItsChange) {
+    constexpr int kWriters = 8;
+    TempDir dir;
+    const fs::path target = dir.write("pool.xml", "start\n");
+    std::vector<int> saved(kWriters, 0);
+    std::vector<std::string> failures(kWriters);
+    std::vector<std::thread> writers;
+    for (int i = 0; i < kWriters; ++i)
+        writers.emplace_back([&, i] {
+            for (int attempt = 0; attempt < 500 && !saved[i]; ++attempt) {
+                std::string content;
+                FileStamp stamp;
+                FileError error;
+                if (!readWholeFile(target, content, &error, &stamp)) continue;
+                content += "writer " + std::to_string(i) + "\n";
+                if (writeFileAtomically(target, content, &error, &stamp))
+                    saved[i] = 1;
+                else if (error.failure != FileFailure::Changed)
+                    failures[i] = std::string(failureName(error.failure)) + ": " + error.reason;
+            }
+        });
+    for (std::thread& writer : writers) writer.join();
+    const std::string now = testing::readBytes(target);
+    for (int i = 0; i < kWriters; ++i) {
+        SCOPED_TRACE("writer " + std::to_string(i) + " " + failures[i]);
+        EXPECT_TRUE(saved[i]);
+        EXPECT_NE(now.find("writer " + std::to_string(i) + "\n"), std::string::npos) << now;
+    }
+    EXPECT_EQ(leftovers(dir.path()), std::vector<std::string>{});
+}
 
 TEST(ConcurrentSaves, EightWritersIntoOneTargetLeaveOneWholeContent) {
     TempDir dir;
