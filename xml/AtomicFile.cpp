@@ -65,6 +65,10 @@ bool fail(FileError* error, FileFailure failure, std::string_view what,
     return failBecause(error, failure, what, file, text.english, text.local);
 }
 
+std::string limitText(const char* verb, std::size_t limit) {
+    return std::string(verb) + " the limit of " + std::to_string(limit) + " bytes";
+}
+
 namespace {
 
 std::uint64_t mix64(std::uint64_t x) {  // splitmix64's finaliser

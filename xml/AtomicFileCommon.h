@@ -39,6 +39,9 @@ bool failBecause(FileError* error, FileFailure failure, std::string_view what,
 // A short English phrase for each kind, for reasons without a system text.
 const char* describe(FileFailure failure);
 
+// "<verb> the limit of N bytes", for the size refusals.
+std::string limitText(const char* verb, std::size_t limit);
+
 // ---- Temporary and backup names ------------------------------------------
 
 // Marks every name we create beside a target; tests and users look for it.

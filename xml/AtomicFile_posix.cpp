@@ -72,10 +72,6 @@ bool failWith(FileError* error, int code, FileFailure otherwise, const char* wha
     return atomic::fail(error, classify(code, otherwise), what, file, textOf(code));
 }
 
-std::string limitText(const char* verb, std::size_t limit) {
-    return std::string(verb) + " the limit of " + std::to_string(limit) + " bytes";
-}
-
 // ---- Small pieces -----------------------------------------------------------
 
 class Descriptor {
@@ -143,7 +139,7 @@ bool readWholeFile(const fs::path& file, std::string& content, FileError* error,
     // Refused before a byte is read or a byte of memory taken.
     if (static_cast<std::uint64_t>(info.st_size) > maxBytes)
         return failBecause(error, FileFailure::TooLarge, "cannot read", file,
-                           limitText("it is larger than", maxBytes), textOf(EFBIG).local);
+                           atomic::limitText("it is larger than", maxBytes), textOf(EFBIG).local);
     FileStamp taken = stampOf(info);
     const bool doubtful =
         atomic::modifiedTooRecently(taken.modified, nowInNanoseconds(), 1000000000);
@@ -155,7 +151,7 @@ bool readWholeFile(const fs::path& file, std::string& content, FileError* error,
             break;
         case atomic::ReadOutcome::TooLarge:
             return failBecause(error, FileFailure::TooLarge, "cannot read", file,
-                               limitText("it grew past", maxBytes) + " while being read",
+                               atomic::limitText("it grew past", maxBytes) + " while being read",
                                textOf(EFBIG).local);
         case atomic::ReadOutcome::OutOfMemory:
             return failWith(error, ENOMEM, FileFailure::ReadFailed, "cannot read", file);
@@ -386,7 +382,7 @@ bool writeFileAtomically(const fs::path& target, std::string_view bytes, FileErr
                          const FileStamp* unchangedSince) {
     if (bytes.size() > kMaxFileBytes)
         return failBecause(error, FileFailure::TooLarge, "cannot save", target,
-                           limitText("the new content is over", kMaxFileBytes),
+                           atomic::limitText("the new content is over", kMaxFileBytes),
                            textOf(EFBIG).local);
     const FileStamp* expected = unchangedSince && unchangedSince->valid ? unchangedSince : nullptr;
     Destination destination;

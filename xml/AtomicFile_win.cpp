@@ -96,10 +96,6 @@ bool failWith(FileError* error, DWORD code, FileFailure otherwise, const char* w
     return atomic::fail(error, failure, what, file, textOf(code, failure));
 }
 
-std::string limitText(const char* verb, std::size_t limit) {
-    return std::string(verb) + " the limit of " + std::to_string(limit) + " bytes";
-}
-
 // ---- Small pieces -----------------------------------------------------------
 
 class Handle {
@@ -183,7 +179,7 @@ bool readWholeFile(const fs::path& file, std::string& content, FileError* error,
     // Refused before a byte is read or a byte of memory taken.
     if (taken.size > maxBytes)
         return failBecause(error, FileFailure::TooLarge, "cannot read", file,
-                           limitText("it is larger than", maxBytes),
+                           atomic::limitText("it is larger than", maxBytes),
                            systemMessage(ERROR_FILE_TOO_LARGE, 0));
     const bool doubtful =
         atomic::modifiedTooRecently(taken.modified, nowInFileTime(), kFileTimeUnitsPerSecond);
@@ -195,7 +191,7 @@ bool readWholeFile(const fs::path& file, std::string& content, FileError* error,
             break;
         case atomic::ReadOutcome::TooLarge:
             return failBecause(error, FileFailure::TooLarge, "cannot read", file,
-                               limitText("it grew past", maxBytes) + " while being read",
+                               atomic::limitText("it grew past", maxBytes) + " while being read",
                                systemMessage(ERROR_FILE_TOO_LARGE, 0));
         case atomic::ReadOutcome::OutOfMemory:
             return failWith(error, ERROR_NOT_ENOUGH_MEMORY, FileFailure::ReadFailed, "cannot read",
@@ -566,7 +562,7 @@ bool writeFileAtomically(const fs::path& target, std::string_view bytes, FileErr
                          const FileStamp* unchangedSince) {
     if (bytes.size() > kMaxFileBytes)
         return failBecause(error, FileFailure::TooLarge, "cannot save", target,
-                           limitText("the new content is over", kMaxFileBytes),
+                           atomic::limitText("the new content is over", kMaxFileBytes),
                            systemMessage(ERROR_FILE_TOO_LARGE, 0));
     const FileStamp* expected = unchangedSince && unchangedSince->valid ? unchangedSince : nullptr;
     Destination destination;
