@@ -96,8 +96,29 @@ private:
     bool cdata();
     bool startTag();
     bool attributes(std::uint32_t id, std::size_t tagStart, std::size_t& k, bool& selfClosing);
+    std::size_t savedRun(std::size_t k);
     bool attributeValue(std::size_t quoteAt, std::size_t& end, bool& mend);
-    bool repeated(std::size_t at, std::size_t len);
+    // Whether the tag being read has this attribute name already; keeps it if not.
+    bool repeated(std::size_t at, std::size_t len) {
+        if (nameCount_ == kFewNames) return manyNames_.insert(src_.substr(at, len));
+        // A filter bit from the length, ends and middle: the pool layouts'
+        // names ("indate", "intime", "income") each get their own.
+        const auto byteAt = [&](std::size_t k) {
+            return static_cast<std::uint32_t>(static_cast<unsigned char>(s_[at + k]));
+        };
+        const std::uint32_t mix = static_cast<std::uint32_t>(len) + (byteAt(0) << 2) +
+                                  (byteAt(len / 2) << 5) + (byteAt(len - 1) << 8);
+        const std::uint64_t bit = std::uint64_t{1} << ((mix * 0x9E3779B1u) >> 26);
+        if ((tagNameBits_ & bit) && repeatedAmongFew(at, len)) return true;
+        tagNameBits_ |= bit;
+        Span& name = fewNames_[nameCount_++];
+        name.off = static_cast<std::uint32_t>(at);
+        name.len = static_cast<std::uint32_t>(len);
+        if (nameCount_ == kFewNames) startManyNames();
+        return false;
+    }
+    bool repeatedAmongFew(std::size_t at, std::size_t len) const;
+    void startManyNames();
     bool endTag();
     void closeElement(std::uint32_t id);
     bool held(std::size_t a, std::size_t b, bool inValue, Span& out, bool& mended);
@@ -113,9 +134,13 @@ private:
     bool rootClosed_ = false;
     std::string fixed_;                   // a mended value or text before it is added
     std::vector<std::uint32_t> pending_;  // children of the open elements, in order
-    std::vector<Span> tagNames_;          // attribute names of the tag being read
-    std::uint64_t tagNameBits_ = 0;       // a filter over tagNames_ by length and ends
-    NameSet manyNames_;                   // the names once a tag has many
+    // Attribute names of the tag being read: the first few in an array with a
+    // 64-bit filter over them, the rest (of a tag with many) in a set.
+    static constexpr std::size_t kFewNames = 16;
+    Span fewNames_[kFewNames];
+    std::size_t nameCount_ = 0;
+    std::uint64_t tagNameBits_ = 0;
+    NameSet manyNames_;
 };
 
 bool Parser::run() {
@@ -303,10 +328,11 @@ bool Parser::startTag() {
 // bytes as one run; the rest are held one by one.
 bool Parser::attributes(std::uint32_t id, std::size_t tagStart, std::size_t& k, bool& selfClosing) {
     const std::size_t nameEnd = k;
+    nameCount_ = 0;
+    tagNameBits_ = 0;
+    k = savedRun(k);
     std::size_t savedEnd = k;
     bool inRun = true;
-    tagNames_.clear();
-    tagNameBits_ = 0;
     for (;;) {
         const std::size_t before = k;
         k = skipSpaces(k);
@@ -361,6 +387,22 @@ bool Parser::attributes(std::uint32_t id, std::size_t tagStart, std::size_t& k, 
     return true;
 }
 
+// The common case first, with as few tests as it needs: the attributes from
+// `k` on written ` name="value"` with no byte to mend, as they will be saved.
+// Returns where they end; anything else is left to the full loop.
+std::size_t Parser::savedRun(std::size_t k) {
+    while (s_[k] == ' ' && isNameByte(s_[k + 1])) {
+        const std::size_t na = k + 1;
+        const std::size_t ne = skipName(na);
+        if (s_[ne] != '=' || s_[ne + 1] != '"') break;
+        std::size_t ve = ne + 2;
+        while (!(classOf(s_[ve]) & kValueMark)) ++ve;
+        if (s_[ve] != '"' || repeated(na, ne - na)) break;  // a repeat is reported by the full loop
+        k = ve + 1;
+    }
+    return k;
+}
+
 // The value whose opening quote is at `quoteAt`: `end` is its closing quote;
 // `mend` says whether it holds a byte that may need mending.
 bool Parser::attributeValue(std::size_t quoteAt, std::size_t& end, bool& mend) {
@@ -381,33 +423,19 @@ bool Parser::attributeValue(std::size_t quoteAt, std::size_t& end, bool& mend) {
     return true;
 }
 
-// Whether the tag being read has this name already; records it if not.
-bool Parser::repeated(std::size_t at, std::size_t len) {
-    constexpr std::size_t kFewNames = 16;
-    const std::size_t count = tagNames_.size();
-    if (count >= kFewNames) return manyNames_.insert(src_.substr(at, len));
-    // Names of one tag often share length and ends ("indate", "intime"): the
-    // middle byte counts too.
-    const auto byteAt = [&](std::size_t k) {
-        return static_cast<std::uint32_t>(static_cast<unsigned char>(s_[at + k]));
-    };
-    const std::uint32_t mix =
-        ((static_cast<std::uint32_t>(len) * 31 + byteAt(0)) * 31 + byteAt(len / 2)) * 31 +
-        byteAt(len - 1);
-    const std::uint64_t bit = std::uint64_t{1} << ((mix * 0x9E3779B1u) >> 26);
-    if (tagNameBits_ & bit) {
-        for (const Span& other : tagNames_)
-            if (other.len == len && std::memcmp(s_ + other.off, s_ + at, len) == 0) return true;
-    }
-    tagNameBits_ |= bit;
-    Span& name = tagNames_.emplace_back();  // set field by field: cheaper than a copied Span
-    name.off = static_cast<std::uint32_t>(at);
-    name.len = static_cast<std::uint32_t>(len);
-    if (count + 1 == kFewNames) {
-        manyNames_.start();
-        for (const Span& each : tagNames_) manyNames_.insert(src_.substr(each.off, each.len));
+// A name met before in the tag, among the few names kept in the array.
+bool Parser::repeatedAmongFew(std::size_t at, std::size_t len) const {
+    for (std::size_t k = 0; k < nameCount_; ++k) {
+        const Span& other = fewNames_[k];
+        if (other.len == len && std::memcmp(s_ + other.off, s_ + at, len) == 0) return true;
     }
     return false;
+}
+
+// The set takes over once a tag has many names.
+void Parser::startManyNames() {
+    manyNames_.start();
+    for (const Span& each : fewNames_) manyNames_.insert(src_.substr(each.off, each.len));
 }
 
 bool Parser::endTag() {
