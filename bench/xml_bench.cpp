@@ -1,6 +1,7 @@
 // XmlDocument on generated pool files of about 1, 10, 20 and 100 MB, next to
-// pugixml's load and save of the same files in the same program; then a walk
-// over 100,000 children through "@N" paths.
+// pugixml's load and save of the same files in the same program; then walks
+// over 10,000 and 100,000 children through "@N" paths and through node calls,
+// and the merge's copy-and-delete loop over as many members.
 //
 // After the Google Benchmark runs, a summary prints the XmlDocument/pugixml
 // time ratio per size and the peak memory of each, measured in a fresh child
@@ -204,6 +205,81 @@ BENCHMARK(BM_WalkChildrenByPosition)
     ->Arg(10000)
     ->Arg(100000)
     ->ArgName("children")
+    ->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------- node calls
+
+// A pool of n members as the pool files hold them.
+std::string poolOfMembers(int n) {
+    std::string bytes = "<root><pool>";
+    char line[320];
+    for (int k = 0; k < n; ++k) {
+        std::snprintf(line, sizeof line,
+                      "<stk setcode=\"%d\" code=\"%06d\" indate=\"20240105\" intime=\"093000\" "
+                      "inprice=\"10.%02d\" income=\"0.00\" now=\"12.50\" rise=\"1.30\" "
+                      "name=\"\xB9\xC9\xC6\xB1%d\"/>",
+                      k % 2, k, k % 100, k);
+        bytes += line;
+    }
+    return bytes + "</pool></root>";
+}
+
+const char* const kMemberAttributes[] = {"setcode", "code", "indate", "intime", "inprice",
+                                         "income",  "now",  "rise",   "name"};
+
+// The merge's loop: the pool resolved once, then every member through
+// child(pool, k); the time per child stays flat as n grows.
+void BM_WalkChildrenByNode(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    XmlDocument doc;
+    if (!doc.openBytes(poolOfMembers(n))) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    std::string value;
+    for (auto _ : state) {
+        const cobranth::XmlNode pool = doc.find("@1/@1");
+        std::size_t found = 0;
+        const int count = doc.childCount(pool);
+        for (int k = 1; k <= count; ++k)
+            found += doc.getAttribute(doc.child(pool, k), "code", value);
+        if (found != static_cast<std::size_t>(n)) state.SkipWithError("a child was missed");
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * n);
+}
+BENCHMARK(BM_WalkChildrenByNode)->Arg(10000)->Arg(100000)->ArgName("children");
+
+// Every member copied into another pool, attribute by attribute, then every
+// other one deleted in one pass: per member, flat in n.
+void BM_CopyAndDeleteMembers(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    XmlDocument source;
+    if (!source.openBytes(poolOfMembers(n))) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    const cobranth::XmlNode from = source.find("@1/@1");
+    std::vector<unsigned char> marks(static_cast<std::size_t>(n));
+    for (std::size_t k = 0; k < marks.size(); k += 2) marks[k] = 1;
+    for (auto _ : state) {
+        XmlDocument target;
+        target.openBytes("<root><pool/></root>");
+        const cobranth::XmlNode pool = target.find("@1/@1");
+        for (int k = 1; k <= n; ++k) {
+            const cobranth::XmlNode member = source.child(from, k);
+            const cobranth::XmlNode copy = target.insertChild(pool, "stk", "");
+            for (const char* name : kMemberAttributes)
+                target.copyAttribute(copy, source, member, name);
+        }
+        if (target.deleteMarkedChildren(pool, marks) != (n + 1) / 2)
+            state.SkipWithError("wrong number deleted");
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * n);
+}
+BENCHMARK(BM_CopyAndDeleteMembers)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->ArgName("members")
     ->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------- summary
