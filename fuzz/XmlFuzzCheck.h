@@ -105,42 +105,35 @@ inline std::string trimmed(std::string_view s) {
 
 }  // namespace detail
 
-inline std::string checkXmlInput(std::string_view input) {
-    using detail::reopens;
-    using detail::serialise;
-    XmlDocument doc;
-    if (!doc.openBytes(input)) {
-        const XmlError& e = doc.lastError();
-        if (e.status == XmlStatus::Ok) return "failed open reports Ok";
-        if (e.reason.empty() || e.reason.find('\n') != std::string::npos)
-            return "reason is not one line";
-        if (doc.isOpen() || doc.childCount("@1") != 0 || !doc.elementNameAt("@1").empty())
-            return "failed open left a tree";
-        StringSink sink;
-        if (doc.serialise(sink) || !sink.bytes.empty()) return "empty document serialised";
-        return {};
-    }
+namespace detail {
 
-    std::string first;
-    if (!serialise(doc, first)) return "serialise of an open document failed";
-    if (std::string why = reopens(first); !why.empty()) return why;
-    if (std::string why = detail::countAgrees(doc, first); !why.empty()) return why;
-    if (std::string why = detail::copiesKeepTheirMeaning(doc, input); !why.empty()) return why;
+// A failed open: a reason of one line, and no tree left behind.
+inline std::string failedOpenIsClean(const XmlDocument& doc) {
+    const XmlError& e = doc.lastError();
+    if (e.status == XmlStatus::Ok) return "failed open reports Ok";
+    if (e.reason.empty() || e.reason.find('\n') != std::string::npos)
+        return "reason is not one line";
+    if (doc.isOpen() || doc.childCount("@1") != 0 || !doc.elementNameAt("@1").empty())
+        return "failed open left a tree";
+    StringSink sink;
+    if (doc.serialise(sink) || !sink.bytes.empty()) return "empty document serialised";
+    return {};
+}
 
-    // Reads through paths: the root's name is a root step as good as "@1".
+// Reads through paths and nodes: the root's name is a root step as good as
+// "@1", and a step starting with '@' is a position, never a name.
+inline std::string readsAgree(const XmlDocument& doc, int children) {
     const std::string rootName = doc.elementNameAt("@1");
     if (rootName.empty()) return "open document without a root name";
-    const int children = doc.childCount("@1");
     int count = -1;
     if (!doc.tryChildCount("@1/", count) || count != children) return "\"@1/\" is not the root";
-    // A step starting with '@' is a position, never a name.
     if (rootName[0] != '@' && doc.childCount(rootName) != children)
         return "the root's name does not name the root";
     if (!doc.elementNameAt("@1/@" + std::to_string(children + 1)).empty())
         return "a position past the last child resolved";
-    std::string value;
     const XmlNode root = doc.find("@1");
     if (doc.childCount(root) != children) return "the root node counts other children";
+    std::string value;
     for (int k = 1; k <= children && k <= 8; ++k) {
         const std::string path = "@1/@" + std::to_string(k);
         if (doc.elementNameAt(path).empty()) return "a child without a name";
@@ -148,28 +141,48 @@ inline std::string checkXmlInput(std::string_view input) {
         doc.childCount(path + "/");
         doc.getAttribute(path, "id", value);
     }
+    return {};
+}
 
-    // Any bytes as a path, from the input's end: a failing path answers with
-    // the failure values, and whatever edit succeeds leaves a document that saves.
-    {
-        XmlDocument probe;
-        probe.openBytes(first);
-        const std::string_view path = input.substr(input.size() > 40 ? input.size() - 40 : 0);
-        int kept = -7;
-        const bool found = probe.tryChildCount(path, kept);
-        if (!found &&
-            (kept != -7 || probe.childCount(path) != 0 || !probe.elementNameAt(path).empty()))
-            return "a failing path gave a value";
-        if (found && probe.elementNameAt(path).empty()) return "a found path has no name";
-        probe.insertChild(path, "p", "t");
-        probe.setAttribute(path, "p", "v");
-        probe.deleteElement(path);
-        std::string edited;
-        if (!serialise(probe, edited)) return "probed document does not serialise";
-        if (std::string why = reopens(edited); !why.empty()) return "after a probed path: " + why;
-    }
+// Any bytes as a path, from the input's end: a failing path answers with the
+// failure values, and whatever edit succeeds leaves a document that saves.
+inline std::string probedPathIsSafe(const std::string& saved, std::string_view input) {
+    XmlDocument probe;
+    probe.openBytes(saved);
+    const std::string_view path = input.substr(input.size() > 40 ? input.size() - 40 : 0);
+    int kept = -7;
+    const bool found = probe.tryChildCount(path, kept);
+    if (!found && (kept != -7 || probe.childCount(path) != 0 || !probe.elementNameAt(path).empty()))
+        return "a failing path gave a value";
+    if (found && probe.elementNameAt(path).empty()) return "a found path has no name";
+    probe.insertChild(path, "p", "t");
+    probe.setAttribute(path, "p", "v");
+    probe.deleteElement(path);
+    std::string edited;
+    if (!serialise(probe, edited)) return "probed document does not serialise";
+    if (std::string why = reopens(edited); !why.empty()) return "after a probed path: " + why;
+    return {};
+}
+
+}  // namespace detail
+
+inline std::string checkXmlInput(std::string_view input) {
+    using detail::reopens;
+    using detail::serialise;
+    XmlDocument doc;
+    if (!doc.openBytes(input)) return detail::failedOpenIsClean(doc);
+
+    std::string first;
+    if (!serialise(doc, first)) return "serialise of an open document failed";
+    if (std::string why = reopens(first); !why.empty()) return why;
+    if (std::string why = detail::countAgrees(doc, first); !why.empty()) return why;
+    if (std::string why = detail::copiesKeepTheirMeaning(doc, input); !why.empty()) return why;
+    const int children = doc.childCount("@1");
+    if (std::string why = detail::readsAgree(doc, children); !why.empty()) return why;
+    if (std::string why = detail::probedPathIsSafe(first, input); !why.empty()) return why;
 
     // Edits with texts that need every reference, partly taken from the input.
+    std::string value;
     const std::string piece(input.substr(0, 24));
     const std::string attrValue = "<&>\"'" + piece;
     const std::string text = detail::trimmed(piece + " &amp; ]]>");

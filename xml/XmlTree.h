@@ -1,6 +1,6 @@
 #pragma once
 // The tree behind XmlDocument, shared by its parts (parser, paths, writer,
-// edits); not for use outside xml/.
+// reads and edits); not for use outside xml/.
 //
 // Positions are 32-bit to keep the tree small: a file over kMaxFileBytes is
 // refused. Names, values and texts are spans of bytes in file form. A span's
