@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -271,6 +272,56 @@ TEST(CliExe, StopSignalsNeverLeaveHalfASave) {
     }
     // Without at least one stop that came during a save the test proved little.
     EXPECT_GT(caughtInSave, 0);
+}
+
+// Eight tools appending into one target at once, each from its own source:
+// a run that exits 0 has its members in the file at the end, whatever the
+// others did; a run that lost the race says so and changes nothing.
+TEST(CliExe, ConcurrentAppendsKeepEveryReportedRun) {
+    TempDir dir;
+    const fs::path target = dir.write("target.xml", largeTdxPools(2000));
+    constexpr int kRuns = 8;
+    auto codeOf = [](int run, int member) {
+        return "9" + std::to_string(run) + std::to_string(1000 + member);
+    };
+    std::vector<fs::path> sources;
+    for (int run = 0; run < kRuns; ++run) {
+        std::string xml = largeTdxPools(0);
+        std::string members;
+        for (int m = 0; m < 20; ++m)
+            members += "<stk setcode=\"1\" code=\"" + codeOf(run, m) + "\"/>";
+        xml.insert(xml.find("</cell>"), members);
+        sources.push_back(dir.write("source" + std::to_string(run) + ".xml", xml));
+    }
+
+    std::vector<std::unique_ptr<ChildProcess>> children;
+    for (const fs::path& source : sources) {
+        children.push_back(std::make_unique<ChildProcess>(
+            COBRANTH_CLI_EXE, Args{"merge", "--format", "tdx", "--op", "append", target.string(),
+                                   "1", source.string(), "1"}));
+    }
+    int succeeded = 0;
+    std::vector<int> codes;
+    for (auto& child : children) {
+        const ChildEnd end = child->wait();
+        ASSERT_TRUE(end.exited) << "signal " << end.signal;
+        codes.push_back(end.code);
+        if (end.code == 0) {
+            ++succeeded;
+        } else {
+            EXPECT_EQ(end.code, 1) << end.err;
+        }
+    }
+    EXPECT_GE(succeeded, 1);
+    const std::string after = readBytes(target);
+    for (int run = 0; run < kRuns; ++run) {
+        if (codes[static_cast<std::size_t>(run)] != 0) continue;
+        for (int m = 0; m < 20; ++m) {
+            EXPECT_NE(after.find("code=\"" + codeOf(run, m) + "\""), std::string::npos)
+                << "run " << run << " exited 0 but member " << m << " is not in the file";
+        }
+    }
+    EXPECT_TRUE(temporaryFilesIn(dir.path()).empty());
 }
 
 }  // namespace
