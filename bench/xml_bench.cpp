@@ -21,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <pugixml.hpp>
 #include <string>
@@ -249,10 +250,14 @@ void BM_WalkChildrenByNode(benchmark::State& state) {
 }
 BENCHMARK(BM_WalkChildrenByNode)->Arg(10000)->Arg(100000)->ArgName("children");
 
-// Every member copied into another pool, attribute by attribute, then every
+// Every member copied into another pool, attribute by attribute (batch 0)
+// or its nine attributes in one call (batch 1, as the merge does), then every
 // other one deleted in one pass: per member, flat in n.
 void BM_CopyAndDeleteMembers(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
+    const bool batch = state.range(1) != 0;
+    const std::vector<std::string> names(std::begin(kMemberAttributes),
+                                         std::end(kMemberAttributes));
     XmlDocument source;
     if (!source.openBytes(poolOfMembers(n))) {
         state.SkipWithError("open failed");
@@ -268,6 +273,10 @@ void BM_CopyAndDeleteMembers(benchmark::State& state) {
         for (int k = 1; k <= n; ++k) {
             const cobranth::XmlNode member = source.child(from, k);
             const cobranth::XmlNode copy = target.insertChild(pool, "stk", "");
+            if (batch) {
+                target.copyAttributes(copy, source, member, names);
+                continue;
+            }
             for (const char* name : kMemberAttributes)
                 target.copyAttribute(copy, source, member, name);
         }
@@ -277,9 +286,8 @@ void BM_CopyAndDeleteMembers(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * n);
 }
 BENCHMARK(BM_CopyAndDeleteMembers)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->ArgName("members")
+    ->ArgsProduct({{10000, 100000}, {0, 1}})
+    ->ArgNames({"members", "batch"})
     ->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------- summary

@@ -6,6 +6,7 @@
 // edits through paths; the count of saved bytes matches them, and attributes
 // copied out of it mean what they meant. Returns "" when all holds, else what
 // failed.
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,6 +82,57 @@ inline std::string copiesKeepTheirMeaning(const XmlDocument& source, std::string
     if (a != b) return "a copy without references differs from setAttribute(getAttribute())";
     if (!serialise(withReferences, a)) return "copies with references do not serialise";
     if (std::string why = reopens(a); !why.empty()) return "copies with references: " + why;
+    return {};
+}
+
+// copyAttributes of up to nine names as the input writes them equals single
+// copyAttribute calls of the same names: it succeeds when all of them do,
+// with the same bytes, and otherwise changes nothing. Onto a new element, an
+// element with an attribute already, and one that is not the last added;
+// with the names as found (repeats included) and with each name once.
+inline std::string batchCopiesEqualSingles(const XmlDocument& source, std::string_view input) {
+    std::vector<std::string> asFound = namesBeforeEquals(input, 9), once;
+    for (const std::string& name : asFound) {
+        if (std::find(once.begin(), once.end(), name) == once.end()) once.push_back(name);
+    }
+    std::vector<XmlNode> from{source.find("@1"), XmlNode()};
+    for (int k = 1; k <= 3; ++k) from.push_back(source.child(from[0], k));
+    for (const std::vector<std::string>* names : {&asFound, &once}) {
+        for (int target = 0; target < 3; ++target) {
+            XmlDocument singles, batch;
+            for (XmlDocument* doc : {&singles, &batch}) doc->openBytes("<t><o a=\"1\"/></t>");
+            std::vector<XmlNode> ones, manys;
+            for (XmlNode node : from) {
+                XmlNode one = singles.insertChild(singles.find("@1"), "c", "");
+                XmlNode many = batch.insertChild(batch.find("@1"), "c", "");
+                if (target == 1) {
+                    singles.setAttribute(one, "a", "1");
+                    batch.setAttribute(many, "a", "1");
+                } else if (target == 2) {
+                    singles.insertChild(singles.find("@1"), "d", "");
+                    batch.insertChild(batch.find("@1"), "d", "");
+                }
+                std::string before, after;
+                if (!serialise(batch, before)) return "batch target does not serialise";
+                bool all = true;
+                for (const std::string& name : *names)
+                    all = all && singles.copyAttribute(one, source, node, name);
+                const bool copied = batch.copyAttributes(many, source, node, *names);
+                if (copied != all) return "copyAttributes and single copies disagree on success";
+                if (copied) continue;
+                if (!serialise(batch, after) || after != before)
+                    return "a failed copyAttributes changed the document";
+                // The singles that did succeed are taken back for the comparison.
+                singles.deleteElement(
+                    "@1/@" + std::to_string(singles.childCount("@1") - (target == 2 ? 1 : 0)));
+                batch.deleteElement("@1/@" +
+                                    std::to_string(batch.childCount("@1") - (target == 2 ? 1 : 0)));
+            }
+            std::string a, b;
+            if (!serialise(singles, a) || !serialise(batch, b)) return "copies do not serialise";
+            if (a != b) return "copyAttributes differs from single copies";
+        }
+    }
     return {};
 }
 
@@ -177,6 +229,7 @@ inline std::string checkXmlInput(std::string_view input) {
     if (std::string why = reopens(first); !why.empty()) return why;
     if (std::string why = detail::countAgrees(doc, first); !why.empty()) return why;
     if (std::string why = detail::copiesKeepTheirMeaning(doc, input); !why.empty()) return why;
+    if (std::string why = detail::batchCopiesEqualSingles(doc, input); !why.empty()) return why;
     const int children = doc.childCount("@1");
     if (std::string why = detail::readsAgree(doc, children); !why.empty()) return why;
     if (std::string why = detail::probedPathIsSafe(first, input); !why.empty()) return why;

@@ -20,9 +20,7 @@ bool appendMembers(XmlDocument& target, XmlNode targetPool, const XmlDocument& s
         const XmlNode to = target.insertChild(targetPool, kMemberElementName, "");
         if (!to) return false;
         ++copies;
-        for (const std::string& name : attributes) {
-            if (!target.copyAttribute(to, source, from, name)) return false;
-        }
+        if (!target.copyAttributes(to, source, from, attributes)) return false;
         pause();
     }
     return true;

@@ -23,6 +23,7 @@ enum ByteClass : std::uint8_t {
     kTrail = 8,       // may be the second byte of one
     kTextMark = 16,   // '<' ends a text run; '&' and '>' may need mending in one
     kValueMark = 32,  // quotes end a value; '&' and '<' may need mending in one; NUL may be its end
+    kEncoded = 64,    // & < > " ': written as references in a value given by a caller
 };
 
 struct ByteTable {
@@ -39,6 +40,8 @@ struct ByteTable {
         for (char m : {'<', '&', '>'}) classes[static_cast<unsigned char>(m)] |= kTextMark;
         for (char m : {'"', '\'', '&', '<', '\0'})
             classes[static_cast<unsigned char>(m)] |= kValueMark;
+        for (char m : {'&', '<', '>', '"', '\''})
+            classes[static_cast<unsigned char>(m)] |= kEncoded;
     }
 };
 inline constexpr ByteTable kBytes;
@@ -91,12 +94,67 @@ inline bool startsWith(std::string_view s, std::size_t at, std::string_view pref
     return s.size() - at >= prefix.size() && s.compare(at, prefix.size(), prefix) == 0;
 }
 
+// Short runs of bytes, as names and values mostly are, compared and copied
+// with a few fixed-size moves instead of a call: n bytes at a and b.
+inline bool sameBytes(const char* a, const char* b, std::size_t n) {
+    if (n > 16) return std::memcmp(a, b, n) == 0;
+    if (n >= 8) {
+        std::uint64_t a0, a1, b0, b1;
+        std::memcpy(&a0, a, 8);
+        std::memcpy(&a1, a + n - 8, 8);
+        std::memcpy(&b0, b, 8);
+        std::memcpy(&b1, b + n - 8, 8);
+        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+    }
+    if (n >= 4) {
+        std::uint32_t a0, a1, b0, b1;
+        std::memcpy(&a0, a, 4);
+        std::memcpy(&a1, a + n - 4, 4);
+        std::memcpy(&b0, b, 4);
+        std::memcpy(&b1, b + n - 4, 4);
+        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (a[i] != b[i]) return false;
+    }
+    return true;
+}
+
+// Copies n bytes from `from` to `to` (not overlapping); returns the end.
+inline char* copyBytes(char* to, const char* from, std::size_t n) {
+    if (n > 16) {
+        std::memcpy(to, from, n);
+    } else if (n >= 8) {
+        std::uint64_t head, tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + n - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + n - 8, &tail, 8);
+    } else if (n >= 4) {
+        std::uint32_t head, tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + n - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + n - 4, &tail, 4);
+    } else if (n > 0) {
+        // 1 to 3 bytes: the first, the middle and the last, overlapping.
+        to[0] = from[0];
+        to[n / 2] = from[n / 2];
+        to[n - 1] = from[n - 1];
+    }
+    return to + n;
+}
+
 // A name given by a caller: name bytes only, every lead byte with its trail,
 // so the saved tag reads back as the same name.
 inline bool validName(std::string_view name) {
     if (name.empty()) return false;
-    for (std::size_t i = 0; i < name.size(); i += unitLength(name, i)) {
-        if (!isNameByte(name[i]) || (isLead(name[i]) && unitLength(name, i) == 1)) return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const std::uint8_t c = classOf(name[i]);
+        if (!(c & kName)) return false;
+        if (!(c & kLead)) continue;
+        if (i + 1 == name.size() || !isTrail(name[i + 1])) return false;
+        ++i;  // the trail, a name byte like every trail
     }
     return true;
 }

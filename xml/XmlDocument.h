@@ -148,6 +148,12 @@ public:
     // holds them; every other character as getAttribute/setAttribute would
     // carry it. False, nothing changed, if `to` is null or has `name` already.
     bool copyAttribute(XmlNode to, const XmlDocument& source, XmlNode from, std::string_view name);
+    // copyAttribute for each of `names` in list order, in one pass: the same
+    // attributes in the same order with the same values as those single
+    // copies. False, nothing changed, if `to` is null, a name is no name or
+    // comes twice, or `to` has one of them already.
+    bool copyAttributes(XmlNode to, const XmlDocument& source, XmlNode from,
+                        const std::vector<std::string>& names);
     // Deletes, in one pass, every child i of `parent` (from 1) whose
     // marks[i - 1] is not 0; marks past the end count as 0. The kept children
     // keep their order. Returns how many were deleted.

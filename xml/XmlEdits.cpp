@@ -1,6 +1,7 @@
 // XmlDocument's edits, through paths and through resolved elements. Each
 // leaves the tree as it was when it fails, running out of memory included.
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -29,6 +30,86 @@ std::uint32_t addChild(Impl& d, std::uint32_t parent, std::string_view name,
     d.scratch.clear();
     xml::appendEncoded(text, d.scratch);
     return d.addChild(parent, name, d.scratch);
+}
+
+// Names a copy may add to element `id`: each a name, none twice, none the element has.
+bool namesFree(const Impl& d, std::uint32_t id, const std::vector<std::string>& names) {
+    const xml::Node& node = d.nodes[id];
+    const bool bare = node.savedAttrs == 0 && node.attrCount == 0;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string& name = names[i];
+        if (!xml::validName(name) || (!bare && d.hasAttribute(node, name))) return false;
+        for (std::size_t j = 0; j < i; ++j) {
+            if (names[j].size() == name.size() &&
+                xml::sameBytes(names[j].data(), name.data(), name.size()))
+                return false;
+        }
+    }
+    return true;
+}
+
+// The attributes `names` of element `from` of `s` into `found` (empty values
+// where it has none); the size of their save form when every value is plain,
+// else 0.
+std::size_t findCopies(const Impl& s, std::uint32_t from, const std::vector<std::string>& names,
+                       std::vector<xml::AttributeCursor::Found>& found) {
+    std::size_t size = 0;
+    for (const std::string& name : names) size += name.size() + 4;  // ` name=""`
+    if (!s.live(from)) {
+        found.assign(names.size(), xml::AttributeCursor::Found{});
+        return size;
+    }
+    found.resize(names.size());
+    xml::AttributeCursor cursor(s, s.nodes[from]);
+    bool plain = true;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (!cursor.find(names[i], found[i])) {
+            found[i] = xml::AttributeCursor::Found{};
+            continue;
+        }
+        plain = plain && found[i].plain;
+        size += found[i].value.size();
+    }
+    return plain ? size : 0;
+}
+
+// Appends the copies of `found` in save form to `out`, each value as
+// copyAttribute would give it.
+void appendCopies(std::string& out, const std::vector<std::string>& names,
+                  const std::vector<xml::AttributeCursor::Found>& found, std::size_t plainSize) {
+    if (plainSize == 0) {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            out += ' ';
+            out += names[i];
+            out += "=\"";
+            xml::appendRecodedKeepingReferences(found[i].value, out);
+            out += '"';
+        }
+        return;
+    }
+    // Every value goes as it is, so attributes the source's run holds side by
+    // side in the same order go as one piece of its bytes.
+    const std::size_t start = out.size();
+    out.resize(start + plainSize);
+    char* p = out.data() + start;
+    std::string_view same;  // source bytes still to copy
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string_view piece = found[i].piece;
+        if (!piece.empty() && piece.data() == same.data() + same.size()) {
+            same = std::string_view(same.data(), same.size() + piece.size());
+            continue;
+        }
+        p = xml::copyBytes(p, same.data(), same.size());
+        same = piece;
+        if (!piece.empty()) continue;
+        *p++ = ' ';
+        p = xml::copyBytes(p, names[i].data(), names[i].size());
+        *p++ = '=';
+        *p++ = '"';
+        p = xml::copyBytes(p, found[i].value.data(), found[i].value.size());
+        *p++ = '"';
+    }
+    xml::copyBytes(p, same.data(), same.size());
 }
 
 }  // namespace
@@ -97,6 +178,30 @@ bool XmlDocument::copyAttribute(XmlNode to, const XmlDocument& source, XmlNode f
     } catch (const std::bad_alloc&) {
         return false;
     }
+}
+
+bool XmlDocument::copyAttributes(XmlNode to, const XmlDocument& source, XmlNode from,
+                                 const std::vector<std::string>& names) {
+    Impl& d = *impl_;
+    const Impl& s = *source.impl_;
+    if (!d.live(to.index_) || !namesFree(d, to.index_, names)) return false;
+    const std::size_t before = d.added.size();
+    try {
+        const std::size_t plainSize = findCopies(s, from.index_, names, d.scratchFound);
+        // Straight behind the added bytes, unless the source is this
+        // document: its values may be among them and would move.
+        if (&s != &d) {
+            appendCopies(d.added, names, d.scratchFound, plainSize);
+        } else {
+            d.scratch.clear();
+            appendCopies(d.scratch, names, d.scratchFound, plainSize);
+            d.added += d.scratch;
+        }
+        if (d.addAttributeRun(to.index_, before, names.size())) return true;
+    } catch (const std::bad_alloc&) {
+    }
+    d.added.resize(before);
+    return false;
 }
 
 int XmlDocument::deleteMarkedChildren(XmlNode parent, const std::vector<unsigned char>& marks) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "xml/XmlBytes.h"
 
@@ -32,6 +33,40 @@ bool Tree::findAttribute(const Node& node, std::string_view name, std::string_vi
         }
     }
     return false;
+}
+
+bool AttributeCursor::find(std::string_view name, Found& found) {
+    if (name.empty()) return false;
+    // The run is ` name="value"` repeated: names hold no '=', values no '"'.
+    const std::size_t at = next_;
+    if (run_.size() - at > name.size() + 3 && run_[at + 1 + name.size()] == '=' &&
+        sameBytes(run_.data() + at + 1, name.data(), name.size())) {
+        const char* start = run_.data() + at + name.size() + 3;
+        const char* close = start;
+        std::uint8_t classes = 0;
+        for (; *close != '"'; ++close) classes |= classOf(*close);
+        found.value = std::string_view(start, static_cast<std::size_t>(close - start));
+        found.piece = run_.substr(at, static_cast<std::size_t>(close + 1 - (run_.data() + at)));
+        found.plain = (classes & kEncoded) == 0;
+        next_ += found.piece.size();
+        return true;
+    }
+    std::string_view value;
+    if (!tree_.findAttribute(node_, name, value)) return false;
+    found.value = value;
+    found.piece = {};
+    found.plain = true;
+    for (const char c : value) found.plain = found.plain && (classOf(c) & kEncoded) == 0;
+    // In the run a value is followed by its quote, so it starts before the run's end.
+    const std::less_equal<const char*> atOrBefore;
+    const std::less<const char*> before;
+    if (atOrBefore(run_.data(), value.data()) && before(value.data(), run_.data() + run_.size())) {
+        const std::size_t start =
+            static_cast<std::size_t>(value.data() - run_.data()) - name.size() - 3;
+        next_ = start + name.size() + value.size() + 4;
+        found.piece = run_.substr(start, next_ - start);
+    }
+    return true;
 }
 
 bool Tree::append(std::string_view s, Span& span) {
@@ -68,6 +103,32 @@ void Tree::addAttribute(std::uint32_t id, Span name, Span value) {
     }
     attrs.push_back(Attr{name, value});
     ++node.attrCount;
+}
+
+bool Tree::addAttributeRun(std::uint32_t id, std::size_t start, std::size_t count) {
+    if (held.size() + added.size() > kMaxTreeBytes) return false;
+    const std::size_t base = held.size() + start;
+    const std::string_view run(added.data() + start, added.size() - start);
+    Node& node = nodes[id];
+    if (node.savedAttrs == 0 && node.attrCount == 0 && node.name.off + node.name.len == base) {
+        node.savedAttrs = static_cast<std::uint32_t>(run.size());
+        return true;
+    }
+    // One by one, with room for them first (no reserve of exactly that much
+    // each time: loops of copies would then move `attrs` on every one).
+    const std::size_t needed = attrs.size() + node.attrCount + count;
+    if (needed > attrs.capacity()) attrs.reserve(std::max(needed, 2 * attrs.capacity()));
+    // Names hold no '=', values no '"'.
+    for (std::size_t at = 0; at < run.size();) {
+        const std::size_t equals = run.find('=', at);
+        const std::size_t close = run.find('"', equals + 2);
+        const auto name = static_cast<std::uint32_t>(base + at + 1);
+        const auto value = static_cast<std::uint32_t>(base + equals + 2);
+        addAttribute(id, Span{name, static_cast<std::uint32_t>(equals - at - 1)},
+                     Span{value, static_cast<std::uint32_t>(close - equals - 2)});
+        at = close + 1;
+    }
+    return true;
 }
 
 std::uint32_t Tree::addChild(std::uint32_t parent, std::string_view name, std::string_view text) {

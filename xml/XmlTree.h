@@ -8,8 +8,9 @@
 // `added` (mended values and texts, then strings given by edits), so an edit
 // never moves the file's bytes.
 //
-// An element's attributes are a run of the file's bytes, kept as it will be
-// saved (` a="1" b="2"`, right after the name), followed by attributes held one
+// An element's attributes are a run of bytes kept as it will be saved
+// (` a="1" b="2"`, right after the name: the file's bytes, or for a new
+// element attributes copied onto it at once), followed by attributes held one
 // by one in `attrs`: those the parser could not keep as they are, then those
 // added by edits. Its children are a span of `kids`, with room to grow: a span
 // that is full moves to the end of `kids` with twice the room, so appending
@@ -68,7 +69,7 @@ struct Tree {
     // The attribute run kept as saved, starting with its space.
     std::string_view savedAttributes(const Node& node) const {
         if (node.savedAttrs == 0) return std::string_view(held.data(), 0);  // never a null pointer
-        return std::string_view(held.data() + node.name.off + node.name.len, node.savedAttrs);
+        return view(Span{node.name.off + node.name.len, node.savedAttrs});
     }
     const std::uint32_t* children(const Node& node) const { return kids.data() + node.childFirst; }
 
@@ -91,6 +92,13 @@ struct Tree {
     bool addHeldAttribute(std::uint32_t id, std::string_view name, std::string_view held);
     // Appends attribute spans to an element, keeping its attributes contiguous.
     void addAttribute(std::uint32_t id, Span name, Span value);
+    // Takes the bytes `added` holds from `start` on, `count` attributes in
+    // save form (` a="1" b="2"`), as the element's last attributes. The
+    // caller has checked the names: names, none twice, none the element has.
+    // They stay the element's saved run when it has no attributes and they
+    // follow its name, else they are held one by one. False when 32-bit
+    // offsets would overflow (the caller then takes the bytes back).
+    bool addAttributeRun(std::uint32_t id, std::size_t start, std::size_t count);
     // A new last child of `parent` named `name` with text `text` (file form), or kNone.
     std::uint32_t addChild(std::uint32_t parent, std::string_view name, std::string_view text);
     // Marks `top` and its subtree deleted (their slots stay unused), without
@@ -101,11 +109,36 @@ struct Tree {
     void clear();
 };
 
+// The attributes of one element, looked up by name: fastest when asked in
+// the order the element holds them, as a copy of many attributes does.
+class AttributeCursor {
+public:
+    struct Found {
+        std::string_view value;  // held form
+        // ` name="value"` as the element's saved run holds it; empty when the
+        // attribute is held one by one.
+        std::string_view piece;
+        bool plain = true;  // free of the bytes a given value writes as references
+    };
+
+    AttributeCursor(const Tree& tree, const Node& node)
+        : tree_(tree), node_(node), run_(tree.savedAttributes(node)) {}
+    // Attribute `name`; false, `found` untouched, if the element has none.
+    bool find(std::string_view name, Found& found);
+
+private:
+    const Tree& tree_;
+    const Node& node_;
+    std::string_view run_;
+    std::size_t next_ = 0;  // where the run's attribute after the last one found starts
+};
+
 // A document: its tree and what its last open or save left behind.
 struct Document : Tree {
     XmlError error;
     FileStamp stamp;      // of the file `open` read
     std::string scratch;  // reused by edits, so loops over many elements allocate nothing
+    std::vector<AttributeCursor::Found> scratchFound;
 
     void reset() {
         clear();

@@ -313,6 +313,25 @@ TEST_P(CopyAttribute, KeepsUndecodedReferencesAndRecodesTheRest) {
     }
 }
 
+// The batch call saves what single copies of the same names save: `v`
+// among names the source has ("x" in one case) and lacks, before and after.
+TEST_P(CopyAttribute, InOneCallAsSingleCopiesDo) {
+    const CopyCase& c = GetParam();
+    XmlDocument source;
+    ASSERT_TRUE(source.openBytes("<s " + c.sourceAttribute + "/>")) << c.what;
+    for (const std::vector<std::string>& names :
+         {std::vector<std::string>{"v"}, {"a", "v", "x"}, {"x", "v"}, {"v", "x", "a"}}) {
+        XmlDocument singles, batch;
+        ASSERT_TRUE(singles.openBytes("<t/>"));
+        ASSERT_TRUE(batch.openBytes("<t/>"));
+        for (const std::string& name : names)
+            ASSERT_TRUE(singles.copyAttribute(singles.find("@1"), source, source.find("@1"), name));
+        ASSERT_TRUE(batch.copyAttributes(batch.find("@1"), source, source.find("@1"), names));
+        EXPECT_EQ(serialised(batch), serialised(singles)) << c.what << ", " << names.size();
+        EXPECT_NE(serialised(batch).find(" v=\"" + c.copied + "\""), std::string::npos) << c.what;
+    }
+}
+
 const CopyCase kCopyCases[] = {
     {"plain digits", "v=\"600000\"", "600000"},
     {"empty", "v=\"\"", ""},
@@ -353,6 +372,91 @@ TEST(CopyAttribute, MissingSourceGivesAnEmptyAttributeAndTargetsAreChecked) {
               kDecl + "\r\n<t code=\"old\">\r\n\t<m name=\"\" code=\"\"/>\r\n</t>");
 }
 
+// Copies of a member's attributes in one call: list order whatever the
+// source's order, a missing attribute set empty, attributes held one by one
+// in the source, targets that have attributes or text already or are not
+// the last thing added.
+TEST(CopyAttributes, SaveWhatSingleCopiesSave) {
+    XmlDocument source;
+    ASSERT_TRUE(
+        source.openBytes("<s><m code=\"600000\" setcode=\"1\" name=\"&#20013;&amp;\xB0\x40\"/>"
+                         "<m code = '000001' setcode=\"0\"/><m/></s>"));
+    const std::vector<std::string> names{"setcode", "code", "name", "now"};
+    struct Target {
+        const char* what;
+        std::function<XmlNode(XmlDocument&)> make;
+    };
+    const Target targets[] = {
+        {"new element", [](XmlDocument& d) { return d.insertChild(d.find("@1"), "stk", ""); }},
+        {"new element with text",
+         [](XmlDocument& d) { return d.insertChild(d.find("@1"), "stk", "t"); }},
+        {"element from the file", [](XmlDocument& d) { return d.find("@1/@1"); }},
+        {"with an attribute set",
+         [](XmlDocument& d) {
+             const XmlNode node = d.insertChild(d.find("@1"), "stk", "");
+             d.setAttribute(node, "k", "v");
+             return node;
+         }},
+        {"not the last element added",
+         [](XmlDocument& d) {
+             const XmlNode node = d.insertChild(d.find("@1"), "stk", "");
+             d.insertChild(d.find("@1"), "other", "");
+             return node;
+         }},
+    };
+    for (const Target& t : targets) {
+        for (int member = 1; member <= 4; ++member) {  // 4: no such member, a null source
+            XmlDocument singles, batch;
+            ASSERT_TRUE(singles.openBytes("<t><old a=\"1\"/></t>"));
+            ASSERT_TRUE(batch.openBytes("<t><old a=\"1\"/></t>"));
+            const XmlNode from = source.child(source.find("@1"), member);
+            const XmlNode one = t.make(singles);
+            for (const std::string& name : names)
+                ASSERT_TRUE(singles.copyAttribute(one, source, from, name)) << t.what;
+            const XmlNode many = t.make(batch);
+            ASSERT_TRUE(batch.copyAttributes(many, source, from, names)) << t.what;
+            EXPECT_EQ(serialised(batch), serialised(singles)) << t.what << ", member " << member;
+            // The copies take further edits as any attributes do, on both sides alike.
+            EXPECT_FALSE(batch.setAttribute(many, "code", "x")) << t.what;
+            EXPECT_TRUE(batch.setAttribute(many, "after", "x")) << t.what;
+            EXPECT_TRUE(singles.setAttribute(one, "after", "x")) << t.what;
+            EXPECT_EQ(serialised(batch), serialised(singles)) << t.what << ", member " << member;
+            std::string a, b;
+            for (const std::string& name : names) {
+                EXPECT_TRUE(batch.getAttribute(many, name, a)) << t.what << " " << name;
+                EXPECT_TRUE(singles.getAttribute(one, name, b)) << t.what << " " << name;
+                EXPECT_EQ(a, b) << t.what << " " << name;
+            }
+        }
+    }
+}
+
+TEST(CopyAttributes, FailWithNothingChanged) {
+    XmlDocument source, target;
+    ASSERT_TRUE(source.openBytes("<s code=\"1\" v=\"2\"/>"));
+    ASSERT_TRUE(target.openBytes("<t code=\"old\"><m/></t>"));
+    const XmlNode from = source.find("@1");
+    const XmlNode to = target.find("@1/@1");
+    const std::string before = serialised(target);
+    EXPECT_FALSE(target.copyAttributes(to, source, from, {"v", "code", "v"}));  // twice
+    EXPECT_FALSE(target.copyAttributes(to, source, from, {"v", "bad name"}));
+    EXPECT_FALSE(target.copyAttributes(to, source, from, {"v", ""}));
+    EXPECT_FALSE(target.copyAttributes(to, source, from, {"v", "\xB0"}));  // a lead byte alone
+    EXPECT_FALSE(target.copyAttributes(target.find("@1"), source, from, {"v", "code"}));  // has it
+    EXPECT_FALSE(target.copyAttributes(XmlNode(), source, from, {"v"}));
+    const XmlNode gone = target.insertChild(target.find("@1"), "g", "");
+    ASSERT_TRUE(target.deleteElement("@1/@2"));
+    EXPECT_FALSE(target.copyAttributes(gone, source, from, {"v"}));
+    EXPECT_EQ(serialised(target), before);
+    // No names: nothing to copy, and nothing changes.
+    EXPECT_TRUE(target.copyAttributes(to, source, from, {}));
+    EXPECT_EQ(serialised(target), before);
+    // A closed source is a source without the attributes.
+    source.close();
+    EXPECT_TRUE(target.copyAttributes(to, source, from, {"v"}));
+    EXPECT_EQ(serialised(target), kDecl + "\r\n<t code=\"old\">\r\n\t<m v=\"\"/>\r\n</t>");
+}
+
 TEST(CopyAttribute, WithinOneDocumentAndOntoManyElements) {
     XmlDocument doc;
     ASSERT_TRUE(doc.openBytes("<r a=\"&#49;x\"><m/><m/></r>"));
@@ -369,6 +473,36 @@ TEST(CopyAttribute, WithinOneDocumentAndOntoManyElements) {
                                    "\">\r\n\t<m a=\"&#49;x\" b=\"" + std::string(2000, 'v') +
                                    "\"/>\r\n\t<m a=\"&#49;x\" b=\"" + std::string(2000, 'v') +
                                    "\"/>\r\n</r>");
+}
+
+// Copies in one call from elements of the same document, whose attributes
+// were themselves copied or set (held behind the file's bytes, which move as
+// the document grows), onto many new elements.
+TEST(CopyAttributes, WithinOneDocumentAsSingleCopies) {
+    const std::vector<std::string> names{"a", "b", "c"};
+    XmlDocument singles, batch;
+    for (XmlDocument* doc : {&singles, &batch}) {
+        ASSERT_TRUE(doc->openBytes("<r a=\"&#49;x\" c='q\"'><m/></r>"));
+        const XmlNode root = doc->find("@1");
+        const XmlNode m = doc->child(root, 1);
+        auto copy = [&](XmlNode to, XmlNode from) {
+            if (doc == &batch) return doc->copyAttributes(to, *doc, from, names);
+            for (const std::string& name : names) {
+                if (!doc->copyAttribute(to, *doc, from, name)) return false;
+            }
+            return true;
+        };
+        ASSERT_TRUE(copy(m, root));
+        ASSERT_TRUE(doc->setAttribute(m, "long", std::string(2000, 'v')));
+        XmlNode from = m;
+        for (int k = 0; k < 40; ++k) {
+            const XmlNode to = doc->insertChild(root, "n", "");
+            ASSERT_TRUE(copy(to, from));
+            from = to;
+        }
+        EXPECT_FALSE(copy(root, m));  // the root has "a" already
+    }
+    EXPECT_EQ(serialised(batch), serialised(singles));
 }
 
 TEST(FileStamp, ValidAfterOpenOnly) {

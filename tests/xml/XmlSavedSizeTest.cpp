@@ -123,7 +123,7 @@ std::string countsAgree(const XmlDocument& doc) {
 }
 
 // Edits that give elements attributes held one by one, children in moved
-// child lists, deleted subtrees and copied values.
+// child lists, deleted subtrees and copied values, one by one and in runs.
 void edit(XmlDocument& doc, const XmlDocument& source, unsigned seed) {
     std::mt19937 random(seed);
     const XmlNode root = doc.find("@1");
@@ -136,6 +136,9 @@ void edit(XmlDocument& doc, const XmlDocument& source, unsigned seed) {
         const XmlNode added = doc.insertChild(k % 2 ? some : root, "n", k % 3 ? "t & u" : "");
         doc.copyAttribute(added, source, source.find("@1"), "code");
         doc.copyAttribute(added, source, source.find("@1/@1"), "v");
+        // As the saved run of a new element, or one by one behind its text.
+        doc.copyAttributes(doc.insertChild(some, "b", k % 2 ? "t" : ""), source,
+                           source.find("@1/@" + std::to_string(k + 1)), {"code", "v", "x"});
     }
     std::vector<unsigned char> marks;
     for (int k = 0; k < doc.childCount(root); ++k) marks.push_back(random() % 3 == 0);
