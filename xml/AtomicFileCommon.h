@@ -89,18 +89,22 @@ std::basic_string<Char> siblingName(std::basic_string_view<Char> name, std::stri
 
 // A 64-bit hash of a byte stream fed in pieces of any size; the same bytes
 // give the same value however they were cut. Not cryptographic: it tells a
-// file another program rewrote from the one we read.
+// file another program rewrote from the one we read. Blocks of 32 bytes go
+// to four lanes of 8 bytes that do not wait for each other, so the hash runs
+// at about the speed the bytes come from memory.
 class ContentHash {
 public:
     void add(const char* data, std::size_t size);
     std::uint64_t value() const;
 
 private:
-    void mix(std::uint64_t word);
-    std::uint64_t state_ = 0x9E3779B97F4A7C15ull;
+    static constexpr std::size_t kBlock = 32;
+    void addBlocks(const char* data, std::size_t blocks);
+    std::uint64_t lanes_[4] = {0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull,
+                               0x85EBCA77C2B2AE63ull};
     std::uint64_t length_ = 0;
-    unsigned char tail_[8] = {};
-    unsigned tailSize_ = 0;
+    unsigned char tail_[kBlock] = {};
+    std::size_t tailSize_ = 0;
 };
 
 std::uint64_t hashOf(std::string_view bytes);
@@ -123,15 +127,19 @@ enum class ReadOutcome { Done, TooLarge, OutOfMemory, Failed };
 // returns the bytes it read, 0 at the end or a negative number on an error
 // (the platform code keeps the error). `expected` is the size the file had
 // when opened; more than `maxBytes` bytes in all stops the read. `out` holds
-// the bytes on Done and is unspecified otherwise.
+// the bytes on Done and is unspecified otherwise. `hash`, when given, takes
+// every piece as it comes, while it is still in the cache.
 template <class ReadSome>
 ReadOutcome readWithin(ReadSome&& readSome, std::uint64_t expected, std::size_t maxBytes,
-                       std::string& out) {
+                       std::string& out, ContentHash* hash = nullptr) {
     try {
         out.clear();
         out.reserve(static_cast<std::size_t>(expected < maxBytes ? expected : maxBytes));
-        // Through a small buffer: cheaper than zero-filling the string first,
-        // and a file that grows past the limit is stopped within one piece.
+        // Through a small buffer, and a file that grows past the limit is
+        // stopped within one piece. Reading straight into a string sized
+        // first was measured 30-40 % slower on memory the program has not
+        // used yet, as a file's first open gets: the zero-fill is one more
+        // pass over every page.
         char buffer[1 << 16];
         for (;;) {
             auto n = readSome(buffer, sizeof buffer);
@@ -139,6 +147,7 @@ ReadOutcome readWithin(ReadSome&& readSome, std::uint64_t expected, std::size_t 
             if (n == 0) return ReadOutcome::Done;
             if (static_cast<std::size_t>(n) > maxBytes - out.size()) return ReadOutcome::TooLarge;
             out.append(buffer, static_cast<std::size_t>(n));
+            if (hash) hash->add(buffer, static_cast<std::size_t>(n));
         }
     } catch (const std::bad_alloc&) {
         return ReadOutcome::OutOfMemory;

@@ -186,7 +186,9 @@ bool readWholeFile(const fs::path& file, std::string& content, FileError* error,
 
     std::string bytes;
     DWORD readError = ERROR_SUCCESS;
-    switch (atomic::readWithin(readerOf(handle.get(), readError), taken.size, maxBytes, bytes)) {
+    atomic::ContentHash hash;
+    switch (atomic::readWithin(readerOf(handle.get(), readError), taken.size, maxBytes, bytes,
+                               doubtful ? &hash : nullptr)) {
         case atomic::ReadOutcome::Done:
             break;
         case atomic::ReadOutcome::TooLarge:
@@ -201,7 +203,7 @@ bool readWholeFile(const fs::path& file, std::string& content, FileError* error,
     }
     if (doubtful) {
         taken.contentHashed = true;
-        taken.contentHash = atomic::hashOf(bytes);
+        taken.contentHash = hash.value();
     }
     content = std::move(bytes);
     if (stamp) *stamp = taken;

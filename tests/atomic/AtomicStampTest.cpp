@@ -6,11 +6,16 @@
 // it grows past it; content over the limit is never written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <random>
+#include <set>
+#include <string_view>
 
 #include "atomic/AtomicTestSupport.h"
 #include "support/TestFiles.h"
 #include "xml/AtomicFile.h"
+#include "xml/AtomicFileCommon.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -190,6 +195,64 @@ TEST(FileStamp, DescribesTheFileAsItWasRead) {
     FileStamp saved;
     ASSERT_TRUE(readWholeFile(first, content, nullptr, &saved));
     EXPECT_TRUE(a != saved);
+}
+
+// ---- The content hash -------------------------------------------------------
+
+// The read hashes its pieces as they come and the check hashes the file in
+// pieces of its own: both must give what the whole bytes give.
+TEST(ContentHash, TheSameBytesHashAlikeHoweverTheyAreCut) {
+    const std::string bytes = testing::patterned(70000, 'h');
+    std::minstd_rand random(7);
+    for (std::size_t size : {0, 1, 7, 8, 31, 32, 33, 63, 64, 65, 100, 1000, 70000}) {
+        const std::string_view whole(bytes.data(), size);
+        for (std::size_t most : {1, 3, 8, 31, 32, 33, 200}) {
+            atomic::ContentHash pieces;
+            for (std::size_t at = 0; at < size;) {
+                const std::size_t piece = std::min(size - at, random() % (most + 1));
+                pieces.add(whole.data() + at, piece);
+                at += piece;
+            }
+            EXPECT_EQ(pieces.value(), atomic::hashOf(whole)) << size << " in pieces of " << most;
+        }
+    }
+}
+
+TEST(ContentHash, AnyChangedByteOrLengthChangesTheHash) {
+    std::set<std::uint64_t> seen;
+    for (std::size_t size = 0; size <= 80; ++size) {
+        // Zero bytes of every length: only the length tells them apart.
+        EXPECT_TRUE(seen.insert(atomic::hashOf(std::string(size, '\0'))).second) << size;
+    }
+    const std::string bytes = testing::patterned(97, 'c');
+    const std::uint64_t base = atomic::hashOf(bytes);
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+        for (int bit : {0, 7}) {
+            std::string changed = bytes;
+            changed[at] = static_cast<char>(changed[at] ^ (1 << bit));
+            EXPECT_NE(atomic::hashOf(changed), base) << "byte " << at << ", bit " << bit;
+        }
+        std::string swapped = bytes;  // two bytes trade places
+        std::swap(swapped[at], swapped[(at + 8) % bytes.size()]);
+        if (swapped != bytes) {
+            EXPECT_NE(atomic::hashOf(swapped), base) << "byte " << at;
+        }
+    }
+}
+
+TEST(ContentHash, TheReadTakesTheHashOfTheBytesItGives) {
+    TempDir dir;
+    for (std::size_t size :
+         {std::size_t{0}, std::size_t{5}, std::size_t{65536 + 37}, std::size_t{3 * 65536}}) {
+        const std::string bytes = testing::patterned(size, 'r');
+        const fs::path file = dir.write("fresh.xml", bytes);  // a moment ago: hashed
+        std::string content;
+        FileStamp stamp;
+        ASSERT_TRUE(readWholeFile(file, content, nullptr, &stamp));
+        ASSERT_TRUE(content == bytes);
+        EXPECT_TRUE(stamp.contentHashed);
+        EXPECT_EQ(stamp.contentHash, atomic::hashOf(bytes)) << size;
+    }
 }
 
 // ---- Size limits ------------------------------------------------------------
