@@ -5,6 +5,7 @@
 // not describe its bytes.
 #include "text/XmlEncoding.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "text/Charset.h"
@@ -164,6 +165,39 @@ bool isGb18030(std::string_view bytes) {
     return gb18030ToUtf16(bytes, ignored);
 }
 
+// Just past the first byte at or after `from` that is neither the lead nor a
+// trail of any multi-byte character, in GBK/GB18030 or UTF-8: ASCII below
+// '0', ":;<=>?" and DEL. Every reader of either is between two characters
+// there, so a text cut at such places reads as the whole does, piece by piece.
+std::size_t nextCut(std::string_view bytes, std::size_t from) {
+    for (std::size_t i = from; i < bytes.size(); ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c < 0x30 || (c >= 0x3A && c <= 0x3F) || c == 0x7F) return i + 1;
+    }
+    return bytes.size();
+}
+
+enum class Readings { AsciiOnly, NotUtf8, Utf8AndGb18030, Utf8Only };
+
+// Whether bytes with no declared encoding read as UTF-8, as GB18030, or
+// both, in one pass of pieces that each check looks at while they are in the
+// cache, stopping as soon as UTF-8 fails: GBK holds them then, whatever else.
+Readings readingsOf(std::string_view bytes) {
+    constexpr std::size_t kPiece = 1 << 16;
+    bool ascii = true, gb18030 = true;
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t end = nextCut(bytes, std::min(bytes.size(), at + kPiece));
+        const std::string_view piece = bytes.substr(at, end - at);
+        at = end;
+        if (isAscii(piece)) continue;  // read alike in both
+        ascii = false;
+        if (!isValidUtf8(piece)) return Readings::NotUtf8;
+        gb18030 = gb18030 && isGb18030(piece);
+    }
+    if (ascii) return Readings::AsciiOnly;
+    return gb18030 ? Readings::Utf8AndGb18030 : Readings::Utf8Only;
+}
+
 XmlEncodingOutcome fromUtf16(std::string& bytes, std::size_t from, bool little,
                              std::string_view encoding) {
     std::u16string wide;
@@ -198,7 +232,8 @@ XmlEncodingOutcome fromUtf8Bom(std::string& bytes) {
 // three-byte characters before markup is enough) are UTF-8.
 XmlEncodingOutcome undeclared(std::string& bytes) {
     std::string gb;
-    if (isAscii(bytes) || !isValidUtf8(bytes) || isGb18030(bytes) || !utf8ToGb18030(bytes, gb))
+    // Known to be UTF-8 by now: converted without a check of it again.
+    if (readingsOf(bytes) != Readings::Utf8Only || !utf16ToGb18030(utf8ToUtf16(bytes), gb))
         return outcome(XmlBytesFate::Held, "GBK");
     return converted(bytes, gb, "UTF-8");
 }
