@@ -138,34 +138,12 @@ std::u16string runFailureReason(const MergeReport& report) {
     return u"原因不明";
 }
 
-XmlStatus statusOf(FileFailure failure) {
-    switch (failure) {
-        case FileFailure::None:
-            return XmlStatus::Ok;
-        case FileFailure::NotFound:
-            return XmlStatus::FileNotFound;
-        case FileFailure::NotAFile:
-            return XmlStatus::NotAFile;
-        case FileFailure::TooLarge:
-            return XmlStatus::TooLarge;
-        case FileFailure::OutOfMemory:
-            return XmlStatus::OutOfMemory;
-        case FileFailure::ReadFailed:
-            return XmlStatus::ReadFailed;
-        case FileFailure::ReadOnly:
-            return XmlStatus::ReadOnly;
-        case FileFailure::AccessDenied:
-            return XmlStatus::AccessDenied;
-        case FileFailure::Busy:
-            return XmlStatus::Busy;
-        case FileFailure::DiskFull:
-            return XmlStatus::DiskFull;
-        case FileFailure::Changed:
-            return XmlStatus::Changed;
-        case FileFailure::WriteFailed:
-            return XmlStatus::WriteFailed;
-    }
-    return XmlStatus::WriteFailed;
+// The undo's read back of the target says as a save would say it when no
+// permission or another program holding the file is what stopped it: an
+// open calls both a failed read.
+XmlStatus statusOfUndoRead(FileFailure failure) {
+    const bool asSaved = failure == FileFailure::AccessDenied || failure == FileFailure::Busy;
+    return statusOfFileFailure(failure, asSaved);
 }
 
 std::u16string saveReason(XmlStatus status, const std::string& systemText) {
@@ -208,11 +186,11 @@ std::u16string saveFailureReason(const XmlError& error) {
 }
 
 std::u16string saveFailureReason(const FileError& error) {
-    return saveReason(statusOf(error.failure), error.systemText);
+    return saveReason(statusOfFileFailure(error.failure, true), error.systemText);
 }
 
 std::u16string targetReadFailureReason(const FileError& error) {
-    return withSide(readReason(statusOf(error.failure)).inRun, Side::Target);
+    return withSide(readReason(statusOfUndoRead(error.failure)).inRun, Side::Target);
 }
 
 }  // namespace cobranth

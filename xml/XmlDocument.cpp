@@ -20,42 +20,6 @@ namespace cobranth {
 
 namespace {
 
-XmlStatus statusOfRead(FileFailure failure) {
-    switch (failure) {
-        case FileFailure::NotFound:
-            return XmlStatus::FileNotFound;
-        case FileFailure::NotAFile:
-            return XmlStatus::NotAFile;
-        case FileFailure::TooLarge:
-            return XmlStatus::TooLarge;
-        case FileFailure::OutOfMemory:
-            return XmlStatus::OutOfMemory;
-        default:
-            return XmlStatus::ReadFailed;
-    }
-}
-
-XmlStatus statusOfWrite(FileFailure failure) {
-    switch (failure) {
-        case FileFailure::TooLarge:
-            return XmlStatus::TooLarge;
-        case FileFailure::OutOfMemory:
-            return XmlStatus::OutOfMemory;
-        case FileFailure::ReadOnly:
-            return XmlStatus::ReadOnly;
-        case FileFailure::AccessDenied:
-            return XmlStatus::AccessDenied;
-        case FileFailure::Busy:
-            return XmlStatus::Busy;
-        case FileFailure::DiskFull:
-            return XmlStatus::DiskFull;
-        case FileFailure::Changed:
-            return XmlStatus::Changed;
-        default:
-            return XmlStatus::WriteFailed;
-    }
-}
-
 using Impl = xml::Document;
 
 // A failure before any byte was parsed: the reason alone, line 0.
@@ -135,7 +99,7 @@ bool openFrom(Impl& d, const std::filesystem::path* file, std::string_view bytes
         if (file) {
             FileError why;
             if (!readWholeFile(*file, d.held, &why, &stamp, kMaxFileBytes)) {
-                failWhole(d, statusOfRead(why.failure), why.reason);
+                failWhole(d, statusOfFileFailure(why.failure, false), why.reason);
                 d.error.systemText = why.systemText;
                 return false;
             }
@@ -209,6 +173,34 @@ const char* statusName(XmlStatus status) {
     return i < sizeof kNames / sizeof kNames[0] ? kNames[i] : "Unknown";
 }
 
+XmlStatus statusOfFileFailure(FileFailure failure, bool saving) {
+    switch (failure) {
+        case FileFailure::TooLarge:
+            return XmlStatus::TooLarge;
+        case FileFailure::OutOfMemory:
+            return XmlStatus::OutOfMemory;
+        case FileFailure::NotFound:
+            return saving ? XmlStatus::WriteFailed : XmlStatus::FileNotFound;
+        case FileFailure::NotAFile:
+            return saving ? XmlStatus::WriteFailed : XmlStatus::NotAFile;
+        case FileFailure::ReadOnly:
+            return saving ? XmlStatus::ReadOnly : XmlStatus::ReadFailed;
+        case FileFailure::AccessDenied:
+            return saving ? XmlStatus::AccessDenied : XmlStatus::ReadFailed;
+        case FileFailure::Busy:
+            return saving ? XmlStatus::Busy : XmlStatus::ReadFailed;
+        case FileFailure::DiskFull:
+            return saving ? XmlStatus::DiskFull : XmlStatus::ReadFailed;
+        case FileFailure::Changed:
+            return saving ? XmlStatus::Changed : XmlStatus::ReadFailed;
+        case FileFailure::None:
+        case FileFailure::ReadFailed:
+        case FileFailure::WriteFailed:
+            break;
+    }
+    return saving ? XmlStatus::WriteFailed : XmlStatus::ReadFailed;
+}
+
 // Allocation failure is the one exception the standard library may raise here;
 // every entry point turns it into its failure result.
 XmlDocument::XmlDocument() : impl_(std::make_unique<Impl>()) {}
@@ -271,7 +263,7 @@ bool XmlDocument::save(const std::filesystem::path& file, const SaveOptions& opt
             options.unchangedSince.valid ? &options.unchangedSince : nullptr;
         if (!writeFileAtomically(file, std::string_view(bytes, static_cast<std::size_t>(size)),
                                  &why, expected))
-            return failSave(d, statusOfWrite(why.failure), why.reason, why.systemText);
+            return failSave(d, statusOfFileFailure(why.failure, true), why.reason, why.systemText);
         if (options.written) *options.written = std::move(kept);
         return true;
     } catch (const std::bad_alloc&) {

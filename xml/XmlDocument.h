@@ -50,6 +50,12 @@ enum class XmlStatus {
 // The status's own name ("TooLarge"), for messages and tests.
 const char* statusName(XmlStatus status);
 
+// The status a failure of the file layer gives: of a read as open reports it
+// (`saving` false: FileNotFound, NotAFile, TooLarge, OutOfMemory, else
+// ReadFailed) or of a save (`saving` true: TooLarge, OutOfMemory, ReadOnly,
+// AccessDenied, Busy, DiskFull, Changed, else WriteFailed).
+XmlStatus statusOfFileFailure(FileFailure failure, bool saving);
+
 struct XmlError {
     XmlStatus status = XmlStatus::Ok;
     std::size_t offset = 0;  // byte offset in the input where parsing stopped

@@ -294,6 +294,41 @@ TEST(OpenFailure, EveryStatusHasItsOwnName) {
         << "a status without a name here";
 }
 
+// What each failure of the file layer becomes in an open and in a save. An
+// open names only what it can tell the user about a file to read (no
+// permission is a failed read, as the command-line tool reports it); a save
+// names what stands in the way of writing.
+TEST(OpenFailure, FileFailuresBecomeTheStatusOfAReadOrASave) {
+    using F = FileFailure;
+    using S = XmlStatus;
+    const struct {
+        FileFailure failure;
+        XmlStatus read, save;
+    } kCases[] = {
+        {F::None, S::ReadFailed, S::WriteFailed},
+        {F::NotFound, S::FileNotFound, S::WriteFailed},
+        {F::NotAFile, S::NotAFile, S::WriteFailed},
+        {F::TooLarge, S::TooLarge, S::TooLarge},
+        {F::OutOfMemory, S::OutOfMemory, S::OutOfMemory},
+        {F::ReadFailed, S::ReadFailed, S::WriteFailed},
+        {F::ReadOnly, S::ReadFailed, S::ReadOnly},
+        {F::AccessDenied, S::ReadFailed, S::AccessDenied},
+        {F::Busy, S::ReadFailed, S::Busy},
+        {F::DiskFull, S::ReadFailed, S::DiskFull},
+        {F::Changed, S::ReadFailed, S::Changed},
+        {F::WriteFailed, S::ReadFailed, S::WriteFailed},
+    };
+    for (const auto& c : kCases) {
+        const int failure = static_cast<int>(c.failure);
+        EXPECT_STREQ(statusName(statusOfFileFailure(c.failure, false)), statusName(c.read))
+            << failure;
+        EXPECT_STREQ(statusName(statusOfFileFailure(c.failure, true)), statusName(c.save))
+            << failure;
+    }
+    EXPECT_EQ(static_cast<int>(F::WriteFailed) + 1, static_cast<int>(std::size(kCases)))
+        << "a file failure without its statuses here";
+}
+
 TEST(OpenFailure, EveryTruncationOfADocumentFails) {
     const std::string whole =
         "<?xml version=\"1.0\" encoding=\"gbk\"?>\r\n<!DOCTYPE r [<!ENTITY e \"x\">]>"
