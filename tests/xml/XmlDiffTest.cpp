@@ -3,10 +3,11 @@
 // are seeded generated documents (GBK names and values, references, CDATA,
 // comments, nesting; also as UTF-8 and UTF-16) and the machine's own XML files.
 //
-// libxml2 reads the input in the encoding XmlDocument takes it to be in:
-// Unicode when the BOM or declaration says so (and the bytes are UTF-8), else
-// GB18030, as XmlDocument holds undeclared and GBK-family files byte for byte.
-// The saved file is read as its declaration says (gb18030). Both trees are
+// libxml2 reads the input in the encoding XmlDocument takes it to be in: as
+// libxml2 itself detects it wherever XmlDocument converts the bytes (a BOM, a
+// declared encoding outside the GBK family, undeclared UTF-8), else GB18030,
+// as XmlDocument holds undeclared and GBK-family files byte for byte. The
+// saved file is read as its declaration says (gb18030). Both trees are
 // compared in UTF-8: element names, namespace declarations and attributes in
 // order with their values, and each element's text (the text nodes before its
 // first other child, trimmed, or a CDATA section right after blank text).
@@ -25,6 +26,7 @@
 
 #include "support/TestFiles.h"
 #include "text/Gb18030.h"
+#include "text/XmlEncoding.h"
 #include "xml/XmlDocument.h"
 #include "xml/XmlTestSupport.h"
 
@@ -47,20 +49,15 @@ std::string lower(std::string s) {
     return s;
 }
 
-// True when XmlDocument converts these bytes to GB18030 at open.
-bool readAsUnicode(std::string_view bytes) {
-    if (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF") return true;
-    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return text::isValidUtf8(bytes.substr(3));
-    if (bytes.substr(0, 5) != "<?xml") return false;
-    std::string_view decl = bytes.substr(0, bytes.find("?>"));
-    std::size_t at = decl.find("encoding");
-    if (at == std::string_view::npos) return false;
-    std::size_t q = decl.find_first_of("\"'", at);
-    if (q == std::string_view::npos) return false;
-    std::size_t qe = decl.find(decl[q], q + 1);
-    if (qe == std::string_view::npos) return false;
-    std::string name = lower(std::string(decl.substr(q + 1, qe - q - 1)));
-    return (name == "utf-8" || name == "utf8") && text::isValidUtf8(bytes);
+// The encoding libxml2 is told to read the input in, so that both read the
+// same characters: XmlDocument's own rule decides. Bytes it converts (a BOM,
+// UTF-16 laid out without one, a declared encoding outside the GBK family,
+// UTF-8 found in undeclared bytes) are left to libxml2 to detect as it does;
+// bytes it holds as they are, GBK, are read as GB18030.
+const char* libxmlEncodingFor(std::string_view bytes) {
+    std::string decided(bytes);
+    const bool converted = text::bytesAsGb18030(decided).fate == text::XmlBytesFate::Converted;
+    return converted ? nullptr : "GB18030";
 }
 
 struct LibxmlDoc {
@@ -169,7 +166,7 @@ struct Verdict {
 };
 
 Verdict compare(std::string_view input) {
-    LibxmlDoc before(input, readAsUnicode(input) ? nullptr : "GB18030");
+    LibxmlDoc before(input, libxmlEncodingFor(input));
     if (!before.doc || !xmlDocGetRootElement(before.doc)) return {Outcome::LibxmlRejects, ""};
     if (hasEntityReference(xmlDocGetRootElement(before.doc))) return {Outcome::Entities, ""};
 
@@ -349,6 +346,27 @@ TEST(XmlDiff, ComparisonSeesEachKindOfDifference) {
     }
     LibxmlDoc a("<a> t <b/>tail</a>", nullptr), b("<a>t<!--c--><b/></a>", nullptr);
     EXPECT_EQ(describe(a.doc), describe(b.doc)) << "tails and comments are not compared";
+}
+
+// Inputs in each encoding rule's way: libxml2 must read what XmlDocument
+// reads, or the comparison would report trees that differ in nothing but
+// how they were read.
+TEST(XmlDiff, EachEncodingIsReadAsXmlDocumentReadsIt) {
+    const std::pair<const char*, std::string> inputs[] = {
+        {"undeclared GBK", "<a v=\"\xD6\xD0\">\xCE\xC4</a>"},
+        {"undeclared UTF-8", "<a v=\"\xE4\xB8\xAD\">\xE6\x96\x87</a>"},
+        {"declared GBK", "<?xml version=\"1.0\" encoding=\"GBK\"?><a v=\"\xD6\xD0\"/>"},
+        {"declared UTF-8", "<?xml version=\"1.0\" encoding=\"utf-8\"?><a v=\"\xE4\xB8\xAD\"/>"},
+        {"declared ISO-8859-1",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a v=\"caf\xE9\">\xE0 la carte</a>"},
+        {"declared windows-1251",
+         "<?xml version='1.0' encoding='windows-1251'?><a>\xCF\xF3\xEB</a>"},
+        {"UTF-8 BOM", "\xEF\xBB\xBF<a v=\"\xE4\xB8\xAD\"/>"},
+    };
+    for (const auto& [what, input] : inputs) {
+        const Verdict v = compare(input);
+        EXPECT_EQ(v.outcome, Outcome::Same) << what << ": " << v.detail;
+    }
 }
 
 TEST(XmlDiff, GeneratedDocumentsMatchLibxml2) {
