@@ -88,7 +88,17 @@ void appendCopies(std::string& out, const std::vector<std::string>& names,
         return;
     }
     // Every value goes as it is, so attributes the source's run holds side by
-    // side in the same order go as one piece of its bytes.
+    // side in the same order go as one piece of its bytes: often all of them.
+    std::string_view whole = found.empty() ? std::string_view() : found[0].piece;
+    for (std::size_t i = 1; i < found.size() && !whole.empty(); ++i) {
+        const std::string_view piece = found[i].piece;
+        const bool follows = !piece.empty() && piece.data() == whole.data() + whole.size();
+        whole = follows ? std::string_view(whole.data(), whole.size() + piece.size()) : "";
+    }
+    if (whole.size() == plainSize) {
+        out.append(whole.data(), whole.size());
+        return;
+    }
     const std::size_t start = out.size();
     out.resize(start + plainSize);
     char* p = out.data() + start;
