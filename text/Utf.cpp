@@ -2,6 +2,7 @@
 // byte. Ill-formed UTF-8 is replaced per maximal subpart (one U+FFFD for the
 // longest prefix that could still have become a valid sequence).
 #include <cstdint>
+#include <cstring>
 
 #include "text/Gb18030.h"
 #include "text/detail/Surrogates.h"
@@ -76,6 +77,15 @@ void appendUtf8(std::string& out, char32_t c) {
 std::size_t invalidUtf8At(std::string_view bytes) {
     bool ok = true;
     for (std::size_t pos = 0; pos < bytes.size();) {
+        // Markup is mostly ASCII: eight such bytes at a time.
+        if (bytes.size() - pos >= 8) {
+            std::uint64_t eight;
+            std::memcpy(&eight, bytes.data() + pos, 8);
+            if ((eight & 0x8080808080808080ull) == 0) {
+                pos += 8;
+                continue;
+            }
+        }
         std::size_t start = pos;
         decodeUtf8(bytes, pos, ok);
         if (!ok) return start;

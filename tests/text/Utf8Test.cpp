@@ -46,6 +46,37 @@ TEST(Utf8, ValidityAtTheEdgesOfEachRange) {
     }
 }
 
+// Runs of ASCII are checked eight bytes at a time: a bad sequence anywhere
+// among them, or a good one astride such a step, is found as on its own.
+TEST(Utf8, FirstBadByteAmongLongAsciiRuns) {
+    const struct {
+        std::string sequence;
+        std::size_t bad;  // offset of the first bad byte in it; npos if none
+    } cases[] = {
+        {"\xE7\x8A\xB6", std::string::npos},
+        {"\xF0\x9F\x98\x80", std::string::npos},
+        {"\xC3\xA9\xE7\x8A\xB6\xC3", 5},  // cut short at the end
+        {"\x80", 0},                      // a lone continuation byte
+        {"\xC0\x80", 0},                  // overlong NUL
+        {"\xE7\x8A\x41", 0},              // cut short by ASCII
+        {"\xED\xA0\x80", 0},              // a surrogate
+        {"\xC3\xA9\xFF", 2},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t before = 0; before <= 17; ++before) {
+            for (std::size_t after : {0, 1, 7, 8, 9, 16}) {
+                const std::string bytes =
+                    std::string(before, 'a') + c.sequence + std::string(after, 'b');
+                const std::size_t expected =
+                    c.bad == std::string::npos ? std::string::npos : before + c.bad;
+                EXPECT_EQ(invalidUtf8At(bytes), expected)
+                    << ::testing::PrintToString(c.sequence) << " after " << before;
+                EXPECT_EQ(isValidUtf8(bytes), c.bad == std::string::npos);
+            }
+        }
+    }
+}
+
 TEST(Utf8, ToUtf16ReplacesEachMaximalBadPrefixOnce) {
     struct Case {
         std::string utf8;
