@@ -11,7 +11,6 @@
 #include "pool/PoolSchema.h"
 #include "pool/countPoolMembers.h"
 #include "pool/existsEntry.h"
-#include "xml/AtomicFile.h"
 #include "xml/XmlDocument.h"
 
 namespace cobranth {
@@ -172,19 +171,12 @@ bool mergePools(PoolFormat format, const PoolRow& target, const PoolRow& source,
     // Both documents are read before anything changes, so a source that is the
     // target file (however it is named) is read as it was before the run, and
     // a file that does not parse stops the run before anything is written.
+    // The bytes kept for an undo come from the one read the run works on.
     std::string bytesBefore;
-    FileStamp stampBefore;
-    if (options.targetBytesBefore) readWholeFile(targetFile, bytesBefore, nullptr, &stampBefore);
     XmlDocument targetDocument;
-    if (!targetDocument.open(targetFile)) {
+    if (!targetDocument.open(targetFile, options.targetBytesBefore ? &bytesBefore : nullptr)) {
         return fail(report, MergeFailure::TargetUnreadable, "target file", targetFile,
                     targetDocument.lastError().reason, targetDocument.lastError());
-    }
-    // The bytes kept for an undo must be the ones the run read.
-    if (options.targetBytesBefore &&
-        (!stampBefore.valid || stampBefore != targetDocument.fileStamp())) {
-        return fail(report, MergeFailure::TargetChanged, "target file", targetFile,
-                    "changed while it was read");
     }
     XmlDocument sourceDocument;
     if (!sourceDocument.open(sourceFile)) {

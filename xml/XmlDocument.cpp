@@ -91,7 +91,8 @@ bool parseHeld(Impl& d) {
 }
 
 // The one path of open and openBytes: `file` when given, else `bytes`.
-bool openFrom(Impl& d, const std::filesystem::path* file, std::string_view bytes) {
+bool openFrom(Impl& d, const std::filesystem::path* file, std::string_view bytes,
+              std::string* asRead = nullptr) {
     d.reset();
     d.error = XmlError{};
     try {
@@ -111,8 +112,12 @@ bool openFrom(Impl& d, const std::filesystem::path* file, std::string_view bytes
                                      std::to_string(kMaxFileBytes));
             d.held.assign(bytes.data(), bytes.size());
         }
+        // Kept before the encoding step may convert the held bytes in place.
+        std::string raw;
+        if (asRead) raw = d.held;
         if (!parseHeld(d)) return false;
         d.stamp = stamp;
+        if (asRead) *asRead = std::move(raw);
         return true;
     } catch (const std::bad_alloc&) {
         return failWhole(d, XmlStatus::OutOfMemory, "out of memory");
@@ -209,6 +214,10 @@ XmlDocument::XmlDocument(XmlDocument&&) noexcept = default;
 XmlDocument& XmlDocument::operator=(XmlDocument&&) noexcept = default;
 
 bool XmlDocument::open(const std::filesystem::path& file) { return openFrom(*impl_, &file, {}); }
+
+bool XmlDocument::open(const std::filesystem::path& file, std::string* asRead) {
+    return openFrom(*impl_, &file, {}, asRead);
+}
 
 bool XmlDocument::openBytes(std::string_view bytes) { return openFrom(*impl_, nullptr, bytes); }
 

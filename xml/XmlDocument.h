@@ -107,6 +107,10 @@ public:
 
     // Drops any tree, reads the whole file. True if it parses completely, else the document stays empty.
     bool open(const std::filesystem::path& file);
+    // The same; on success `asRead` also receives the file's bytes exactly as
+    // read, before any conversion (what an undo must put back). One read, so
+    // the bytes are those of the tree and of fileStamp().
+    bool open(const std::filesystem::path& file, std::string* asRead);
     // The same parse on bytes already in memory (tests, fuzzing).
     bool openBytes(std::string_view bytes);
     // Whole document in save form, crash-safe. False if empty or the file cannot be written (target untouched).

@@ -151,6 +151,27 @@ TEST(XmlFileTest, Utf16FileSavesAsGb18030) {
     EXPECT_EQ(readBytes(file), kDecl + "\r\n<a>\xD7\xB4\xCC\xAC\xB3\xD8</a>");
 }
 
+// What an undo puts back is the file as it was, not the converted form the
+// tree holds; a failed open hands back nothing.
+TEST(XmlFileTest, OpenHandsBackTheBytesAsRead) {
+    TempDir dir;
+    const std::string utf8 =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a t=\"\xE7\x8A\xB6\">x</a>\n";
+    const fs::path file = dir.write("u8.xml", utf8);
+    XmlDocument doc;
+    std::string asRead;
+    ASSERT_TRUE(doc.open(file, &asRead));
+    EXPECT_EQ(asRead, utf8);
+    std::string value;
+    ASSERT_TRUE(doc.getAttribute("@1", "t", value));
+    EXPECT_EQ(value, "\xD7\xB4");  // the tree holds GB18030
+    EXPECT_TRUE(doc.fileStamp().valid);
+
+    std::string untouched = "untouched";
+    EXPECT_FALSE(doc.open(dir.write("bad.xml", "<a>"), &untouched));
+    EXPECT_EQ(untouched, "untouched");
+}
+
 // Inputs the fuzzer once tripped over (notes in tests/fixtures/xml/fuzz/NOTES.md),
 // run through the fuzz target's own checks.
 TEST(XmlFileTest, FuzzFindingsStayFixed) {
