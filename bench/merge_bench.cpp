@@ -19,7 +19,6 @@
 //   merge_bench --summary-only     the summary alone
 //   merge_bench --no-summary       the benchmarks alone (for a profile)
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,6 +36,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "bench/PeakMemory.h"
 #include "merge/mergePools.h"
 #include "xml/XmlDocument.h"
 
@@ -316,12 +316,6 @@ BENCHMARK(BM_Pugixml)->Apply(cases);
 
 // ---------------------------------------------------------------- summary
 
-long maxRssKb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;  // KiB on Linux
-}
-
 // Child mode: one run on files the parent made; prints the peak resident
 // set in KiB.
 int peakChild(const char* who, int operation, int members, bool longCodes) {
@@ -331,21 +325,14 @@ int peakChild(const char* who, int operation, int members, bool longCodes) {
         const auto op = static_cast<MergeOperation>(operation);
         ok = std::strcmp(who, "ours") == 0 ? ourRun(op, f) : pugiRun(op, f);
     }
-    std::printf("%ld\n", ok ? maxRssKb() : -1L);
+    std::printf("%ld\n", ok ? cobranth::bench::maxRssKb() : -1L);
     return ok ? 0 : 1;
 }
 
 // Files are made by the parent first, so a child measures the run alone.
 long peakInChild(const std::string& who, int operation, int members, bool longCodes) {
-    const std::string command = "'" + fs::read_symlink("/proc/self/exe").string() + "' --peak " +
-                                who + " " + std::to_string(operation) + " " +
-                                std::to_string(members) + " " + (longCodes ? "1" : "0");
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return -1;
-    long kb = -1;
-    if (std::fscanf(pipe, "%ld", &kb) != 1) kb = -1;
-    pclose(pipe);
-    return kb;
+    return cobranth::bench::peakInChild(who + " " + std::to_string(operation) + " " +
+                              std::to_string(members) + " " + (longCodes ? "1" : "0"));
 }
 
 double median(std::vector<double> v) {

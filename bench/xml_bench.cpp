@@ -11,7 +11,6 @@
 //   xml_bench                      all benchmarks, then the summary
 //   xml_bench --summary-only       the summary alone
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/PeakMemory.h"
 #include "xml/ByteSink.h"
 #include "xml/XmlDocument.h"
 
@@ -292,12 +292,6 @@ BENCHMARK(BM_CopyAndDeleteMembers)
 
 // ---------------------------------------------------------------- summary
 
-long maxRssKb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;  // KiB on Linux
-}
-
 // Child mode: one open and save to a file, the tool's own path; prints the
 // peak resident set in KiB.
 int peakChild(const char* what, const char* file) {
@@ -310,19 +304,12 @@ int peakChild(const char* what, const char* file) {
         pugi::xml_document doc;
         ok = doc.load_file(file) && doc.save_file(scratch.c_str(), "\t");
     }
-    std::printf("%ld\n", ok ? maxRssKb() : -1L);
+    std::printf("%ld\n", ok ? cobranth::bench::maxRssKb() : -1L);
     return ok ? 0 : 1;
 }
 
 long peakInChild(const std::string& what, const fs::path& file) {
-    const std::string command = "'" + fs::read_symlink("/proc/self/exe").string() + "' --peak " +
-                                what + " '" + file.string() + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return -1;
-    long kb = -1;
-    if (std::fscanf(pipe, "%ld", &kb) != 1) kb = -1;
-    pclose(pipe);
-    return kb;
+    return cobranth::bench::peakInChild(what + " '" + file.string() + "'");
 }
 
 template <typename Run>

@@ -156,6 +156,26 @@ ReadOutcome readWithin(ReadSome&& readSome, std::uint64_t expected, std::size_t 
     }
 }
 
+// readWithin for a file opened as `taken`: the bytes go to `content` and the
+// stamp to `stamp` on Done only, with the bytes' hash in the stamp when the
+// file's time stamp cannot tell a later save apart (`doubtful`).
+template <class ReadSome>
+ReadOutcome readStamped(ReadSome&& readSome, FileStamp taken, bool doubtful,
+                        std::size_t maxBytes, std::string& content, FileStamp* stamp) {
+    std::string bytes;
+    ContentHash hash;
+    const ReadOutcome outcome =
+        readWithin(readSome, taken.size, maxBytes, bytes, doubtful ? &hash : nullptr);
+    if (outcome != ReadOutcome::Done) return outcome;
+    if (doubtful) {
+        taken.contentHashed = true;
+        taken.contentHash = hash.value();
+    }
+    content = std::move(bytes);
+    if (stamp) *stamp = taken;
+    return outcome;
+}
+
 // The hash of everything `readSome` gives (as for readWithin), in pieces, so
 // that a large file is never held whole. False on a read error.
 template <class ReadSome>

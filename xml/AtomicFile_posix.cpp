@@ -144,13 +144,11 @@ bool readWholeFile(const fs::path& file, std::string& content, FileError* error,
     const bool doubtful =
         atomic::modifiedTooRecently(taken.modified, nowInNanoseconds(), 1000000000);
 
-    std::string bytes;
     int readError = 0;
-    atomic::ContentHash hash;
-    switch (atomic::readWithin(readerOf(fd.get(), readError), taken.size, maxBytes, bytes,
-                               doubtful ? &hash : nullptr)) {
+    switch (atomic::readStamped(readerOf(fd.get(), readError), taken, doubtful, maxBytes, content,
+                                stamp)) {
         case atomic::ReadOutcome::Done:
-            break;
+            return true;
         case atomic::ReadOutcome::TooLarge:
             return failBecause(error, FileFailure::TooLarge, "cannot read", file,
                                atomic::limitText("it grew past", maxBytes) + " while being read",
@@ -160,13 +158,7 @@ bool readWholeFile(const fs::path& file, std::string& content, FileError* error,
         case atomic::ReadOutcome::Failed:
             return failWith(error, readError, FileFailure::ReadFailed, "cannot read", file);
     }
-    if (doubtful) {
-        taken.contentHashed = true;
-        taken.contentHash = hash.value();
-    }
-    content = std::move(bytes);
-    if (stamp) *stamp = taken;
-    return true;
+    return false;
 }
 
 namespace {

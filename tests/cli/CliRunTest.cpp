@@ -28,11 +28,11 @@ using testing::readBytes;
 using testing::run;
 using testing::TempDir;
 using testing::u8;
+using testing::kBroken;
+using testing::kTdx;
 using testing::writeBytes;
 namespace fs = std::filesystem;
 
-const std::string kTdx = u8(fixturePath("pool/tdx_pools.xml"));
-const std::string kBroken = u8(fixturePath("pool/broken.xml"));
 
 // Every read of a pool file, in order, with the document it went into.
 struct OpenLog {

@@ -20,9 +20,9 @@ using testing::readBytes;
 using testing::run;
 using testing::TempDir;
 using testing::u8;
+using testing::kDzh;
+using testing::kTdx;
 
-const std::string kTdx = u8(fixturePath("pool/tdx_pools.xml"));
-const std::string kDzh = u8(fixturePath("pool/dzh_pools.xml"));
 
 // Written in UTF-8 here, stored in GB18030 as the trading programs store it.
 std::string gbk(const std::string& utf8) {

@@ -30,11 +30,11 @@ using testing::readBytes;
 using testing::run;
 using testing::TempDir;
 using testing::u8;
+using testing::kBroken;
+using testing::kNoPools;
+using testing::kDzh;
+using testing::kTdx;
 
-const std::string kTdx = u8(fixturePath("pool/tdx_pools.xml"));
-const std::string kDzh = u8(fixturePath("pool/dzh_pools.xml"));
-const std::string kNoPools = u8(fixturePath("pool/tdx_no_pools.xml"));
-const std::string kBroken = u8(fixturePath("pool/broken.xml"));
 
 const std::string kTdxListing =
     "1\t@1/@1/@2/@1\t1\t自选股\n"

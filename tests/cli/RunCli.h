@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/Cli.h"
+#include "support/TestFiles.h"
 
 namespace cobranth::testing {
 
@@ -31,6 +32,12 @@ inline CliResult run(const Args& args, const cli::CliHost& host = {}) {
 }
 
 inline std::string u8(const std::filesystem::path& p) { return p.u8string(); }
+
+// The fixture files the cli tests run on, as UTF-8 arguments.
+inline const std::string kTdx = u8(fixturePath("pool/tdx_pools.xml"));
+inline const std::string kDzh = u8(fixturePath("pool/dzh_pools.xml"));
+inline const std::string kNoPools = u8(fixturePath("pool/tdx_no_pools.xml"));
+inline const std::string kBroken = u8(fixturePath("pool/broken.xml"));
 
 // An error is one line on stderr and nothing on stdout.
 inline void expectError(const CliResult& r, int code, const std::string& line) {

@@ -141,6 +141,43 @@ inline std::string gbk(const std::u16string& text) {
     return out;
 }
 
+// A bitmap of w x h pixels in memory to draw or copy into, with its bits
+// readable once GdiFlush has run. Rows run top-down for a negative height.
+class Canvas {
+public:
+    Canvas(int w, int h, WORD bitsPerPixel) {
+        info_.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info_.bmiHeader.biWidth = w;
+        info_.bmiHeader.biHeight = h;
+        info_.bmiHeader.biPlanes = 1;
+        info_.bmiHeader.biBitCount = bitsPerPixel;
+        info_.bmiHeader.biCompression = BI_RGB;
+        dib_ = CreateDIBSection(screen_, &info_, DIB_RGB_COLORS, &bits_, nullptr, 0);
+        old_ = SelectObject(memory_, dib_);
+    }
+    ~Canvas() {
+        SelectObject(memory_, old_);
+        DeleteObject(dib_);
+        DeleteDC(memory_);
+        ReleaseDC(nullptr, screen_);
+    }
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    HDC screen() const { return screen_; }
+    HDC dc() const { return memory_; }
+    const void* bits() const { return bits_; }
+    const BITMAPINFOHEADER& header() const { return info_.bmiHeader; }
+
+private:
+    HDC screen_ = GetDC(nullptr);
+    HDC memory_ = CreateCompatibleDC(screen_);
+    BITMAPINFO info_{};
+    void* bits_ = nullptr;
+    HBITMAP dib_ = nullptr;
+    HGDIOBJ old_ = nullptr;
+};
+
 // Which pixel rows of a control hold anything but its background (the colour
 // most of its pixels have), as it paints itself into a bitmap.
 inline std::vector<bool> paintedRows(HWND control, int* rightmostColumn = nullptr) {
@@ -149,22 +186,11 @@ inline std::vector<bool> paintedRows(HWND control, int* rightmostColumn = nullpt
     int w = r.right, h = r.bottom;
     std::vector<bool> rows(static_cast<std::size_t>(h > 0 ? h : 0), false);
     if (w <= 0 || h <= 0) return rows;
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h;  // top-down
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP dib = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, dib);
-    SendMessageW(control, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory),
+    Canvas canvas(w, -h, 32);
+    SendMessageW(control, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(canvas.dc()),
                  PRF_CLIENT | PRF_ERASEBKGND);
     GdiFlush();
-    const auto* pixels = static_cast<const std::uint32_t*>(bits);
+    const auto* pixels = static_cast<const std::uint32_t*>(canvas.bits());
     std::map<std::uint32_t, int> counts;
     for (int i = 0; i < w * h; ++i) ++counts[pixels[i] & 0xFFFFFF];
     std::uint32_t background = 0;
@@ -181,10 +207,6 @@ inline std::vector<bool> paintedRows(HWND control, int* rightmostColumn = nullpt
         }
     }
     if (rightmostColumn) *rightmostColumn = rightmost;
-    SelectObject(memory, old);
-    DeleteObject(dib);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
     return rows;
 }
 
@@ -193,19 +215,8 @@ inline bool saveScreenshot(HWND window, const std::filesystem::path& file) {
     RECT r{};
     GetWindowRect(window, &r);
     int w = r.right - r.left, h = r.bottom - r.top;
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = h;  // bottom-up, as BMP files store it
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP dib = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, dib);
-    BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+    Canvas canvas(w, h, 24);  // bottom-up, as BMP files store it
+    BitBlt(canvas.dc(), 0, 0, w, h, canvas.screen(), r.left, r.top, SRCCOPY);
     GdiFlush();
     DWORD stride = ((static_cast<DWORD>(w) * 3 + 3) / 4) * 4;
     DWORD imageBytes = stride * static_cast<DWORD>(h);
@@ -214,12 +225,8 @@ inline bool saveScreenshot(HWND window, const std::filesystem::path& file) {
     header.bfOffBits = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
     header.bfSize = header.bfOffBits + imageBytes;
     std::string bytes(reinterpret_cast<const char*>(&header), sizeof(header));
-    bytes.append(reinterpret_cast<const char*>(&info.bmiHeader), sizeof(BITMAPINFOHEADER));
-    bytes.append(static_cast<const char*>(bits), imageBytes);
-    SelectObject(memory, old);
-    DeleteObject(dib);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
+    bytes.append(reinterpret_cast<const char*>(&canvas.header()), sizeof(BITMAPINFOHEADER));
+    if (canvas.bits()) bytes.append(static_cast<const char*>(canvas.bits()), imageBytes);
     writeBytes(file, bytes);
     return w > 0 && h > 0;
 }

@@ -97,6 +97,18 @@ protected:
         dropFiles(gui[ControlId::SourceList], {source});
         dropFiles(gui[ControlId::TargetList], {target});
     }
+
+    // A copy of the source file named `name` two long folders down from
+    // `top`, so that its path is wider than a file label.
+    std::filesystem::path sourceDeepDown(const char* top, const char* name) {
+        std::filesystem::path folder =
+            dir.file(top) /
+            std::filesystem::u8path("另一个 很长的 子文件夹 名字 用来 超出 标签 的 宽度");
+        std::filesystem::create_directories(folder);
+        std::filesystem::path deep = folder / std::filesystem::u8path(name);
+        writeBytes(deep, readBytes(source));
+        return deep;
+    }
 };
 
 }  // namespace cobranth::testing

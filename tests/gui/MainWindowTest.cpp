@@ -324,12 +324,8 @@ TEST_F(MainWindowWithFiles, ExecuteWithoutBothSelectionsOnlySaysSo) {
 // A long path stays on one line with its middle left out, so the file name
 // is seen; the text itself, which the handlers read back, stays whole.
 TEST_F(MainWindowWithFiles, LongPathsKeepTheirFileNameInView) {
-    std::filesystem::path folder =
-        dir.file("股票 数据 备份 2024 年 第一季度 一个很长的文件夹名字") /
-        std::filesystem::u8path("另一个 很长的 子文件夹 名字 用来 超出 标签 的 宽度");
-    std::filesystem::create_directories(folder);
-    std::filesystem::path deep = folder / std::filesystem::u8path("深处的来源池.xml");
-    writeBytes(deep, readBytes(source));
+    const std::filesystem::path deep =
+        sourceDeepDown("股票 数据 备份 2024 年 第一季度 一个很长的文件夹名字", "深处的来源池.xml");
     dropFiles(gui[ControlId::SourceList], {deep});
     dropFiles(gui[ControlId::TargetList], {deep});
 
@@ -553,12 +549,7 @@ TEST(MainWindowMessages, FitTheMessageLabel) {
 TEST_F(MainWindowWithFiles, Screenshot) {
     // The mouse out of the way, so no tooltip shows (an earlier test may have left it on one).
     SetCursorPos(0, 0);
-    std::filesystem::path folder =
-        dir.file("股票 数据 备份 2024 年 第一季度") /
-        std::filesystem::u8path("另一个 很长的 子文件夹 名字 用来 超出 标签 的 宽度");
-    std::filesystem::create_directories(folder);
-    std::filesystem::path deep = folder / std::filesystem::u8path("来源池.xml");
-    writeBytes(deep, readBytes(source));
+    const std::filesystem::path deep = sourceDeepDown("股票 数据 备份 2024 年 第一季度", "来源池.xml");
     writeBytes(target, tdxFile({{"7", u"目标一", {"000001", "000002", "000003"}},
                                 {"8", u"目标二：一个名字很长很长的状态池，比列表还宽", {}},
                                 {"9", u"目标三", {"300750"}}}));
