@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "text/Gb18030.h"
+#include "text/Utf.h"
 
 namespace cobranth {
 

@@ -6,7 +6,7 @@
 
 #include "app/Controls.h"
 #include "merge/mergePools.h"
-#include "xml/AtomicFile.h"
+#include "file/AtomicFile.h"
 #include "xml/XmlDocument.h"
 
 namespace cobranth {

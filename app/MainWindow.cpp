@@ -1,10 +1,12 @@
 #include "app/MainWindow.h"
+#include "app/hasXmlExtension.h"
+#include "app/showMemberCount.h"
 
 #include "app/FailureMessages.h"
 #include "app/WindowSide.h"
 #include "merge/copyCatalogueRow.h"
 #include "merge/mergePools.h"
-#include "pool/existsEntry.h"
+#include "file/existsEntry.h"
 #include "pool/loadPoolCatalogue.h"
 
 namespace cobranth {

@@ -8,7 +8,7 @@
 
 #include "app/MainWindowControls.h"
 #include "app/RunUndo.h"
-#include "pool/Pause.h"
+#include "merge/Pause.h"
 #include "pool/PoolCatalogue.h"
 
 namespace cobranth {
@@ -18,13 +18,6 @@ struct Catalogues {
     PoolCatalogue source;
     PoolCatalogue target;
 };
-
-// Whether a dropped text names a file with the extension xml in any letter case.
-bool hasXmlExtension(std::u16string_view text);
-
-// Writes "共有 N 支股票" for the side's selected pool into its count label.
-// Requires a selected line on that side.
-void showMemberCount(MainWindowControls& controls, const Catalogues& catalogues, Side side);
 
 class MainWindowHandlers {
 public:

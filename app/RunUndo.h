@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "xml/AtomicFile.h"
+#include "file/AtomicFile.h"
 
 namespace cobranth {
 

@@ -1,5 +1,6 @@
 #include "app/WindowSide.h"
 #include "text/Gb18030.h"
+#include "text/Utf.h"
 
 namespace cobranth {
 

@@ -1,6 +1,6 @@
 #include <string>
 
-#include "app/MainWindow.h"
+#include "app/showMemberCount.h"
 #include "app/WindowSide.h"
 #include "pool/countPoolMembers.h"
 

@@ -5,9 +5,10 @@
 
 #include "cli/Arguments.h"
 #include "merge/copyCatalogueRow.h"
-#include "pool/existsEntry.h"
+#include "file/existsEntry.h"
 #include "pool/loadPoolCatalogue.h"
 #include "text/Gb18030.h"
+#include "text/Utf.h"
 
 namespace cobranth::cli {
 

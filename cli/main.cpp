@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include "text/Gb18030.h"
+#include "text/Utf.h"
 #endif
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pool/Pause.h"
+#include "merge/Pause.h"
 #include "pool/PoolFormat.h"
 
 namespace cobranth {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "pool/Pause.h"
+#include "merge/Pause.h"
 #include "pool/PoolFormat.h"
 
 namespace cobranth {

@@ -2,7 +2,7 @@
 // Intersection and Difference: target children kept or deleted by whether
 // their key occurs among the source pool's members.
 #include "merge/MergeOperation.h"
-#include "pool/Pause.h"
+#include "merge/Pause.h"
 #include "pool/PoolFormat.h"
 
 namespace cobranth {

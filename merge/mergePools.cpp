@@ -10,7 +10,7 @@
 #include "merge/intersectOrSubtract.h"
 #include "pool/PoolSchema.h"
 #include "pool/countPoolMembers.h"
-#include "pool/existsEntry.h"
+#include "file/existsEntry.h"
 #include "xml/XmlDocument.h"
 
 namespace cobranth {

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "merge/MergeOperation.h"
-#include "pool/Pause.h"
+#include "merge/Pause.h"
 #include "pool/PoolCatalogue.h"
 #include "pool/PoolFormat.h"
 #include "xml/XmlDocument.h"

@@ -2,6 +2,7 @@
 // the Unicode side and the lenient forms, so that the platform decoders only
 // ever see whole texts and every build replaces bad bytes the same way.
 #include "text/Gb18030.h"
+#include "text/Utf.h"
 
 #include "text/detail/Platform.h"
 #include "text/detail/Surrogates.h"

@@ -20,11 +20,4 @@ bool utf8ToGb18030(std::string_view utf8, std::string& out);
 std::u16string gb18030ToUtf16Lenient(std::string_view gb);
 std::string gb18030ToUtf8Lenient(std::string_view gb);
 
-// Portable, no platform API.
-bool isValidUtf8(std::string_view bytes);
-// Offset of the first ill-formed sequence, or npos when the bytes are UTF-8.
-std::size_t invalidUtf8At(std::string_view bytes);
-std::u16string utf8ToUtf16(std::string_view utf8);   // invalid bytes become U+FFFD
-std::string utf16ToUtf8(std::u16string_view utf16);  // lone surrogates become U+FFFD
-
 }  // namespace cobranth::text

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "text/Gb18030.h"
+#include "text/Utf.h"
 #include "text/detail/Platform.h"
 
 namespace cobranth::text::detail {

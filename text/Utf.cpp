@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "text/Gb18030.h"
+#include "text/Utf.h"
 #include "text/detail/Surrogates.h"
 
 namespace cobranth::text {

@@ -10,6 +10,7 @@
 
 #include "text/Charset.h"
 #include "text/Gb18030.h"
+#include "text/Utf.h"
 #include "text/detail/Surrogates.h"
 
 namespace cobranth::text {

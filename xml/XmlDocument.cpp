@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "text/XmlEncoding.h"
-#include "xml/AtomicFile.h"
+#include "file/AtomicFile.h"
 #include "xml/XmlParser.h"
 #include "xml/XmlTree.h"
 #include "xml/XmlWriter.h"

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "xml/AtomicFile.h"
+#include "file/AtomicFile.h"
 #include "xml/ByteSink.h"
 
 namespace cobranth {

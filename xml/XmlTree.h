@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "xml/AtomicFile.h"
+#include "file/AtomicFile.h"
 #include "xml/XmlDocument.h"
 
 namespace cobranth::xml {

@@ -12,6 +12,7 @@
 #include "support/PoolFiles.h"
 #include "support/TestFiles.h"
 #include "text/Gb18030.h"
+#include "text/Utf.h"
 
 namespace cobranth::testing {
 

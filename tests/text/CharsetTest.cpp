@@ -9,6 +9,7 @@
 
 #include "text/Charset.h"
 #include "text/Gb18030.h"
+#include "text/Utf.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "text/Gb18030.h"
+#include "text/Utf.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "text/Gb18030.h"
+#include "text/Utf.h"
 #include "text/XmlEncoding.h"
 
 namespace cobranth::text {

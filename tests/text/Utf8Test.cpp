@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "text/Gb18030.h"
+#include "text/Utf.h"
 
 namespace cobranth::text {
 namespace {

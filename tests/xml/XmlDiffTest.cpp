@@ -26,6 +26,7 @@
 
 #include "support/TestFiles.h"
 #include "text/Gb18030.h"
+#include "text/Utf.h"
 #include "text/XmlEncoding.h"
 #include "xml/XmlDocument.h"
 #include "xml/XmlTestSupport.h"

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <thread>
 
-#include "xml/AtomicFileCommon.h"
+#include "file/AtomicFileCommon.h"
 
 namespace cobranth {
 

@@ -1,4 +1,4 @@
-#include "pool/existsEntry.h"
+#include "file/existsEntry.h"
 
 #include <system_error>
 

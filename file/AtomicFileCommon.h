@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "xml/AtomicFile.h"
+#include "file/AtomicFile.h"
 
 namespace cobranth::atomic {
 

@@ -8,9 +8,9 @@
 #include <optional>
 #include <thread>
 
-#include "atomic/AtomicTestSupport.h"
+#include "file/AtomicTestSupport.h"
 #include "support/TestFiles.h"
-#include "xml/AtomicFile.h"
+#include "file/AtomicFile.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -3,8 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "app/MainWindow.h"
+#include "app/hasXmlExtension.h"
 #include "text/Gb18030.h"
+#include "text/Utf.h"
 
 namespace cobranth {
 namespace {

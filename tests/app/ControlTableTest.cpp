@@ -10,6 +10,7 @@
 #include "gui/ExpectedLayout.h"
 #include "support/FakeControls.h"
 #include "text/Gb18030.h"
+#include "text/Utf.h"
 
 namespace cobranth::testing {
 namespace {

@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <thread>
 
-#include "atomic/AtomicTestSupport.h"
+#include "file/AtomicTestSupport.h"
 #include "support/TestFiles.h"
-#include "xml/AtomicFile.h"
-#include "xml/AtomicFileCommon.h"
+#include "file/AtomicFile.h"
+#include "file/AtomicFileCommon.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>

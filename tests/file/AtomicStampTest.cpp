@@ -12,10 +12,10 @@
 #include <set>
 #include <string_view>
 
-#include "atomic/AtomicTestSupport.h"
+#include "file/AtomicTestSupport.h"
 #include "support/TestFiles.h"
-#include "xml/AtomicFile.h"
-#include "xml/AtomicFileCommon.h"
+#include "file/AtomicFile.h"
+#include "file/AtomicFileCommon.h"
 
 #ifdef _WIN32
 #include <windows.h>

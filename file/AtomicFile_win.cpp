@@ -8,7 +8,7 @@
 #include <chrono>
 #include <thread>
 
-#include "xml/AtomicFileCommon.h"
+#include "file/AtomicFileCommon.h"
 
 namespace cobranth {
 

@@ -6,7 +6,7 @@
 #include <random>
 #include <thread>
 
-#include "xml/AtomicFileCommon.h"
+#include "file/AtomicFileCommon.h"
 
 namespace cobranth {
 

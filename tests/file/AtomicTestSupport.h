@@ -8,7 +8,7 @@
 #include <system_error>
 #include <vector>
 
-#include "xml/AtomicFile.h"
+#include "file/AtomicFile.h"
 
 #ifdef _WIN32
 #include <windows.h>
