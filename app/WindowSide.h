@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/MainWindow.h"
+#include "file/PlatformPath.h"
 #include "pool/PoolFormat.h"
 
 namespace cobranth {
@@ -36,6 +37,8 @@ inline PoolFormat selectedFormat(const MainWindowControls& c) {
 // The path a label or a drop names. Never throws: a text that cannot be
 // converted exactly (a lone surrogate) still gives a path, just not one that
 // exists.
-std::filesystem::path pathFromWindowText(const std::u16string& text);
+inline std::filesystem::path pathFromWindowText(const std::u16string& text) {
+    return pathFromUtf16(text);
+}
 
 }  // namespace cobranth

@@ -6,6 +6,7 @@
 #include "cli/Arguments.h"
 #include "merge/copyCatalogueRow.h"
 #include "file/existsEntry.h"
+#include "file/PlatformPath.h"
 #include "pool/loadPoolCatalogue.h"
 #include "text/Gb18030.h"
 #include "text/Utf.h"
@@ -71,13 +72,7 @@ std::string poolsOf(std::size_t count) {
 }  // namespace
 
 PoolFileArg poolFileArg(std::string label, const std::string& utf8) {
-#ifdef _WIN32
-    const std::u16string wide = text::utf8ToUtf16(utf8);
-    std::filesystem::path path(std::wstring(wide.begin(), wide.end()));
-#else
-    std::filesystem::path path(utf8);
-#endif
-    return PoolFileArg{std::move(label), utf8, std::move(path)};
+    return PoolFileArg{std::move(label), utf8, pathFromUtf8(utf8)};
 }
 
 std::optional<int> openPoolFiles(const std::vector<PoolFileArg>& files, const CliHost& host,

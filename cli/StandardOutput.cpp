@@ -3,28 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 namespace cobranth::cli {
-
-namespace {
-
-// Descriptor 1 as the C runtime has it: on Windows _write keeps the console's
-// text mode (LF written as CR LF), as the output has always been written.
-long writeSome(const char* bytes, std::size_t count) {
-#ifdef _WIN32
-    constexpr std::size_t kMaxChunk = 1u << 30;
-    return _write(1, bytes, static_cast<unsigned>(count < kMaxChunk ? count : kMaxChunk));
-#else
-    return static_cast<long>(write(1, bytes, count));
-#endif
-}
-
-}  // namespace
 
 StandardOutput::StandardOutput() { setp(buffer_, buffer_ + kBufferBytes); }
 
@@ -35,7 +14,7 @@ bool StandardOutput::drain() {
     const char* end = pptr();
     // After a failure the rest is dropped: nobody can read it any more.
     while (!failed_ && next < end) {
-        const long n = writeSome(next, static_cast<std::size_t>(end - next));
+        const long n = writeToStandardOutput(next, static_cast<std::size_t>(end - next));
         if (n > 0) {
             next += n;
         } else if (n < 0 && errno == EINTR) {

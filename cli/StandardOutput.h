@@ -2,10 +2,15 @@
 // The program's standard output as a stream that remembers why a write
 // failed ("No space left on device", "Broken pipe"), so that the tool can
 // say so and exit 1 instead of claiming a success nobody saw.
+#include <cstddef>
 #include <streambuf>
 #include <string>
 
 namespace cobranth::cli {
+
+// One write(2)-like call on descriptor 1: the count written, or -1 with errno
+// set (StandardOutput_win.cpp, StandardOutput_posix.cpp).
+long writeToStandardOutput(const char* bytes, std::size_t count);
 
 class StandardOutput final : public std::streambuf {
 public:

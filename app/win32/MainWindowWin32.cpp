@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include "app/win32/Wide.h"
 #include "app/win32/Dpi.h"
 #include "app/win32/resource.h"
 
@@ -29,11 +30,6 @@ constexpr CommandEvent kCommandEvents[] = {
     {ControlId::SourceList, LBN_SELCHANGE, &MainWindowHandlers::onSourceSelected},
     {ControlId::TargetList, LBN_SELCHANGE, &MainWindowHandlers::onTargetSelected},
 };
-
-const wchar_t* wide(const char16_t* text) {
-    // wchar_t is 16-bit UTF-16 on Windows.
-    return reinterpret_cast<const wchar_t*>(text);
-}
 
 void initCommonControlsOnce() {
     static const bool done = [] {

@@ -2,16 +2,12 @@
 
 #include <cstdlib>
 
+#include "app/win32/Wide.h"
 #include "text/Gb18030.h"
 
 namespace cobranth::win32 {
 
 namespace {
-
-const wchar_t* wide(const std::u16string& text) {
-    // wchar_t is 16-bit UTF-16 on Windows.
-    return reinterpret_cast<const wchar_t*>(text.c_str());
-}
 
 // How wide `text` is drawn in the list's font, tabs expanded as the list
 // expands them, with room for the item's margins.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "text/Utf.h"
 #include "app/win32/CommandLine.h"
 #include "app/win32/Layout.h"
 #include "gui/GuiWindow.h"

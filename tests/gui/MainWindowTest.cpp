@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "text/Utf.h"
 #include "app/FailureMessages.h"
 #include "app/MainWindow.h"
 #include "app/win32/Dpi.h"

@@ -1,0 +1,21 @@
+#include "cli/Program.h"
+
+#include <iostream>
+
+#include "cli/Cli.h"
+#include "cli/StandardOutput.h"
+#include "cli/StopSignals.h"
+
+namespace cobranth::cli {
+
+int runProgram(const std::vector<std::string>& args) {
+    prepareProcessSignals();
+    StandardOutput standardOutput;
+    std::ostream out(&standardOutput);
+    CliHost host;
+    host.runWhole = runWithStopSignalsHeld;
+    host.outputFailure = [&standardOutput] { return standardOutput.failure(); };
+    return runCli(args, out, std::cerr, host);
+}
+
+}  // namespace cobranth::cli
