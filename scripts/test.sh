@@ -50,19 +50,23 @@ fi
 
 # Windows build, run under Wine.
 if build build/win -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release; then
-  # A private display for the GUI tests.
+  # A private display for the GUI tests. Xvfb picks a free number itself and
+  # writes it when it accepts connections, so two runs side by side never
+  # share one.
   display=""
-  for n in $(seq 87 140); do
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || { display=":$n"; break; }
+  displayfile="$top/build/win/xvfb-display"
+  rm -f "$displayfile"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$displayfile" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 1 100); do
+    [ -s "$displayfile" ] && { display=":$(head -n 1 "$displayfile")"; break; }
+    sleep 0.1
   done
-  if [ -z "$display" ]; then
-    echo "no free X display number in :87-:140 for the GUI tests" >&2
-    failed=$((failed + 1)); failures+=("wine: no free display number")
+  if [ -z "$display" ] || ! xdpyinfo -display "$display" >/dev/null 2>&1; then
+    echo "Xvfb did not start a display for the GUI tests" >&2
+    kill "$xvfb_pid" 2>/dev/null || true
+    failed=$((failed + 1)); failures+=("wine: no display")
   else
-    Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    # The GUI tests need the display to answer, not just the process to exist.
-    for _ in $(seq 1 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
     export DISPLAY=$display
     export COBRANTH_WINEPREFIX="$top/build/wine/prefix"
     LC_ALL=zh_CN.UTF-8 LANG=zh_CN.UTF-8 run_ctest "wine zh_CN.UTF-8" build/win
