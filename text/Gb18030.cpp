@@ -29,6 +29,11 @@ std::size_t sequenceLength(std::string_view s, std::size_t pos) {
 
 }  // namespace
 
+bool isValidGb18030(std::string_view gb) {
+    std::u16string ignored;
+    return gb18030ToUtf16(gb, ignored);
+}
+
 bool gb18030ToUtf16(std::string_view gb, std::u16string& out) {
     std::u16string result;
     if (!detail::decodeGb18030(gb, result)) return false;

@@ -111,10 +111,13 @@ const SaveCase kSaveCases[] = {
     {"stray lead byte before a tag", "<a>x\xB0<b/></a>", "\r\n<a>x\xB0\r\n\t<b/>\r\n</a>"},
     {"stray lead byte before spaces", "<a> \xB0 \r\n</a>", "\r\n<a>\xB0</a>"},
     {"stray lead byte ending a name", "<a\xB0 x=\"1\"></a\xB0>", "\r\n<a\xB0 x=\"1\"/>"},
-    // Undeclared bytes that GBK reads are held, whatever else could read them
-    // (here UTF-8: 中文 and é).
-    {"undeclared bytes GBK reads held", "<a x=\"\xE4\xB8\xAD\xE6\x96\x87\">\xC3\xA9</a>",
-     "\r\n<a x=\"\xE4\xB8\xAD\xE6\x96\x87\">\xC3\xA9</a>"},
+    // Undeclared UTF-8 with three-byte sequences is UTF-8 even where GBK
+    // reads it too (中文 and é), and is saved as GB18030.
+    {"undeclared three-byte UTF-8 converted", "<a x=\"\xE4\xB8\xAD\xE6\x96\x87\">\xC3\xA9</a>",
+     "\r\n<a x=\"\xD6\xD0\xCE\xC4\">\xA8\xA6</a>"},
+    // GBK that is UTF-8 by chance in two-byte sequences only (证券) is held.
+    {"undeclared GBK in two-byte UTF-8 held", "<a x=\"\xD6\xA4\xC8\xAF\"/>",
+     "\r\n<a x=\"\xD6\xA4\xC8\xAF\"/>"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Documents, SavedForm, ::testing::ValuesIn(kSaveCases));
