@@ -228,6 +228,11 @@ XmlEncodingOutcome declaredOther(std::string& bytes, std::string_view name,
     std::u16string wide;
     CharsetResult result = platformToUtf16(name, bytes, wide);
     if (result.status == CharsetStatus::Unsupported) return unsupported(name);
+    if (result.status == CharsetStatus::NotReversible) {
+        XmlEncodingOutcome o = unsupported(name);
+        o.reason += ": its converter does not give these bytes back";
+        return o;
+    }
     if (result.status == CharsetStatus::Invalid)
         return invalid(name, result.offset, "not " + std::string(name) + ", as declared");
     std::string gb;

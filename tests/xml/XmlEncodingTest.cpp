@@ -117,7 +117,9 @@ TEST_P(Encodings, ReadBackSavedAndReopenedOrNeverWritten) {
         const XmlError& error = doc.lastError();
         if (fate == XmlBytesFate::Unsupported) {
             EXPECT_EQ(error.status, XmlStatus::UnsupportedEncoding);
-            EXPECT_EQ(error.reason, "unsupported encoding "s + c.encoding);
+            // A converter that does not give the bytes back says so behind the name.
+            EXPECT_EQ(error.reason.substr(0, error.reason.find(':')),
+                      "unsupported encoding "s + c.encoding);
         } else {
             EXPECT_EQ(error.status, XmlStatus::BadEncoding) << error.reason;
             EXPECT_EQ(error.offset, badOffset(c));
@@ -263,6 +265,12 @@ const EncodingCase kCases[] = {
 
     // Names nothing converts.
     {"unknown name", Bom::None, declared("x-no-such"), "<a/>", kUnsupported, "x-no-such"},
+    // Read as a character whose own form is other bytes: converted back, the
+    // file would not be what was read.
+    {"Big5 text that does not convert back", Bom::None, declared("Big5"),
+     "<a v=\"\xA4\xA4\xA2\xCC\"/>", kUnsupported, "Big5"},
+    {"Shift_JIS text that does not convert back", Bom::None, declared("Shift_JIS"),
+     "<a v=\"\x87\x90\"/>", kUnsupported, "Shift_JIS"},
     {"iconv suffix", Bom::None, declared("ascii//TRANSLIT"), "<a v=\"\xE9\"/>", kUnsupported,
      "ascii//TRANSLIT"},
     {"EBCDIC cannot declare itself in ASCII", Bom::None, declared("IBM037"), "<a/>", kUnsupported,
