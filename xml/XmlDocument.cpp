@@ -62,7 +62,7 @@ bool failAt(Impl& d, XmlStatus status, std::size_t offset, std::string reason,
 }
 
 bool failSave(Impl& d, XmlStatus status, std::string reason, std::string systemText = {}) {
-    d.error = XmlError{status, 0, 0, std::move(reason), {}, std::move(systemText)};
+    d.error = XmlError{status, 0, 0, std::move(reason), {}, std::move(systemText), {}};
     return false;
 }
 
@@ -172,7 +172,7 @@ const char* statusName(XmlStatus status) {
         "OutOfMemory",  "UnsupportedEncoding", "BadEncoding",   "NoRoot",           "BadMarkup",
         "Unterminated", "UnclosedTag",         "MismatchedTag", "ContentAfterRoot", "NothingToSave",
         "ReadOnly",     "AccessDenied",        "Busy",          "DiskFull",         "Changed",
-        "WriteFailed",
+        "WriteFailed",  "HardLinked",          "BackupRemains",
     };
     auto i = static_cast<std::size_t>(status);
     return i < sizeof kNames / sizeof kNames[0] ? kNames[i] : "Unknown";
@@ -198,6 +198,10 @@ XmlStatus statusOfFileFailure(FileFailure failure, bool saving) {
             return saving ? XmlStatus::DiskFull : XmlStatus::ReadFailed;
         case FileFailure::Changed:
             return saving ? XmlStatus::Changed : XmlStatus::ReadFailed;
+        case FileFailure::HardLinked:
+            return saving ? XmlStatus::HardLinked : XmlStatus::ReadFailed;
+        case FileFailure::BackupRemains:
+            return saving ? XmlStatus::BackupRemains : XmlStatus::FileNotFound;
         case FileFailure::None:
         case FileFailure::ReadFailed:
         case FileFailure::WriteFailed:
@@ -271,8 +275,11 @@ bool XmlDocument::save(const std::filesystem::path& file, const SaveOptions& opt
         const FileStamp* expected =
             options.unchangedSince.valid ? &options.unchangedSince : nullptr;
         if (!writeFileAtomically(file, std::string_view(bytes, static_cast<std::size_t>(size)),
-                                 &why, expected))
-            return failSave(d, statusOfFileFailure(why.failure, true), why.reason, why.systemText);
+                                 &why, expected)) {
+            failSave(d, statusOfFileFailure(why.failure, true), why.reason, why.systemText);
+            d.error.otherFile = why.otherFile;
+            return false;
+        }
         if (options.written) *options.written = std::move(kept);
         return true;
     } catch (const std::bad_alloc&) {
