@@ -1,5 +1,7 @@
 #include "app/MainWindow.h"
 
+#include <initializer_list>
+
 #include "app/WindowSide.h"
 #include "app/hasXmlExtension.h"
 #include "app/poolChange.h"
@@ -80,6 +82,14 @@ Side otherSide(Side side) { return side == Side::Source ? Side::Target : Side::S
 std::u16string digits(long long n) {
     std::string text = std::to_string(n);
     return std::u16string(text.begin(), text.end());
+}
+
+// Pieces appended one after the other (gcc takes `literal + temporary` for an
+// overlapping copy and warns).
+std::u16string concat(std::initializer_list<std::u16string_view> pieces) {
+    std::u16string text;
+    for (std::u16string_view piece : pieces) text.append(piece.data(), piece.size());
+    return text;
 }
 
 std::u16string fileNameOf(const std::filesystem::path& file) {
@@ -203,7 +213,8 @@ std::optional<WindowMessage> MainWindowHandlers::dropOnSide(Side side,
     std::u16string path = firstDroppedPath(dropped, several);
     const std::u16string onlyFirst = several ? u"（只打开了第一个文件）" : u"";
     if (!hasXmlExtension(path)) {
-        WindowMessage refused{(source ? u"来源文件不正确" : u"目标文件不正确") + onlyFirst, {}};
+        WindowMessage refused{concat({source ? u"来源文件不正确" : u"目标文件不正确", onlyFirst}),
+                              {}};
         say(refused);
         return refused;
     }
@@ -214,7 +225,7 @@ std::optional<WindowMessage> MainWindowHandlers::dropOnSide(Side side,
         failed->text += onlyFirst;
         say(*failed);
     } else {
-        say((source ? u"来源文件OK" : u"目标文件OK") + onlyFirst);
+        say(concat({source ? u"来源文件OK" : u"目标文件OK", onlyFirst}));
     }
     return failed;
 }
@@ -416,13 +427,14 @@ void MainWindowHandlers::runMerge(int sourceLine, int targetLine) {
         step.expectedHash = sha256(bytesWritten);
         bytesWritten = std::string();
         RunHistory::Recorded recorded = history_.record(std::move(step));
-        std::u16string text = u"执行完成：目标池由 " + digits(report.membersBefore) +
-                              u" 支变为 " + digits(report.membersAfter) + u" 支（新增 " +
-                              digits(change.added) + u"，移除 " + digits(change.removed) + u"）";
+        std::u16string text =
+            concat({u"执行完成：目标池由 ", digits(report.membersBefore), u" 支变为 ",
+                    digits(report.membersAfter), u" 支（新增 ", digits(change.added), u"，移除 ",
+                    digits(change.removed), u"）"});
         if (!recorded.kept) text += u"（此次执行无法撤销：文件过大）";
         if (recorded.released > 0)
-            text += kFailuresJoin + (u"最早的 " + digits(static_cast<long long>(recorded.released)) +
-                                     u" 步撤销已释放");
+            text += concat({kFailuresJoin, u"最早的 ", digits(long(recorded.released)),
+                            u" 步撤销已释放"});
         outcome = WindowMessage{text, {}};
     }
     // The counts as they are now, then what the run did: the run's outcome is
@@ -476,8 +488,10 @@ void MainWindowHandlers::applyHistoryStep(StepDirection direction) {
             history_.dropNextUndo();
         else
             history_.dropNextRedo();
-        say(undo ? u"已放弃这一步撤销（还可撤销 " + digits(long(history_.undoCount())) + u" 次）"
-                 : u"已放弃这一步重做（还可重做 " + digits(long(history_.redoCount())) + u" 次）");
+        say(undo ? concat({u"已放弃这一步撤销（还可撤销 ", digits(long(history_.undoCount())),
+                           u" 次）"})
+                 : concat({u"已放弃这一步重做（还可重做 ", digits(long(history_.redoCount())),
+                           u" 次）"}));
         return;
     }
     BusyScope work(busyDepth_, closePending_, controls_.window);
@@ -486,34 +500,36 @@ void MainWindowHandlers::applyHistoryStep(StepDirection direction) {
     switch (applyStep(step, &error)) {
         case StepOutcome::Done: {
             // Turned round by applyStep: membersAfter is what the file holds now.
-            const std::u16string pool = name + u" 的“" + step.poolName + u"”";
+            const std::u16string pool = concat({name, u" 的“", step.poolName, u"”"});
             const int members = step.membersAfter;
             if (undo) {
                 history_.undone();
-                say(u"已撤销：" + pool + u"恢复为 " + digits(members) + u" 支（还可撤销 " +
-                    digits(long(history_.undoCount())) + u" 次）");
+                say(concat({u"已撤销：", pool, u"恢复为 ", digits(members), u" 支（还可撤销 ",
+                            digits(long(history_.undoCount())), u" 次）"}));
             } else {
                 history_.redone();
-                say(u"已重做：" + pool + u"为 " + digits(members) + u" 支");
+                say(concat({u"已重做：", pool, u"为 ", digits(members), u" 支"}));
             }
             showCountsAfterRun();
             break;
         }
         case StepOutcome::FileChanged:
             refused = true;
-            say(u"无法" + verb + u"：" + name + u" 已被改动（再按 " +
-                (undo ? u"Ctrl+Z" : u"Ctrl+Y") + u" 放弃这一步）");
+            say(concat({u"无法", verb, u"：", name, u" 已被改动（再按 ",
+                        undo ? u"Ctrl+Z" : u"Ctrl+Y", u" 放弃这一步）"}));
             break;
         case StepOutcome::ReadFailed:
-            say(WindowMessage{u"无法" + verb + u"：" +
-                                  fileFailureText(Side::Target, error.failure, FileAction::Read),
-                              systemWords(error.systemText)});
+            say(WindowMessage{
+                concat({u"无法", verb, u"：",
+                        fileFailureText(Side::Target, error.failure, FileAction::Read)}),
+                systemWords(error.systemText)});
             break;
         case StepOutcome::WriteFailed:
             // The file still holds what it held; the step stays for a retry.
-            say(WindowMessage{verb + u"失败，目标文件未改动：" +
-                                  fileFailureText(Side::Target, error.failure, FileAction::Write),
-                              systemWords(error.systemText)});
+            say(WindowMessage{
+                concat({verb, u"失败，目标文件未改动：",
+                        fileFailureText(Side::Target, error.failure, FileAction::Write)}),
+                systemWords(error.systemText)});
             break;
     }
 }
