@@ -104,15 +104,16 @@ std::u16string number(std::size_t n) {
 }
 
 const char16_t* phraseOf(Cause cause) {
-    for (const CausePhrase& p : kCausePhrases) {
-        if (p.cause == cause) return p.phrase;
+    for (const CausePhrase& entry : kCausePhrases) {
+        if (entry.cause == cause) return entry.phrase;
     }
     return u"";
 }
 
 Cause causeOf(FileFailure failure, FileAction action) {
-    for (const FailureCause& f : kFailureCauses) {
-        if (f.failure == failure) return action == FileAction::Read ? f.onRead : f.onWrite;
+    for (const FailureCause& entry : kFailureCauses) {
+        if (entry.failure == failure)
+            return action == FileAction::Read ? entry.onRead : entry.onWrite;
     }
     return action == FileAction::Read ? Cause::ReadFailed : Cause::WriteFailed;
 }
@@ -121,8 +122,8 @@ Cause causeOf(const XmlError& error, FileAction action) {
     if (error.fileFailure != FileFailure::None) return causeOf(error.fileFailure, action);
     if (error.status == XmlStatus::AccessDenied)
         return action == FileAction::Read ? Cause::ReadDenied : Cause::WriteDenied;
-    for (const StatusCause& s : kStatusCauses) {
-        if (s.status == error.status) return s.cause;
+    for (const StatusCause& entry : kStatusCauses) {
+        if (entry.status == error.status) return entry.cause;
     }
     return action == FileAction::Read ? Cause::ReadFailed : Cause::WriteFailed;
 }
