@@ -62,7 +62,7 @@ bool failAt(Impl& d, XmlStatus status, std::size_t offset, std::string reason,
 }
 
 bool failSave(Impl& d, XmlStatus status, std::string reason, std::string systemText = {}) {
-    d.error = XmlError{status, 0, 0, std::move(reason), {}, std::move(systemText), {}};
+    d.error = XmlError{status, 0, 0, std::move(reason), {}, std::move(systemText), {}, {}};
     return false;
 }
 
@@ -102,6 +102,7 @@ bool openFrom(Impl& d, const std::filesystem::path* file, std::string_view bytes
             if (!readWholeFile(*file, d.held, &why, &stamp, kMaxFileBytes)) {
                 failWhole(d, statusOfFileFailure(why.failure, false), why.reason);
                 d.error.systemText = why.systemText;
+                d.error.fileFailure = why.failure;
                 return false;
             }
         } else {
@@ -278,6 +279,7 @@ bool XmlDocument::save(const std::filesystem::path& file, const SaveOptions& opt
                                  &why, expected)) {
             failSave(d, statusOfFileFailure(why.failure, true), why.reason, why.systemText);
             d.error.otherFile = why.otherFile;
+            d.error.fileFailure = why.failure;
             return false;
         }
         if (options.written) *options.written = std::move(kept);

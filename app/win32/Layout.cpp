@@ -23,10 +23,19 @@ DWORD controlStyle(const ControlSpec& spec) {
     const DWORD child = WS_CHILD | WS_VISIBLE;
     switch (spec.kind) {
         case ControlKind::Label:
-            // A path keeps its file name in view: one line, the middle left out.
-            // Only the drawing is cut; the text read back stays whole.
-            return child | SS_LEFT | SS_NOPREFIX |
-                   (spec.fit == TextFit::PathEllipsis ? SS_PATHELLIPSIS : 0);
+            // A path keeps its file name in view: one line, the middle left
+            // out; a message one line cut at its end. Only the drawing is
+            // cut; the text read back stays whole, and SS_NOTIFY lets the
+            // tooltip that shows it whole see the mouse.
+            switch (spec.fit) {
+                case TextFit::PathEllipsis:
+                    return child | SS_LEFT | SS_NOPREFIX | SS_PATHELLIPSIS | SS_NOTIFY;
+                case TextFit::EndEllipsis:
+                    return child | SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS | SS_NOTIFY;
+                case TextFit::Wrap:
+                    break;
+            }
+            return child | SS_LEFT | SS_NOPREFIX;
         case ControlKind::Button:
             return child | WS_TABSTOP | BS_PUSHBUTTON;
         case ControlKind::CheckBox:
@@ -50,18 +59,18 @@ bool controlOfCommandId(int commandId, ControlId& id) {
 }
 
 void layoutWindow(HWND window, const ChildWindows& children, UINT dpi, bool centre) {
-    auto s = [dpi](int v) { return scaleForDpi(v, dpi); };
+    auto scaled = [dpi](int pixels96) { return scaleForDpi(pixels96, dpi); };
 
-    for (const ControlSpec& c : kControlTable) {
-        HWND child = children[static_cast<std::size_t>(c.id)];
+    for (const ControlSpec& spec : kControlTable) {
+        HWND child = children[static_cast<std::size_t>(spec.id)];
         if (!child) continue;
-        int height = c.kind == ControlKind::Combo ? kComboDropHeight96 : c.rect.height;
-        SetWindowPos(child, nullptr, s(c.rect.left), s(c.rect.top), s(c.rect.width), s(height),
-                     SWP_NOZORDER | SWP_NOACTIVATE);
+        int height = spec.kind == ControlKind::Combo ? kComboDropHeight96 : spec.rect.height;
+        SetWindowPos(child, nullptr, scaled(spec.rect.left), scaled(spec.rect.top),
+                     scaled(spec.rect.width), scaled(height), SWP_NOZORDER | SWP_NOACTIVATE);
     }
 
-    int width = s(kMainWindowSpec.width96);
-    int height = s(kMainWindowSpec.height96);
+    int width = scaled(kMainWindowSpec.width96);
+    int height = scaled(kMainWindowSpec.height96);
     UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
     int x = 0, y = 0;
     if (centre) {
