@@ -10,6 +10,7 @@
 #include "merge/intersectOrSubtract.h"
 #include "pool/PoolSchema.h"
 #include "pool/countPoolMembers.h"
+#include "file/SiblingFiles.h"
 #include "file/existsEntry.h"
 #include "xml/XmlDocument.h"
 
@@ -162,7 +163,19 @@ bool mergePools(PoolFormat format, const PoolRow& target, const PoolRow& source,
     const std::filesystem::path sourceFile = source.filePath;
 
     if (!existsEntry(targetFile)) {
-        return fail(report, MergeFailure::TargetMissing, "target file", targetFile, "not found");
+        // A save of an earlier version stopped between its two renames left
+        // the user's pools under a backup name: say where, and make nothing anew.
+        std::filesystem::path backup;
+        if (!findRemainingBackup(targetFile, backup))
+            return fail(report, MergeFailure::TargetMissing, "target file", targetFile, "not found");
+        XmlError error;
+        error.status = XmlStatus::BackupRemains;
+        error.fileFailure = FileFailure::BackupRemains;
+        error.otherFile = backup.filename().u8string();
+        return fail(report, MergeFailure::TargetMissing, "target file", targetFile,
+                    std::string(englishPhrase(FileFailure::BackupRemains)) + ": " +
+                        error.otherFile,
+                    error);
     }
     if (!existsEntry(sourceFile)) {
         return fail(report, MergeFailure::SourceMissing, "source file", sourceFile, "not found");

@@ -49,6 +49,28 @@ struct PauseCounter {
 
 const char* const kNotXml[] = {"", "plain text", "<root><a></root>", "<root>", "<a/><b/>"};
 
+// A backup an earlier version's save left in place of the target holds the
+// user's pools: the run names it and writes nothing, restores nothing.
+TEST(MergePools, TargetMissingWithABackupOfOursNamesTheBackup) {
+    TempDir dir;
+    const fs::path target = dir.file("pool.xml");
+    const std::string backup = "pool.xml.cobranth-0a1b2c3d.bak";
+    const std::string backupBytes = poolFile(Tdx, children(Tdx, "L|a"));
+    dir.write(backup, backupBytes);
+    const fs::path source = dir.write("source.xml", poolFile(Tdx, children(Tdx, "L|b")));
+    MergeReport report;
+    EXPECT_FALSE(mergePools(Tdx, row(target, Tdx), row(source, Tdx), MergeOperation::Append,
+                            &report));
+    EXPECT_EQ(report.failure, MergeFailure::TargetMissing);
+    EXPECT_EQ(report.error.status, XmlStatus::BackupRemains);
+    EXPECT_EQ(report.error.otherFile, backup);
+    EXPECT_NE(report.reason.find("target file not found; a backup of it remains: " + backup),
+              std::string::npos)
+        << report.reason;
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_EQ(readBytes(dir.file(backup)), backupBytes);
+}
+
 TEST(MergePools, TargetMissingFailsBeforeTheSourceIsLookedAt) {
     TempDir dir;
     // The source would fail as unreadable if it were opened.
