@@ -26,6 +26,7 @@ enum class Cause {
     WriteFailed,
     HardLinked,
     BackupRemains,
+    UnsupportedEntity,
 };
 
 // The one phrase of each cause, read after "来源文件" or "目标文件". NotXml
@@ -51,6 +52,7 @@ constexpr CausePhrase kCausePhrases[] = {
     {Cause::WriteFailed, u"写入出错"},
     {Cause::HardLinked, u"有多个硬链接"},
     {Cause::BackupRemains, u"不存在，但留有备份："},
+    {Cause::UnsupportedEntity, u"使用了文档类型里声明的实体，无法处理"},
 };
 
 std::u16string sideName(Side side) { return side == Side::Source ? u"来源" : u"目标"; }
@@ -139,6 +141,8 @@ Cause causeOf(const XmlError& error, FileAction action) {
             return Cause::HardLinked;
         case XmlStatus::BackupRemains:
             return Cause::BackupRemains;
+        case XmlStatus::UnsupportedEntity:
+            return Cause::UnsupportedEntity;
         case XmlStatus::Ok:
         case XmlStatus::ReadFailed:
         case XmlStatus::NothingToSave:
