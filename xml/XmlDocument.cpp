@@ -173,7 +173,7 @@ const char* statusName(XmlStatus status) {
         "OutOfMemory",  "UnsupportedEncoding", "BadEncoding",   "NoRoot",           "BadMarkup",
         "Unterminated", "UnclosedTag",         "MismatchedTag", "ContentAfterRoot", "NothingToSave",
         "ReadOnly",     "AccessDenied",        "Busy",          "DiskFull",         "Changed",
-        "WriteFailed",  "HardLinked",          "BackupRemains",
+        "WriteFailed",  "HardLinked",          "BackupRemains",    "UnsupportedEntity",
     };
     auto i = static_cast<std::size_t>(status);
     return i < sizeof kNames / sizeof kNames[0] ? kNames[i] : "Unknown";

@@ -47,6 +47,7 @@ enum class XmlStatus {
     WriteFailed,          // save: any other failure to write (see reason)
     HardLinked,           // save: the target has other hard links
     BackupRemains,        // save: the target is missing, a backup of it remains (otherFile)
+    UnsupportedEntity,    // uses a general entity its document type declares
 };
 
 // The status's own name ("TooLarge"), for messages and tests.

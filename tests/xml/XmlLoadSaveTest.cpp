@@ -66,6 +66,13 @@ const SaveCase kSaveCases[] = {
      "\r\n<a/>"},
     {"doctype", "<!DOCTYPE a SYSTEM \"a.dtd\"><a/>", "\r\n<a/>"},
     {"doctype with '>' quoted", "<!DOCTYPE a PUBLIC \"-//x>y//EN\" 'a>b.dtd'><a/>", "\r\n<a/>"},
+    // Declared entities the document does not use, parameter entities and
+    // the predefined ones stay readable as they are.
+    {"declared entity unused", "<!DOCTYPE r [<!ENTITY co \"x\">]><r a=\"&cow; &c; co;\"/>",
+     "\r\n<r a=\"&cow; &c; co;\"/>"},
+    {"parameter entity", "<!DOCTYPE r [<!ENTITY % p \"x\">]><r a=\"&p;\"/>", "\r\n<r a=\"&p;\"/>"},
+    {"predefined entity declared again", "<!DOCTYPE r [<!ENTITY amp \"&#38;\">]><r a=\"&amp;\"/>",
+     "\r\n<r a=\"&amp;\"/>"},
     {"doctype with internal subset",
      "<!DOCTYPE a [\n<!ELEMENT a (#PCDATA)>\n<!ATTLIST a x CDATA \"]>\">\n"
      "<!-- it's ]> -->\n<?pi ]>?>\n]>\n<a/>",
@@ -204,6 +211,16 @@ const FailCase kFailCases[] = {
     {"unterminated PI", "<?pi", XmlStatus::Unterminated},
     {"unterminated doctype", "<!DOCTYPE a [ <!ELEMENT a ANY>", XmlStatus::Unterminated},
     {"doctype after root", "<a/><!DOCTYPE a>", XmlStatus::BadMarkup},
+    // The save drops the document type: a reference to an entity it declares
+    // would be left undefined, and a copy would carry it into another file.
+    {"declared entity used in a value",
+     "<!DOCTYPE r [<!ENTITY co \"\xD6\xD0\xB9\xFA\">]><r a=\"&co;\"/>",
+     XmlStatus::UnsupportedEntity},
+    {"declared entity used in text", "<!DOCTYPE r [\n<!ENTITY co 'x'>\n]>\n<r><s>a&co;b</s></r>",
+     XmlStatus::UnsupportedEntity},
+    {"one of several declared entities used",
+     "<!DOCTYPE r [<!ENTITY a \"1\"><!ENTITY  bb SYSTEM \"b.xml\">]><r v=\"&bb;\"/>",
+     XmlStatus::UnsupportedEntity},
     {"cdata outside root", "<![CDATA[x]]><a/>", XmlStatus::BadMarkup},
     // A mended value must not be searched as if it were still input.
     {"mended value is not input", "<a b='\"-->'><!-- x", XmlStatus::Unterminated},
@@ -291,9 +308,12 @@ TEST(OpenFailure, EveryStatusHasItsOwnName) {
         {XmlStatus::DiskFull, "DiskFull"},
         {XmlStatus::Changed, "Changed"},
         {XmlStatus::WriteFailed, "WriteFailed"},
+        {XmlStatus::HardLinked, "HardLinked"},
+        {XmlStatus::BackupRemains, "BackupRemains"},
+        {XmlStatus::UnsupportedEntity, "UnsupportedEntity"},
     };
     for (const auto& [status, name] : kAll) EXPECT_STREQ(statusName(status), name);
-    EXPECT_EQ(static_cast<int>(XmlStatus::WriteFailed) + 1, static_cast<int>(std::size(kAll)))
+    EXPECT_EQ(static_cast<int>(XmlStatus::UnsupportedEntity) + 1, static_cast<int>(std::size(kAll)))
         << "a status without a name here";
 }
 
@@ -320,6 +340,8 @@ TEST(OpenFailure, FileFailuresBecomeTheStatusOfAReadOrASave) {
         {F::DiskFull, S::ReadFailed, S::DiskFull},
         {F::Changed, S::ReadFailed, S::Changed},
         {F::WriteFailed, S::ReadFailed, S::WriteFailed},
+        {F::HardLinked, S::ReadFailed, S::HardLinked},
+        {F::BackupRemains, S::FileNotFound, S::BackupRemains},
     };
     for (const auto& c : kCases) {
         const int failure = static_cast<int>(c.failure);
@@ -328,7 +350,7 @@ TEST(OpenFailure, FileFailuresBecomeTheStatusOfAReadOrASave) {
         EXPECT_STREQ(statusName(statusOfFileFailure(c.failure, true)), statusName(c.save))
             << failure;
     }
-    EXPECT_EQ(static_cast<int>(F::WriteFailed) + 1, static_cast<int>(std::size(kCases)))
+    EXPECT_EQ(static_cast<int>(F::BackupRemains) + 1, static_cast<int>(std::size(kCases)))
         << "a file failure without its statuses here";
 }
 
