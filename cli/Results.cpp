@@ -12,7 +12,7 @@ namespace cobranth::cli {
 namespace {
 
 // A file's text in a tab-separated listing: UTF-8, never a tab or line break.
-std::string listed(const std::string& gbk) { return oneLine(fromFileText(gbk)); }
+std::string listed(const std::string& gbk) { return tabField(fromFileText(gbk)); }
 
 std::string jsonText(const std::string& gbk) { return jsonString(fromFileText(gbk)); }
 

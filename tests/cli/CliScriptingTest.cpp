@@ -70,7 +70,7 @@ struct TextCase {
 
 const TextCase kTextCases[] = {
     {"自选股", "\"自选股\"", "自选股"},
-    {"say &quot;hi&quot; \\ now", "\"say \\\"hi\\\" \\\\ now\"", "say \"hi\" \\ now"},
+    {"say &quot;hi&quot; \\ now", "\"say \\\"hi\\\" \\\\ now\"", "say \"hi\" \\\\ now"},
     {"a\tb\nc\rd", "\"a\\tb\\nc\\rd\"", "a\\tb\\nc\\rd"},
     {"&lt;股&gt;&amp;", "\"<股>&\"", "<股>&"},
     {"\u2028\u0085\u00e9", "\"\\u2028\\u0085\u00e9\"", "\\u2028\\u0085\u00e9"},
