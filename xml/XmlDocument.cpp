@@ -102,6 +102,7 @@ bool openFrom(Impl& d, const std::filesystem::path* file, std::string_view bytes
             if (!readWholeFile(*file, d.held, &why, &stamp, kMaxFileBytes)) {
                 failWhole(d, statusOfFileFailure(why.failure, false), why.reason);
                 d.error.systemText = why.systemText;
+                d.error.fileFailure = why.failure;
                 return false;
             }
         } else {
@@ -271,8 +272,11 @@ bool XmlDocument::save(const std::filesystem::path& file, const SaveOptions& opt
         const FileStamp* expected =
             options.unchangedSince.valid ? &options.unchangedSince : nullptr;
         if (!writeFileAtomically(file, std::string_view(bytes, static_cast<std::size_t>(size)),
-                                 &why, expected))
-            return failSave(d, statusOfFileFailure(why.failure, true), why.reason, why.systemText);
+                                 &why, expected)) {
+            failSave(d, statusOfFileFailure(why.failure, true), why.reason, why.systemText);
+            d.error.fileFailure = why.failure;
+            return false;
+        }
         if (options.written) *options.written = std::move(kept);
         return true;
     } catch (const std::bad_alloc&) {
