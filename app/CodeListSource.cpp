@@ -65,6 +65,10 @@ std::u16string skippedLinesText(const CodeList& list) {
     return text;
 }
 
+std::u16string codeCountText(int codes) {
+    return u"共有 " + number(static_cast<std::size_t>(codes)) + u" 支股票";
+}
+
 std::string codeListLine(const std::u16string& path, const CodeList& list) {
     return gbk(u"代码列表：" + fileNameOf(path) + u"（" + number(list.codes.size()) + u" 支）");
 }

@@ -31,6 +31,9 @@ std::u16string codeListLoadedText(const CodeList& list);
 // "等 K 行"; empty when no line was skipped.
 std::u16string skippedLinesText(const CodeList& list);
 
+// The count label for the list's codes: "共有 N 支股票".
+std::u16string codeCountText(int codes);
+
 // The source list's one line, GBK: "代码列表：<文件名>（N 支）".
 std::string codeListLine(const std::u16string& path, const CodeList& list);
 

@@ -143,7 +143,7 @@ TEST_F(FilesTest, CommandLinePathsOpenAsDropsWould) {
     handlers.onFilesFromCommandLine({});
     EXPECT_EQ(state(), before);
 
-    handlers.onFilesFromCommandLine({dir.file("notes.txt").u16string()});
+    handlers.onFilesFromCommandLine({dir.file("notes.doc").u16string()});
     EXPECT_EQ(c.messageLabel.text(), u"来源文件不正确");
     EXPECT_EQ(c.sourceFileLabel.text(), third);
 }
@@ -309,7 +309,7 @@ TEST_F(FilesTest, SeveralDroppedFilesOpenTheFirst) {
 
     // A first that is no XML file is refused as a drop of it alone would be.
     std::string before = state();
-    handlers.onSourceDrop(dir.file("a.txt").u16string() + u"\r\n" + source + u"\r\n");
+    handlers.onSourceDrop(dir.file("a.doc").u16string() + u"\r\n" + source + u"\r\n");
     EXPECT_EQ(c.messageLabel.text(), u"来源文件不正确（只打开了第一个文件）");
     c.messageLabel.setText(u"来源文件OK（只打开了第一个文件）");
     EXPECT_EQ(state(), before);
