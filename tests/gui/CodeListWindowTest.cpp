@@ -1,10 +1,12 @@
 // A list of codes in the real window: a 自选股 block dropped on the source
 // list, 执行 from it into a pool file, and the target list refusing it.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "gui/GuiWindow.h"
+#include "text/Utf.h"
 
 namespace cobranth::testing {
 namespace {
