@@ -161,7 +161,7 @@ TEST_F(FilesTest, CommandLineEndsWithTheFailureOfEitherPath) {
         {{gone, good}, u"来源文件不存在"},
         {{good, broken}, u"目标文件无法读取：不是有效的 XML（第 2 行）"},
         {{gone, broken}, u"来源文件不存在；目标文件无法读取：不是有效的 XML（第 2 行）"},
-        {{dir.file("a.txt").u16string(), good}, u"来源文件不正确"},
+        {{dir.file("a.doc").u16string(), good}, u"来源文件不正确"},
         {{good, good}, u"目标文件OK"},
     };
     for (const Case& k : cases) {
