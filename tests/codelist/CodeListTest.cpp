@@ -83,6 +83,9 @@ TEST(CodeList, EveryEncodingAListArrivesIn) {
          "1:1 600000 | 2:0 000001 | 3:2 830799"},
         {"GbkCsvWithHeader", kCodeGbk + "," + kNameGbk + "\r\nSH600000,\xC6\xD6\xB7\xA2\r\n",
          true, "GBK", "1:代码:not a code | 2:1 600000"},
+        // "证券" in GBK is UTF-8 by chance (two two-byte sequences): still GBK.
+        {"GbkThatIsUtf8ByChance", "\xD6\xA4\xC8\xAF\r\nSZ000001\r\n", false, "GBK",
+         "1:证券:not a code | 2:0 000001"},
         {"Utf8WithoutBom", "代码,名称\n600000.SH,浦发银行\n000001.SZ,平安银行\n", true, "UTF-8",
          "1:代码:not a code | 2:1 600000 | 3:0 000001"},
         {"Utf8WithBom", "\xEF\xBB\xBFSH600000\n000006\n", false, "UTF-8",
@@ -132,12 +135,15 @@ TEST(CodeList, FirstFieldOfCsvAndTabSeparatedLines) {
         "\"SZ000001\",\"平安, 银行\"\n"
         "BJ830799\t名称\n"
         " 17:600000 ,x\n"
-        "\"\",SH600000\n";
+        "\"\",SH600000\n"
+        "\tSH600000\n";
     EXPECT_EQ(summary(parsed(bytes, true)),
-              "1:1 600000 | 2:0 000001 | 3:2 830799 | 4:1 600000 | 5::not a code");
+              "1:1 600000 | 2:0 000001 | 3:2 830799 | 4:1 600000 | 5::not a code | "
+              "6::not a code");
     EXPECT_EQ(summary(parsed(bytes, false)),
               "1:SH600000,浦发银行:not a code | 2:\"SZ000001\",\"平安, 银行\":not a code | "
-              "3:2 830799 | 4:17:600000 ,x:not a code | 5:\"\",SH600000:not a code");
+              "3:2 830799 | 4:17:600000 ,x:not a code | 5:\"\",SH600000:not a code | "
+              "6::not a code");
 }
 
 TEST(CodeList, TheUsersMarketForBareCodes) {
