@@ -109,14 +109,10 @@ std::optional<int> pickRow(const XmlDocument& document, const PoolFileArg& file,
     return std::nullopt;
 }
 
-std::optional<int> saveTarget(XmlDocument& document, const PoolFileArg& file, const CliHost& host,
-                              const Reporter& report) {
-    SaveOptions options;
-    // Never over a save another program made since the target was read.
-    options.unchangedSince = document.fileStamp();
-    const std::function<bool()> save = [&] { return document.save(file.path, options); };
-    if (host.runWhole ? host.runWhole(save) : save()) return std::nullopt;
-    const XmlError& error = document.lastError();
+namespace {
+
+std::optional<int> failNotSaved(const PoolFileArg& file, const XmlError& error,
+                                const Reporter& report) {
     if (error.status == XmlStatus::Changed) {
         return report.fail(kExitFailed, file.label + " " + file.text +
                                             " was changed by another program since it was read;"
@@ -124,6 +120,34 @@ std::optional<int> saveTarget(XmlDocument& document, const PoolFileArg& file, co
     }
     return report.fail(kExitFailed, file.label + " " + file.text + " is not saved: " +
                                         withSystemText(savePhrase(error.status), error));
+}
+
+}  // namespace
+
+std::optional<int> saveTarget(XmlDocument& document, const PoolFileArg& file, const CliHost& host,
+                              const Reporter& report) {
+    SaveOptions options;
+    // Never over a save another program made since the target was read.
+    options.unchangedSince = document.fileStamp();
+    const std::function<bool()> save = [&] { return document.save(file.path, options); };
+    if (host.runWhole ? host.runWhole(save) : save()) return std::nullopt;
+    return failNotSaved(file, document.lastError(), report);
+}
+
+std::optional<int> checkTarget(const XmlDocument& document, const PoolFileArg& file,
+                               const Reporter& report) {
+    XmlError error;
+    if (document.savedSize() > kMaxFileBytes) {
+        error.status = XmlStatus::TooLarge;
+        return failNotSaved(file, error, report);
+    }
+    FileError why;
+    if (checkBeforeWriting(file.path, &why, &document.fileStamp())) return std::nullopt;
+    error.status = statusOfFileFailure(why.failure, true);
+    error.fileFailure = why.failure;
+    error.systemText = why.systemText;
+    error.otherFile = why.otherFile;
+    return failNotSaved(file, error, report);
 }
 
 }  // namespace cobranth::cli

@@ -154,7 +154,7 @@ TEST(CliExe, MergeSavedButNotReportedSaysSo) {
         runExe({"merge", "--format", "tdx", "--op", "append", target.string(), "1", kTdx, "2"},
                {ChildOutput::ClosedPipe});
     EXPECT_TRUE(r.exited);
-    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.code, 3);
     EXPECT_EQ(r.err,
               "cobranth-cli: merge: cannot write to standard output (the target file was "
               "saved): " +
