@@ -37,7 +37,8 @@ run_ctest() {
 build() {  # build DIR [cmake args...]
   local dir=$1
   shift
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null || return 1
+  # Warnings in the project's own code fail every build this script makes.
+  cmake -S . -B "$dir" -G Ninja -DCOBRANTH_WERROR=ON "$@" >/dev/null || return 1
   cmake --build "$dir" -j"$jobs" || return 1
 }
 

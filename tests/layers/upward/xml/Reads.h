@@ -1,0 +1,3 @@
+#pragma once
+#include "merge/mergePools.h"
+#include "text/Utf.h"
