@@ -20,7 +20,8 @@ bool appendMembers(XmlDocument& target, XmlNode targetPool, const XmlDocument& s
         const XmlNode to = target.insertChild(targetPool, kMemberElementName, "");
         if (!to) return false;
         ++copies;
-        if (!target.copyAttributes(to, source, from, attributes)) return false;
+        if (!target.copyAttributes(to, source, from, attributes, OtherAttributes::CopyAfter))
+            return false;
         pause();
     }
     return true;

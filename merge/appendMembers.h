@@ -13,9 +13,11 @@ class XmlDocument;
 class XmlNode;
 
 // Copies every child of `sourcePool` behind the children of `targetPool` as
-// a new "stk" element with empty text that carries exactly the listed
-// attributes in list order (one the child lacks is set empty), each value as
-// the source holds it (XmlDocument::copyAttributes). In TdxStatePool a source
+// a new "stk" element with empty text that carries the listed attributes in
+// list order (one the child lacks is set empty), then every other attribute
+// of the child in its order, so that nothing a newer version of the trading
+// program writes on a member is lost; each value as the source holds it
+// (XmlDocument::copyAttributes). In TdxStatePool a source
 // leading element is not copied. Pauses once per source child, the leading
 // element too. Sets `copies` to the number of copies made. False when the
 // target could not be changed (out of memory).

@@ -77,6 +77,13 @@ struct SaveOptions {
     std::string* written = nullptr;
 };
 
+// What XmlDocument::copyAttributes does with the attributes of the source
+// element that are not among the names it is given.
+enum class OtherAttributes {
+    Leave,      // not copied
+    CopyAfter,  // copied behind the named ones, in the source element's order
+};
+
 // One element of a document, resolved once: an index into its tree. It stays
 // valid, and names the same element, through inserts and deletes of other
 // elements, until the element itself is deleted or the document is closed or
@@ -162,10 +169,13 @@ public:
     bool copyAttribute(XmlNode to, const XmlDocument& source, XmlNode from, std::string_view name);
     // copyAttribute for each of `names` in list order, in one pass: the same
     // attributes in the same order with the same values as those single
-    // copies. False, nothing changed, if `to` is null, a name is no name or
-    // comes twice, or `to` has one of them already.
+    // copies. With CopyAfter, every other attribute of `from` follows, in
+    // the order `from` holds them, each copied the same way. False, nothing
+    // changed, if `to` is null, a name is no name or comes twice, or `to` has
+    // one of them already.
     bool copyAttributes(XmlNode to, const XmlDocument& source, XmlNode from,
-                        const std::vector<std::string>& names);
+                        const std::vector<std::string>& names,
+                        OtherAttributes others = OtherAttributes::Leave);
     // Deletes, in one pass, every child i of `parent` (from 1) whose
     // marks[i - 1] is not 0; marks past the end count as 0. The kept children
     // keep their order. Returns how many were deleted.

@@ -122,6 +122,30 @@ void appendCopies(std::string& out, const std::vector<std::string>& names,
     xml::copyBytes(p, same.data(), same.size());
 }
 
+// `names`, then the name of every other attribute of element `from` of `s`
+// in the element's order: its saved run, then those it holds one by one.
+void listedThenOthers(const Impl& s, std::uint32_t from, const std::vector<std::string>& names,
+                      std::vector<std::string>& all) {
+    all.assign(names.begin(), names.end());
+    if (!s.live(from)) return;
+    const xml::Node& node = s.nodes[from];
+    const auto addUnlisted = [&](std::string_view name) {
+        for (const std::string& listed : names) {
+            if (listed == name) return;
+        }
+        all.emplace_back(name);
+    };
+    // The saved run is ` name="value"` repeated: names hold no '=', values no '"'.
+    const std::string_view run = s.savedAttributes(node);
+    for (std::size_t at = 0; at < run.size();) {
+        const std::size_t equals = run.find('=', at);
+        addUnlisted(run.substr(at + 1, equals - at - 1));
+        at = run.find('"', equals + 2) + 1;
+    }
+    for (std::uint32_t a = 0; a < node.attrCount; ++a)
+        addUnlisted(s.view(s.attrs[node.attrFirst + a].name));
+}
+
 }  // namespace
 
 bool XmlDocument::setAttribute(std::string_view path, std::string_view name,
@@ -191,12 +215,17 @@ bool XmlDocument::copyAttribute(XmlNode to, const XmlDocument& source, XmlNode f
 }
 
 bool XmlDocument::copyAttributes(XmlNode to, const XmlDocument& source, XmlNode from,
-                                 const std::vector<std::string>& names) {
+                                 const std::vector<std::string>& listed, OtherAttributes others) {
     Impl& d = *impl_;
     const Impl& s = *source.impl_;
-    if (!d.live(to.index_) || !namesFree(d, to.index_, names)) return false;
+    if (!d.live(to.index_)) return false;
     const std::size_t before = d.added.size();
     try {
+        if (others == OtherAttributes::CopyAfter)
+            listedThenOthers(s, from.index_, listed, d.scratchNames);
+        const std::vector<std::string>& names =
+            others == OtherAttributes::CopyAfter ? d.scratchNames : listed;
+        if (!namesFree(d, to.index_, names)) return false;
         const std::size_t plainSize = findCopies(s, from.index_, names, d.scratchFound);
         // Straight behind the added bytes, unless the source is this
         // document: its values may be among them and would move.

@@ -152,6 +152,7 @@ struct Document : Tree {
     FileStamp stamp;      // of the file `open` read
     std::string scratch;  // reused by edits, so loops over many elements allocate nothing
     std::vector<AttributeCursor::Found> scratchFound;
+    std::vector<std::string> scratchNames;
 
     void reset() {
         clear();

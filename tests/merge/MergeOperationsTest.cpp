@@ -83,8 +83,12 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"TdxSourceDuplicatesStay", Tdx, "L|a", "M|c|c|c2", "L|c|c|c2", 3, 1},
         Case{"TdxStkInOtherCaseIsLeading", Tdx, "Stk title=T|a", "Stk title=S|c", "Stk title=T|c",
              1, 1},
-        // Only the first child is a leading element; a later one is copied with empty values.
-        Case{"TdxLaterOtherNameCopied", Tdx, "L", "c|M|d", "L|c|E|d", 3, 0},
+        // Only the first child is a leading element; a later one is copied
+        // with empty listed values and its own attribute behind them.
+        Case{"TdxLaterOtherNameCopied", Tdx, "L", "c|M|d",
+             "L|c|stk setcode= code= indate= intime= inprice= income= now= rise= volume= "
+             "title=M|d",
+             3, 0},
         Case{"TdxMissingAttributesSetEmptyInListOrder", Tdx, "L|a", "M|stk code=000009 inprice=5",
              "L|stk setcode= code=000009 indate= intime= inprice=5 income= now= rise= volume=", 1,
              1},
@@ -95,8 +99,23 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"TdxShuffledAndExtraAttributes", Tdx, "L",
              "M|item volume=9 extra=x rise=8 now=7 income=6 inprice=5 intime=4 indate=3 code=2 "
              "setcode=1 other=y",
-             "L|stk setcode=1 code=2 indate=3 intime=4 inprice=5 income=6 now=7 rise=8 volume=9", 1,
-             0},
+             "L|stk setcode=1 code=2 indate=3 intime=4 inprice=5 income=6 now=7 rise=8 volume=9 "
+             "extra=x other=y",
+             1, 0},
+        // Newer versions of the trading program write five more attributes.
+        Case{"TdxFourteenAttributesKept", Tdx, "L|a",
+             "M|stk setcode=1 code=600009 indate=20260102 intime=0930 inprice=12.5 income=3 "
+             "now=13 rise=4 volume=100 maxrate=8.5 maxperiod=3 maxtime=20260105 maxprice=&#49;4 "
+             "idaynum=2",
+             "L|stk setcode=1 code=600009 indate=20260102 intime=0930 inprice=12.5 income=3 "
+             "now=13 rise=4 volume=100 maxrate=8.5 maxperiod=3 maxtime=20260105 maxprice=&#49;4 "
+             "idaynum=2",
+             1, 1},
+        Case{"TdxOtherAttributesFollowInSourceOrder", Tdx, "",
+             "stk idaynum=2 code=7 maxrate=&amp;&lt;\xD7\xB4 setcode=0 maxtime=&nbsp;",
+             "stk setcode=0 code=7 indate= intime= inprice= income= now= rise= volume= idaynum=2 "
+             "maxrate=&amp;&lt;\xD7\xB4 maxtime=&nbsp;",
+             1, 0},
         Case{"TdxEmptyValueCopiedAsEmpty", Tdx, "", "stk setcode=1 code= now=",
              "stk setcode=1 code= indate= intime= inprice= income= now= rise= volume=", 1, 0},
         Case{"TdxEscapedAndGbkValuesKept", Tdx, "",
@@ -116,8 +135,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"DzhReplaced", Dzh, "a|b", "c|d", "c|d", 2, 2},
         Case{"DzhNoLeadingElement", Dzh, "x label=9|a", "item t=2 label=3 p=1|c",
              "stk p=1 t=2 label=3|c", 2, 2},
-        Case{"DzhMissingAndExtraAttributes", Dzh, "a", "stk label=L9 extra=1 p=9",
-             "stk p=9 t= label=L9", 1, 1},
+        Case{"DzhMissingAndExtraAttributes", Dzh, "a", "stk label=L9 extra=1 p=9 more=&#50;",
+             "stk p=9 t= label=L9 extra=1 more=&#50;", 1, 1},
         Case{"DzhDuplicatesStay", Dzh, "a", "b|b2", "b|b2", 2, 1},
         Case{"DzhEmptySourceEmptiesPool", Dzh, "a|b", "", "", 0, 2}),
     caseName);
@@ -210,17 +229,51 @@ INSTANTIATE_TEST_SUITE_P(
 
 // What a member is, seen in what a copy of it carries and in what makes two
 // members the same stock.
-TEST(MemberCopy, CarriesTheFormatsAttributesInItsOrder) {
+TEST(MemberCopy, CarriesTheFormatsAttributesInItsOrderThenTheOthers) {
     const std::string every =
         "item volume=9 label=L p=P extra=x rise=8 t=T now=7 income=6 inprice=5 intime=4 "
         "indate=3 code=2 setcode=1";
     // Behind a leading element: a first child not named "stk" would be one.
-    runCase(
-        {"Tdx", Tdx, "", ("M|" + every).c_str(),
-         "stk setcode=1 code=2 indate=3 intime=4 inprice=5 income=6 now=7 rise=8 volume=9", 1, 0},
-        MergeOperation::Overwrite);
-    runCase({"Dzh", Dzh, "", every.c_str(), "stk p=P t=T label=L", 1, 0},
+    runCase({"Tdx", Tdx, "", ("M|" + every).c_str(),
+             "stk setcode=1 code=2 indate=3 intime=4 inprice=5 income=6 now=7 rise=8 volume=9 "
+             "label=L p=P extra=x t=T",
+             1, 0},
             MergeOperation::Overwrite);
+    runCase({"Dzh", Dzh, "", every.c_str(),
+             "stk p=P t=T label=L volume=9 extra=x rise=8 now=7 income=6 inprice=5 intime=4 "
+             "indate=3 code=2 setcode=1",
+             1, 0},
+            MergeOperation::Overwrite);
+}
+
+// Attributes the source writes otherwise than they are saved (other quotes,
+// spaces around "=", a byte the saved form escapes) are held one by one
+// behind the rest: the copy still carries them all, in the source's order.
+TEST(MemberCopy, OtherAttributesWrittenAnyWayKeepTheirOrder) {
+    for (PoolFormat format : {Tdx, Dzh}) {
+        SCOPED_TRACE(format == Tdx ? "tdx" : "dzh");
+        TempDir dir;
+        const std::string placeholder = "maxrate=\"X\"";
+        std::string sourceFile = poolFile(
+            format, children(format, format == Tdx ? "L|stk setcode=1 code=600009 maxrate=X"
+                                                   : "stk label=600009 maxrate=X"));
+        sourceFile.replace(sourceFile.find(placeholder), placeholder.size(),
+                           "maxrate = '8.5' maxperiod=\"a>b\" idaynum='&#50;' maxtime=\"9\"");
+        const PoolRow source = requestRow(dir.write("source.xml", sourceFile), format);
+        const PoolRow target =
+            requestRow(dir.write("target.xml", poolFile(format, children(format, "a"))), format);
+        MergeReport report;
+        ASSERT_TRUE(mergePools(format, target, source, MergeOperation::Append, &report))
+            << report.reason;
+        const std::string others = " maxrate=8.5 maxperiod=a&gt;b idaynum=&#50; maxtime=9";
+        EXPECT_EQ(
+            readBytes(target.filePath),
+            poolFile(format,
+                     children(format, format == Tdx ? "a|stk setcode=1 code=600009 indate= intime= "
+                                                      "inprice= income= now= rise= volume=" +
+                                                          others
+                                                    : "a|stk p= t= label=600009" + others)));
+    }
 }
 
 TEST(MemberCopy, OnlyTheKeyAttributesTellStocksApart) {
@@ -237,10 +290,15 @@ TEST(MemberCopy, OnlyTheKeyAttributesTellStocksApart) {
             const std::string keys = format == Tdx ? " setcode code " : " label ";
             const bool otherStock =
                 keys.find(std::string(" ") + differing + " ") != std::string::npos;
-            // The copy carries the format's own attributes, in its order.
-            const char* const copied =
-                format == Tdx ? "setcode code indate intime inprice income now rise volume"
-                              : "p t label";
+            // The copy carries the format's own attributes, in its order, then the others.
+            const std::string listed =
+                format == Tdx ? " setcode code indate intime inprice income now rise volume "
+                              : " p t label ";
+            std::string copied = listed;
+            for (const char* name : names) {
+                if (listed.find(std::string(" ") + name + " ") == std::string::npos)
+                    copied += std::string(name) + " ";
+            }
             std::string expected = target;
             if (otherStock) {
                 expected += "|stk";

@@ -153,16 +153,16 @@ TEST_P(SamePool, SourceReadAsBeforeTheRun) {
 INSTANTIATE_TEST_SUITE_P(
     Merge, SamePool,
     ::testing::Values(
-        // Copied back as "stk" with the listed attributes; the leading element kept.
+        // Copied back as "stk", the listed attributes first; the leading element kept.
         SelfCase{"TdxOverwrite", Tdx, MergeOperation::Overwrite,
                  "L|a|item code=9 setcode=1 extra=z|a2",
                  "L|a|stk setcode=1 code=9 indate= intime= inprice= income= now= rise= "
-                 "volume=|a2"},
+                 "volume= extra=z|a2"},
         SelfCase{"TdxAppend", Tdx, MergeOperation::Append, "L|a|b|a2", "L|a|b"},
         SelfCase{"TdxIntersection", Tdx, MergeOperation::Intersection, "L|a|b|a2", "a|b|a2"},
         SelfCase{"TdxDifference", Tdx, MergeOperation::Difference, "L|a|b|a2", ""},
-        SelfCase{"DzhOverwrite", Dzh, MergeOperation::Overwrite, "x label=1|a",
-                 "stk p= t= label=1|a"},
+        SelfCase{"DzhOverwrite", Dzh, MergeOperation::Overwrite, "x label=1 maxrate=&#50;|a",
+                 "stk p= t= label=1 maxrate=&#50;|a"},
         SelfCase{"DzhAppend", Dzh, MergeOperation::Append, "a|b|b2", "a|b"},
         SelfCase{"DzhIntersection", Dzh, MergeOperation::Intersection, "x label=1|a",
                  "x label=1|a"},

@@ -431,6 +431,49 @@ TEST(CopyAttributes, SaveWhatSingleCopiesSave) {
     }
 }
 
+// With CopyAfter the attributes of the source element that are not named
+// follow the named ones in the element's order, each as a single copy gives
+// it: those in its saved run, then those held one by one.
+TEST(CopyAttributes, OtherAttributesFollowAsSingleCopiesGiveThem) {
+    const char* const file =
+        "<s><m x=\"&#49;\" code=\"6\" y=\"&nbsp;\" z = '3' w=\"a>b\" setcode=\"1\"/><m/></s>";
+    XmlDocument source;
+    ASSERT_TRUE(source.openBytes(file));
+    const std::vector<std::string> names{"setcode", "code", "now"};
+    for (int member = 1; member <= 3; ++member) {  // 3: no such member
+        const XmlNode from = source.child(source.find("@1"), member);
+        const std::vector<std::string> expectedNames =
+            member == 1 ? std::vector<std::string>{"setcode", "code", "now", "x", "y", "z", "w"}
+                        : names;
+        XmlDocument singles, batch;
+        ASSERT_TRUE(singles.openBytes("<t/>"));
+        ASSERT_TRUE(batch.openBytes("<t/>"));
+        const XmlNode one = singles.insertChild(singles.find("@1"), "stk", "");
+        for (const std::string& name : expectedNames)
+            ASSERT_TRUE(singles.copyAttribute(one, source, from, name));
+        const XmlNode many = batch.insertChild(batch.find("@1"), "stk", "");
+        ASSERT_TRUE(batch.copyAttributes(many, source, from, names, OtherAttributes::CopyAfter));
+        EXPECT_EQ(serialised(batch), serialised(singles)) << "member " << member;
+    }
+    // Within one document, whose bytes grow with the copy.
+    XmlDocument self;
+    ASSERT_TRUE(self.openBytes(file));
+    const XmlNode to = self.insertChild(self.find("@1"), "stk", "");
+    ASSERT_TRUE(
+        self.copyAttributes(to, self, self.find("@1/@1"), names, OtherAttributes::CopyAfter));
+    EXPECT_NE(serialised(self).find("<stk setcode=\"1\" code=\"6\" now=\"\" x=\"&#49;\" "
+                                    "y=\"&nbsp;\" z=\"3\" w=\"a&gt;b\"/>"),
+              std::string::npos)
+        << serialised(self);
+    // An element that has one of the other names already takes none of them.
+    XmlDocument target;
+    ASSERT_TRUE(target.openBytes("<t><m z=\"old\"/></t>"));
+    const std::string before = serialised(target);
+    EXPECT_FALSE(target.copyAttributes(target.find("@1/@1"), source, source.find("@1/@1"), names,
+                                       OtherAttributes::CopyAfter));
+    EXPECT_EQ(serialised(target), before);
+}
+
 TEST(CopyAttributes, FailWithNothingChanged) {
     XmlDocument source, target;
     ASSERT_TRUE(source.openBytes("<s code=\"1\" v=\"2\"/>"));
