@@ -30,7 +30,7 @@ std::size_t sequenceLength(std::string_view s, std::size_t pos) {
     return 0;
 }
 
-bool isAscii(std::string_view s) {
+bool onlyAscii(std::string_view s) {
     std::size_t at = 0;
     for (; at + 8 <= s.size(); at += 8) {
         std::uint64_t word;
@@ -102,7 +102,7 @@ Gb18030Decoder::~Gb18030Decoder() = default;
 
 // The same two paths as gb18030ToUtf16Lenient, in UTF-8 and through the one converter.
 std::string Gb18030Decoder::toUtf8Lenient(std::string_view gb) {
-    if (isAscii(gb)) return std::string(gb);
+    if (onlyAscii(gb)) return std::string(gb);
     if (!converter_) converter_ = std::make_unique<detail::Gb18030Converter>();
     std::string out;
     if (converter_->toUtf8(gb, out)) return out;
