@@ -179,6 +179,7 @@ bool mergePools(PoolFormat format, const PoolRow& target, const PoolRow& source,
     save.unchangedSince = targetDocument.fileStamp();
     std::string written;
     if (options.targetBytesWritten) save.written = &written;
+    save.writtenSha256 = options.targetWrittenSha256;
     if (!targetDocument.save(targetFile, save)) {
         const XmlError& error = targetDocument.lastError();
         return fail(report,

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "file/AtomicFile.h"
+#include "file/Sha256.h"
 #include "xml/ByteSink.h"
 
 namespace cobranth {
@@ -74,7 +75,11 @@ struct SaveOptions {
     // before it is replaced (XmlStatus::Changed otherwise, nothing written).
     FileStamp unchangedSince;
     // Not form: when given, receives the bytes written (on success only).
+    // Costs a copy of them; the digest below does not.
     std::string* written = nullptr;
+    // Not form: when given, receives the SHA-256 of the bytes written (on
+    // success only), taken as they go out.
+    Sha256Digest* writtenSha256 = nullptr;
 };
 
 // What XmlDocument::copyAttributes does with the attributes of the source
