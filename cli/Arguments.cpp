@@ -45,6 +45,26 @@ const CommandInfo kCommands[] = {
      "      and how many members were added and removed, a name and a number a line\n",
      {"TARGET", "TROW", "SOURCE", "SROW"},
      true},
+    {CommandKind::Import,
+     "import",
+     "import --format tdx|dzh --op overwrite|append|intersection|difference "
+     "[--market SH|SZ|BJ] [--dry-run] [--json] TARGET ROW LIST",
+     "merges the codes of LIST (a .blk, .txt or .csv list of codes, below) into\n"
+     "      pool ROW of TARGET as merge does with a source pool, and prints what merge\n"
+     "      prints; each line of LIST not imported is named on standard error\n"
+     "      (\"line 7: 000006: market not written\"). --market gives the market of\n"
+     "      codes of six digits alone\n",
+     {"TARGET", "ROW", "LIST"},
+     true},
+    {CommandKind::Export,
+     "export",
+     "export --format tdx|dzh [--as blk|prefix|json] FILE ROW",
+     "prints the stocks of pool ROW of FILE in order, one a line: blk 1600000 with\n"
+     "      CR LF (the default), prefix SH600000, or json [{\"market\": \"SH\", \"code\":\n"
+     "      \"600000\"}, ...]; a member whose market cannot be written so is named on\n"
+     "      standard error and left out\n",
+     {"FILE", "ROW"},
+     false},
 };
 
 constexpr const char* kToolNotes =
@@ -56,6 +76,13 @@ constexpr const char* kToolNotes =
     "shows as \\t, \\n or \\xHH.\n"
     "\n"
     "ROW counts from 1, as `pools` lists it. TARGET and SOURCE may be the same file.\n"
+    "\n"
+    "A list of codes has one code a line, its market written: 1600000 (0 SZ, 1 SH,\n"
+    "2 BJ), SH600000 or sz000001, 600000.SH, 17:600000 (17 SH, 33 SZ), or 31#00700\n"
+    "(a tdx extension market, tdx only). In GBK, UTF-8 or UTF-16 with a BOM; in a\n"
+    ".csv or a tab-separated line the first field; blank and # lines are skipped.\n"
+    "A market is never guessed. An overwrite or intersection from a list with no\n"
+    "code to import is refused.\n"
     "Exit status: 0 done; 1 a file is missing, not XML or not saved, or the output\n"
     "cannot be written; 2 a usage error or a row beyond its file's pools.\n";
 
@@ -73,21 +100,59 @@ std::optional<MergeOperation> parseOperation(std::string_view text) {
     return std::nullopt;
 }
 
-enum class OptionKind { Format, Operation, Json, DryRun };
+// In any letter case, as a list's market letters are.
+std::optional<Exchange> parseMarket(std::string_view text) {
+    CodeRefusal ignored;
+    const std::string asCode = std::string(text) + "000000";
+    if (text.size() != 2) return std::nullopt;
+    const auto code = parseStockCode(asCode, PoolFormat::TdxStatePool, std::nullopt, ignored);
+    if (!code) return std::nullopt;
+    return static_cast<Exchange>(code->tdxMarket);
+}
+
+std::optional<ExportForm> parseExportForm(std::string_view text) {
+    if (text == "blk") return ExportForm::Blk;
+    if (text == "prefix") return ExportForm::Prefix;
+    if (text == "json") return ExportForm::Json;
+    return std::nullopt;
+}
+
+enum class OptionKind { Format, Operation, Json, DryRun, Market, As };
+
+// Which commands take an option.
+enum class Takers { All, Merges, ImportOnly, ExportOnly, AllButExport };
 
 struct OptionInfo {
     OptionKind kind;
     const char* name;
     bool takesValue;
-    bool mergeOnly;
+    Takers takers;
 };
 
 constexpr OptionInfo kOptions[] = {
-    {OptionKind::Format, "--format", true, false},
-    {OptionKind::Operation, "--op", true, true},
-    {OptionKind::Json, "--json", false, false},
-    {OptionKind::DryRun, "--dry-run", false, true},
+    {OptionKind::Format, "--format", true, Takers::All},
+    {OptionKind::Operation, "--op", true, Takers::Merges},
+    {OptionKind::Json, "--json", false, Takers::AllButExport},
+    {OptionKind::DryRun, "--dry-run", false, Takers::Merges},
+    {OptionKind::Market, "--market", true, Takers::ImportOnly},
+    {OptionKind::As, "--as", true, Takers::ExportOnly},
 };
+
+bool takes(const CommandInfo& command, const OptionInfo& option) {
+    switch (option.takers) {
+        case Takers::All:
+            return true;
+        case Takers::Merges:
+            return command.isMerge;
+        case Takers::ImportOnly:
+            return command.kind == CommandKind::Import;
+        case Takers::ExportOnly:
+            return command.kind == CommandKind::Export;
+        case Takers::AllButExport:
+            return command.kind != CommandKind::Export;
+    }
+    return false;
+}
 
 // Which options the command line has given so far, and their values.
 struct Seen {
@@ -95,6 +160,8 @@ struct Seen {
     bool operation = false;
     bool json = false;
     bool dryRun = false;
+    bool market = false;
+    bool as = false;
 };
 
 std::optional<std::string> applyOption(const OptionInfo& option, const std::string& value,
@@ -128,6 +195,19 @@ std::optional<std::string> applyOption(const OptionInfo& option, const std::stri
         case OptionKind::DryRun:
             inv.dryRun = true;
             return once(seen.dryRun);
+        case OptionKind::Market: {
+            if (auto error = once(seen.market)) return error;
+            inv.bareCodeMarket = parseMarket(value);
+            if (!inv.bareCodeMarket) return "unknown market '" + value + "' (SH, SZ or BJ)";
+            return std::nullopt;
+        }
+        case OptionKind::As: {
+            if (auto error = once(seen.as)) return error;
+            const auto form = parseExportForm(value);
+            if (!form) return "unknown form '" + value + "' (blk, prefix or json)";
+            inv.exportForm = *form;
+            return std::nullopt;
+        }
     }
     return std::nullopt;
 }
@@ -171,7 +251,7 @@ std::optional<std::string> parseArguments(const CommandInfo& command,
         }
         const OptionInfo* option = nullptr;
         for (const OptionInfo& o : kOptions) {
-            if (name == o.name && (command.isMerge || !o.mergeOnly)) option = &o;
+            if (name == o.name && takes(command, o)) option = &o;
         }
         if (!option) return "unknown option '" + arg + "'";
         if (!option->takesValue && value) return name + " takes no value";

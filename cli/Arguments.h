@@ -7,12 +7,17 @@
 #include <string_view>
 #include <vector>
 
+#include "codelist/StockCode.h"
 #include "merge/MergeOperation.h"
 #include "pool/PoolFormat.h"
 
 namespace cobranth::cli {
 
-enum class CommandKind { Pools, Count, Members, Merge };
+enum class CommandKind { Pools, Count, Members, Merge, Import, Export };
+
+// How `export` writes each code: "1600000" (a 通达信 block file's line, CR LF),
+// "SH600000", or a JSON array of market and code.
+enum class ExportForm { Blk, Prefix, Json };
 
 struct CommandInfo {
     CommandKind kind;
@@ -20,7 +25,7 @@ struct CommandInfo {
     const char* synopsis;                  // the command line after the tool's name
     const char* description;               // what --help says of it, lines indented by six
     std::vector<const char*> positionals;  // names of the arguments, in order
-    bool isMerge;                          // takes --op and --dry-run
+    bool isMerge;                          // takes --op and --dry-run (merge, import)
 };
 
 // The command of that name, exactly; null for none.
@@ -31,6 +36,8 @@ struct Invocation {
     MergeOperation operation = MergeOperation::Overwrite;
     bool json = false;
     bool dryRun = false;
+    std::optional<Exchange> bareCodeMarket;  // import --market
+    ExportForm exportForm = ExportForm::Blk;  // export --as
     std::vector<std::string> positionals;
 };
 

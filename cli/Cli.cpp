@@ -7,11 +7,16 @@
 #include <vector>
 
 #include "cli/Arguments.h"
+#include "cli/OutputText.h"
 #include "cli/PoolFiles.h"
 #include "cli/Reporter.h"
 #include "cli/Results.h"
+#include "codelist/CodeList.h"
+#include "codelist/CodeListPool.h"
+#include "file/existsEntry.h"
 #include "merge/mergePools.h"
 #include "pool/PoolCatalogue.h"
+#include "pool/PoolSchema.h"
 #include "pool/countPoolMembers.h"
 #include "pool/loadPoolCatalogue.h"
 #include "xml/XmlDocument.h"
@@ -80,6 +85,26 @@ std::string mergeFailureLine(const MergeReport& result) {
     return "the merge was not carried out: " + result.reason;
 }
 
+// The run of merge and import once the target and its source pool are
+// read: the merge in memory, the save unless it is a dry run, the counts.
+int runAndSave(const Invocation& inv, XmlDocument& target, const PoolRow& targetRow,
+               XmlDocument& source, const PoolRow& sourceRow, const PoolFileArg& targetFile,
+               std::ostream& out, const Reporter& report, const CliHost& host) {
+    MergeReport result;
+    if (!mergeDocuments(inv.format, target, targetRow, source, sourceRow, inv.operation,
+                        &result)) {
+        return report.fail(kExitFailed, mergeFailureLine(result));
+    }
+    source.close();  // its memory is not needed for the save
+    if (!inv.dryRun) {
+        if (auto code = saveTarget(target, targetFile, host, report)) return *code;
+    }
+    // Counted on the document in memory: after a save, the one that was saved.
+    const int after = countPoolMembers(inv.format, target, targetRow.poolPath);
+    printMerge(out, result, after, !inv.dryRun, inv.json);
+    return finish(out, report, host, inv.dryRun ? "" : " (the target file was saved)");
+}
+
 int runMerge(const Invocation& inv, std::ostream& out, const Reporter& report,
              const CliHost& host) {
     if (auto code = checkRowText("TROW", inv.positionals[1], report)) return *code;
@@ -101,19 +126,148 @@ int runMerge(const Invocation& inv, std::ostream& out, const Reporter& report,
         return *code;
     }
 
-    MergeReport result;
-    if (!mergeDocuments(inv.format, target, targetRow, documents[1], sourceRow, inv.operation,
-                        &result)) {
-        return report.fail(kExitFailed, mergeFailureLine(result));
+    return runAndSave(inv, target, targetRow, documents[1], sourceRow, files[0], out, report, host);
+}
+
+// Lines of a list that are not imported, one a line on standard error:
+// notes, not failures, so without the tool's prefix.
+void reportSkippedLines(const CodeList& list, std::ostream& err) {
+    for (const SkippedLine& skipped : list.skipped) {
+        err << "line " << skipped.line << ": " << oneLine(skipped.text) << ": "
+            << refusalText(skipped.why) << '\n';
     }
-    documents[1].close();  // its memory is not needed for the save
-    if (!inv.dryRun) {
-        if (auto code = saveTarget(target, files[0], host, report)) return *code;
+    err.flush();
+}
+
+// A list with no code to import would leave the pool empty: that is never
+// what the user meant.
+bool emptiesPool(const CodeList& list, MergeOperation operation) {
+    return list.codes.empty() &&
+           (operation == MergeOperation::Overwrite || operation == MergeOperation::Intersection);
+}
+
+std::string readFailureLine(const PoolFileArg& list, const FileError& error) {
+    std::string why;
+    switch (error.failure) {
+        case FileFailure::NotFound:
+            return list.label + " " + list.text + " does not exist";
+        case FileFailure::NotAFile:
+            why = "it is not a regular file";
+            break;
+        case FileFailure::TooLarge:
+            why = "it is too large for a list of codes";
+            break;
+        case FileFailure::OutOfMemory:
+            why = "it does not fit in memory";
+            break;
+        default:
+            why = "read error";
+            break;
     }
-    // Counted on the document in memory: after a save, the one that was saved.
-    const int after = countPoolMembers(inv.format, target, targetRow.poolPath);
-    printMerge(out, result, after, !inv.dryRun, inv.json);
-    return finish(out, report, host, inv.dryRun ? "" : " (the target file was saved)");
+    if (!error.systemText.empty()) why += " (" + error.systemText + ")";
+    return list.label + " " + list.text + " cannot be read: " + why;
+}
+
+int runImport(const Invocation& inv, std::ostream& out, std::ostream& err, const Reporter& report,
+              const CliHost& host) {
+    if (auto code = checkRowText("ROW", inv.positionals[1], report)) return *code;
+    const std::vector<PoolFileArg> files{poolFileArg("target file", inv.positionals[0])};
+    const PoolFileArg list = poolFileArg("list file", inv.positionals[2]);
+    // Missing files first, the target's before the list's, as merge does.
+    if (existsEntry(files[0].path) && !existsEntry(list.path)) {
+        return report.fail(kExitFailed, list.label + " " + list.text + " does not exist");
+    }
+    std::vector<XmlDocument> documents;
+    if (auto code = openPoolFiles(files, host, report, documents)) return *code;
+    XmlDocument& target = documents[0];
+    PoolRow targetRow;
+    if (auto code =
+            pickRow(target, files[0], inv.format, "row", inv.positionals[1], report, targetRow)) {
+        return *code;
+    }
+
+    CodeListOptions options;
+    options.format = inv.format;
+    options.bareCodeMarket = inv.bareCodeMarket;
+    CodeList codes;
+    FileError readError;
+    if (!readCodeList(list.path, options, codes, &readError)) {
+        return report.fail(kExitFailed, readFailureLine(list, readError));
+    }
+    reportSkippedLines(codes, err);
+    if (emptiesPool(codes, inv.operation)) {
+        return report.fail(kExitFailed, list.label + " " + list.text +
+                                            " holds no code to import; the target is not changed");
+    }
+    CodeListPool source;
+    if (!buildCodeListPool(inv.format, codes, source)) {
+        return report.fail(kExitFailed, "the list does not fit in memory; nothing was saved");
+    }
+    source.row.filePath = list.path;
+    return runAndSave(inv, target, targetRow, source.document, source.row, files[0], out, report,
+                      host);
+}
+
+// A member as the export names it when it cannot be written.
+std::string memberKeyLine(PoolFormat format, const std::string& first, const std::string& second) {
+    if (format == PoolFormat::DzhStatePool) return "label " + fromFileText(second);
+    return "setcode " + fromFileText(first) + ", code " + fromFileText(second);
+}
+
+const char* formName(ExportForm form) {
+    switch (form) {
+        case ExportForm::Blk:
+            return "blk";
+        case ExportForm::Prefix:
+            return "prefix";
+        case ExportForm::Json:
+            return "json";
+    }
+    return "";
+}
+
+int runExport(const Invocation& inv, std::ostream& out, std::ostream& err, const Reporter& report,
+              const CliHost& host) {
+    const std::string& rowText = inv.positionals[1];
+    if (auto code = checkRowText("ROW", rowText, report)) return *code;
+    const std::vector<PoolFileArg> files{poolFileArg("file", inv.positionals[0])};
+    std::vector<XmlDocument> documents;
+    if (auto code = openPoolFiles(files, host, report, documents)) return *code;
+    PoolRow row;
+    if (auto code = pickRow(documents[0], files[0], inv.format, "row", rowText, report, row)) {
+        return *code;
+    }
+    const XmlDocument& document = documents[0];
+    const PoolSchema& schema = poolSchema(inv.format);
+    const XmlNode pool = document.find(row.poolPath);
+    const int children = document.childCount(pool);
+    // Members as `members` lists them: a leading element is none.
+    int first = 1;
+    if (children > 0 && schema.hasLeadingElement &&
+        document.elementName(document.child(pool, 1)) != kMemberElementName) {
+        first = 2;
+    }
+    std::vector<StockCode> codes;
+    for (int i = first; i <= children; ++i) {
+        const XmlNode member = document.child(pool, i);
+        std::string firstKey, secondKey;
+        if (*schema.firstKeyAttribute) {
+            document.getAttribute(member, schema.firstKeyAttribute, firstKey);
+        }
+        document.getAttribute(member, schema.secondKeyAttribute, secondKey);
+        if (auto code = codeOfMemberKey(inv.format, firstKey, secondKey)) {
+            codes.push_back(std::move(*code));
+        } else {
+            err << "member " << (i - first + 1) << ": "
+                << oneLine(memberKeyLine(inv.format, firstKey, secondKey))
+                << ": cannot be written in the " << formName(inv.exportForm) << " form\n";
+        }
+    }
+    err.flush();
+    // The block form's CR LF must reach the file as it is.
+    if (inv.exportForm == ExportForm::Blk && host.rawOutput) host.rawOutput();
+    printCodes(out, codes, inv.exportForm);
+    return finish(out, report, host);
 }
 
 int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
@@ -148,6 +302,10 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
             return runOnePool(command->kind, inv, out, report, host);
         case CommandKind::Merge:
             return runMerge(inv, out, report, host);
+        case CommandKind::Import:
+            return runImport(inv, out, err, report, host);
+        case CommandKind::Export:
+            return runExport(inv, out, err, report, host);
     }
     return kExitUsage;
 }

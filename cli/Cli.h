@@ -1,6 +1,6 @@
 #pragma once
-// cobranth-cli without its process: the commands pools, count, members and
-// merge on UTF-8 arguments, writing to the given streams, so tests run it
+// cobranth-cli without its process: the commands pools, count, members,
+// merge, import and export on UTF-8 arguments, writing to the given streams, so tests run it
 // in-process.
 #include <filesystem>
 #include <functional>
@@ -30,6 +30,10 @@ struct CliHost {
     // Why the last write to `out` failed, in the system's words; "" or empty
     // when unknown.
     std::function<std::string()> outputFailure;
+    // Makes standard output pass every byte as it is, for output whose line
+    // ends are part of it (export's CR LF, which a Windows console's text mode
+    // would write as CR CR LF); when empty the output already does.
+    std::function<void()> rawOutput;
 };
 
 // `utf8Args` are the arguments after the program name. Results go to `out`

@@ -15,6 +15,11 @@ int runProgram(const std::vector<std::string>& args) {
     CliHost host;
     host.runWhole = runWithStopSignalsHeld;
     host.outputFailure = [&standardOutput] { return standardOutput.failure(); };
+    // Whatever the stream holds is written out first, still in the old mode.
+    host.rawOutput = [&out] {
+        out.flush();
+        passStandardOutputBytesThrough();
+    };
     return runCli(args, out, std::cerr, host);
 }
 

@@ -118,4 +118,18 @@ void printMerge(std::ostream& out, const MergeReport& report, int countAfter, bo
     }
 }
 
+void printCodes(std::ostream& out, const std::vector<StockCode>& codes, ExportForm form) {
+    if (form != ExportForm::Json) {
+        for (const StockCode& code : codes) {
+            out << (form == ExportForm::Blk ? blockLine(code) + "\r\n" : prefixForm(code) + "\n");
+        }
+        return;
+    }
+    JsonArray array(out);
+    for (const StockCode& code : codes) {
+        array.item("{\"market\": " + jsonString(marketLetters(code)) +
+                   ", \"code\": " + jsonString(code.code) + "}");
+    }
+}
+
 }  // namespace cobranth::cli

@@ -3,6 +3,10 @@
 // in UTF-8, one line per item, see oneLine) or, with --json, JSON.
 #include <ostream>
 #include <string>
+#include <vector>
+
+#include "cli/Arguments.h"
+#include "codelist/StockCode.h"
 
 #include "merge/mergePools.h"
 #include "pool/PoolCatalogue.h"
@@ -34,5 +38,10 @@ void printMembers(std::ostream& out, PoolFormat format, const XmlDocument& docum
 // both cases: {"before", "after", "added", "removed", "saved"}.
 void printMerge(std::ostream& out, const MergeReport& report, int countAfter, bool saved,
                 bool json);
+
+// Export: the codes in `form`, one a line: blk "1600000" ending in CR LF,
+// prefix "SH600000"; or a JSON array of {"market": "SH", "code": "600000"}.
+// Every code must be one codeOfMemberKey gives.
+void printCodes(std::ostream& out, const std::vector<StockCode>& codes, ExportForm form);
 
 }  // namespace cobranth::cli

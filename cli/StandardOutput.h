@@ -12,6 +12,10 @@ namespace cobranth::cli {
 // set (StandardOutput_win.cpp, StandardOutput_posix.cpp).
 long writeToStandardOutput(const char* bytes, std::size_t count);
 
+// From now on descriptor 1 writes every byte as it is: Windows' text mode
+// (LF as CR LF) off; nothing to do elsewhere.
+void passStandardOutputBytesThrough();
+
 class StandardOutput final : public std::streambuf {
 public:
     StandardOutput();

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <io.h>
 
 #include "cli/StandardOutput.h"
@@ -10,5 +11,7 @@ long writeToStandardOutput(const char* bytes, std::size_t count) {
     constexpr std::size_t kMaxChunk = 1u << 30;
     return _write(1, bytes, static_cast<unsigned>(count < kMaxChunk ? count : kMaxChunk));
 }
+
+void passStandardOutputBytesThrough() { _setmode(1, _O_BINARY); }
 
 }  // namespace cobranth::cli
