@@ -42,8 +42,10 @@ inline constexpr std::size_t kControlCount = static_cast<std::size_t>(ControlId:
 enum class ControlKind { Label, Button, CheckBox, Combo, List };
 
 // How a label shows a text wider than itself: wrapped onto further lines, or
-// on one line with the middle left out, so a path keeps its file name.
-enum class TextFit { Wrap, PathEllipsis };
+// on one line cut with the system's ellipsis, in the middle so that a path
+// keeps its file name, or at the end. A cut text shows whole in the label's
+// tooltip.
+enum class TextFit { Wrap, PathEllipsis, EndEllipsis };
 
 struct ComboItem {
     const char16_t* text;
@@ -145,7 +147,7 @@ inline constexpr ControlSpec kControlTable[kControlCount] = {
         detail::itemsOf(detail::kOperationItems),                  {426, 51, 152, 24}),
     detail::button(ControlId::ExecuteButton,     u"按钮1",      "executeButton",
         u"执行",                                                   {426, 81, 152, 32},
-        u"Ctrl+Z 撤销上次执行"),
+        u"Ctrl+Z 撤销，Ctrl+Y 重做"),
     detail::label(ControlId::SourceHeading,      u"合并点击1",  "sourceHeading",
         u" 来源",                                                  {23, 119, 248, 16}),
     detail::label(ControlId::ConditionPoolHint,  u"合并点击3",  "conditionPoolHint",
@@ -171,7 +173,8 @@ inline constexpr ControlSpec kControlTable[kControlCount] = {
         u"目标文件",                                               {23, 449, 560, 24},
         TextFit::PathEllipsis),
     detail::label(ControlId::MessageLabel,       u"标签2",      "messageLabel",
-        u"消息",                                                   {23, 475, 560, 24}),
+        u"消息",                                                   {23, 475, 560, 24},
+        TextFit::EndEllipsis),
 };
 // clang-format on
 

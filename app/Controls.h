@@ -13,6 +13,9 @@ public:
     virtual ~LabelControl() = default;
     virtual void setText(const std::u16string& text) = 0;
     virtual std::u16string text() const = 0;
+    // Words shown only in the label's tooltip, under the text (the system's
+    // own message behind a failure); empty for none.
+    virtual void setDetail(const std::u16string& detail) { (void)detail; }
 };
 
 class ButtonControl : public LabelControl {

@@ -2,122 +2,158 @@
 
 #include <string_view>
 
-#include "text/Gb18030.h"
 #include "text/Utf.h"
 
 namespace cobranth {
 
 namespace {
 
-constexpr char16_t kSideMark = u'%';  // stands for 来源 or 目标 in the tables
+// Every cause a file can fail for, as the window names it.
+enum class Cause {
+    NotFound,
+    NotAFile,
+    ReadFailed,
+    ReadDenied,
+    WriteDenied,
+    Busy,
+    TooLarge,
+    OutOfMemory,
+    NotXml,
+    UnknownEncoding,
+    ReadOnly,
+    DiskFull,
+    Changed,
+    WriteFailed,
+};
 
-// A file that exists but did not open for a reason other than its content.
-// `inRun` follows "执行失败，目标文件未改动：", `onOpen` follows "来源文件无法读取：".
-struct ReadReason {
-    XmlStatus status;
-    const char16_t* inRun;
-    const char16_t* onOpen;
+// The one phrase of each cause, read after "来源文件" or "目标文件". NotXml
+// and UnknownEncoding get their line and encoding name added.
+struct CausePhrase {
+    Cause cause;
+    const char16_t* phrase;
 };
-constexpr ReadReason kReadReasons[] = {
-    {XmlStatus::FileNotFound, u"%文件不存在", u"文件不存在"},
-    {XmlStatus::NotAFile, u"%文件无法读取", u"不是普通文件"},
-    {XmlStatus::AccessDenied, u"没有读取%文件的权限", u"没有读取权限"},
-    {XmlStatus::Busy, u"%文件被其他程序占用", u"被其他程序占用"},
-    {XmlStatus::TooLarge, u"%文件过大", u"文件过大"},
-    {XmlStatus::OutOfMemory, u"内存不足", u"内存不足"},
+constexpr CausePhrase kCausePhrases[] = {
+    {Cause::NotFound, u"不存在"},
+    {Cause::NotAFile, u"不是普通文件"},
+    {Cause::ReadFailed, u"读取出错"},
+    {Cause::ReadDenied, u"没有读取权限"},
+    {Cause::WriteDenied, u"没有写入权限"},
+    {Cause::Busy, u"被其他程序占用"},
+    {Cause::TooLarge, u"过大"},
+    {Cause::OutOfMemory, u"内存不足"},
+    {Cause::NotXml, u"不是有效的 XML"},
+    {Cause::UnknownEncoding, u"编码"},
+    {Cause::ReadOnly, u"是只读文件"},
+    {Cause::DiskFull, u"所在磁盘空间不足"},
+    {Cause::Changed, u"在执行中被其他程序改动"},
+    {Cause::WriteFailed, u"写入出错"},
 };
-constexpr ReadReason kOtherReadReason = {XmlStatus::ReadFailed, u"%文件无法读取", u"读取出错"};
 
-// The target could not be written; anything else is 保存失败 and the system's words.
-struct SaveReason {
-    XmlStatus status;
-    const char16_t* text;
+// What the file layer reports, as the window names it.
+struct FailureCause {
+    FileFailure failure;
+    Cause onRead;
+    Cause onWrite;
 };
-constexpr SaveReason kSaveReasons[] = {
-    {XmlStatus::ReadOnly, u"目标文件只读"},
-    {XmlStatus::AccessDenied, u"没有写入目标文件的权限"},
-    {XmlStatus::Busy, u"目标文件被其他程序占用"},
-    {XmlStatus::DiskFull, u"磁盘空间不足"},
-    {XmlStatus::Changed, u"目标文件在执行中被其他程序改动"},
+constexpr FailureCause kFailureCauses[] = {
+    {FileFailure::NotFound, Cause::NotFound, Cause::NotFound},
+    {FileFailure::NotAFile, Cause::NotAFile, Cause::NotAFile},
+    {FileFailure::TooLarge, Cause::TooLarge, Cause::TooLarge},
+    {FileFailure::OutOfMemory, Cause::OutOfMemory, Cause::OutOfMemory},
+    {FileFailure::ReadFailed, Cause::ReadFailed, Cause::WriteFailed},
+    {FileFailure::ReadOnly, Cause::ReadOnly, Cause::ReadOnly},
+    {FileFailure::AccessDenied, Cause::ReadDenied, Cause::WriteDenied},
+    {FileFailure::Busy, Cause::Busy, Cause::Busy},
+    {FileFailure::DiskFull, Cause::DiskFull, Cause::DiskFull},
+    {FileFailure::Changed, Cause::Changed, Cause::Changed},
+    {FileFailure::WriteFailed, Cause::ReadFailed, Cause::WriteFailed},
+};
+
+// A document's status where the file layer gave no finer kind.
+struct StatusCause {
+    XmlStatus status;
+    Cause cause;
+};
+constexpr StatusCause kStatusCauses[] = {
+    {XmlStatus::FileNotFound, Cause::NotFound},
+    {XmlStatus::NotAFile, Cause::NotAFile},
+    {XmlStatus::ReadFailed, Cause::ReadFailed},
+    {XmlStatus::TooLarge, Cause::TooLarge},
+    {XmlStatus::OutOfMemory, Cause::OutOfMemory},
+    {XmlStatus::UnsupportedEncoding, Cause::UnknownEncoding},
+    {XmlStatus::BadEncoding, Cause::NotXml},
+    {XmlStatus::NoRoot, Cause::NotXml},
+    {XmlStatus::BadMarkup, Cause::NotXml},
+    {XmlStatus::Unterminated, Cause::NotXml},
+    {XmlStatus::UnclosedTag, Cause::NotXml},
+    {XmlStatus::MismatchedTag, Cause::NotXml},
+    {XmlStatus::ContentAfterRoot, Cause::NotXml},
+    {XmlStatus::NothingToSave, Cause::WriteFailed},
+    {XmlStatus::ReadOnly, Cause::ReadOnly},
+    {XmlStatus::Busy, Cause::Busy},
+    {XmlStatus::DiskFull, Cause::DiskFull},
+    {XmlStatus::Changed, Cause::Changed},
+    {XmlStatus::WriteFailed, Cause::WriteFailed},
 };
 
 std::u16string sideName(Side side) { return side == Side::Source ? u"来源" : u"目标"; }
-
-std::u16string withSide(std::u16string_view text, Side side) {
-    std::u16string out;
-    for (char16_t c : text) {
-        if (c == kSideMark)
-            out += sideName(side);
-        else
-            out += c;
-    }
-    return out;
-}
 
 std::u16string number(std::size_t n) {
     std::string digits = std::to_string(n);
     return std::u16string(digits.begin(), digits.end());
 }
 
-// One line of the system's message, without the line end it usually has.
-std::u16string systemWords(const std::string& utf8) {
-    std::u16string text = text::utf8ToUtf16(utf8);
-    std::size_t end = text.find_first_of(u"\r\n");
-    if (end != std::u16string::npos) text.resize(end);
-    while (!text.empty() && (text.back() == u' ' || text.back() == u'\t')) text.pop_back();
-    return text;
-}
-
-bool isNotXml(XmlStatus status) {
-    switch (status) {
-        case XmlStatus::BadEncoding:
-        case XmlStatus::NoRoot:
-        case XmlStatus::BadMarkup:
-        case XmlStatus::Unterminated:
-        case XmlStatus::UnclosedTag:
-        case XmlStatus::MismatchedTag:
-        case XmlStatus::ContentAfterRoot:
-            return true;
-        default:
-            return false;
+const char16_t* phraseOf(Cause cause) {
+    for (const CausePhrase& p : kCausePhrases) {
+        if (p.cause == cause) return p.phrase;
     }
+    return u"";
 }
 
-// "不是有效的 XML（第 N 行）"; an empty file has no line to name.
-std::u16string notXml(const XmlError& error) {
-    std::u16string text = u"不是有效的 XML";
-    if (error.line > 0) text += u"（第 " + number(error.line) + u" 行）";
-    return text;
-}
-
-std::u16string unsupportedEncoding(const XmlError& error) {
-    return u"文件编码 " + text::utf8ToUtf16(error.encoding) + u" 无法识别";
-}
-
-const ReadReason& readReason(XmlStatus status) {
-    for (const ReadReason& r : kReadReasons) {
-        if (r.status == status) return r;
+Cause causeOf(FileFailure failure, FileAction action) {
+    for (const FailureCause& f : kFailureCauses) {
+        if (f.failure == failure) return action == FileAction::Read ? f.onRead : f.onWrite;
     }
-    return kOtherReadReason;
+    return action == FileAction::Read ? Cause::ReadFailed : Cause::WriteFailed;
 }
 
-// Why the side's file did not open, after "执行失败，目标文件未改动：".
-std::u16string unreadableInRun(Side side, const XmlError& error) {
-    if (isNotXml(error.status)) return sideName(side) + u"文件" + notXml(error);
-    if (error.status == XmlStatus::UnsupportedEncoding) return unsupportedEncoding(error);
-    return withSide(readReason(error.status).inRun, side);
+Cause causeOf(const XmlError& error, FileAction action) {
+    if (error.fileFailure != FileFailure::None) return causeOf(error.fileFailure, action);
+    if (error.status == XmlStatus::AccessDenied)
+        return action == FileAction::Read ? Cause::ReadDenied : Cause::WriteDenied;
+    for (const StatusCause& s : kStatusCauses) {
+        if (s.status == error.status) return s.cause;
+    }
+    return action == FileAction::Read ? Cause::ReadFailed : Cause::WriteFailed;
+}
+
+// The phrase with what the error adds to it: the line of broken XML (none for
+// an empty file), the name of an unknown encoding.
+std::u16string phraseWithDetails(Cause cause, const XmlError* error) {
+    std::u16string phrase = phraseOf(cause);
+    if (!error) return phrase;
+    if (cause == Cause::NotXml && error->line > 0)
+        phrase += u"（第 " + number(error->line) + u" 行）";
+    if (cause == Cause::UnknownEncoding)
+        phrase += u" " + text::utf8ToUtf16(error->encoding) + u" 无法识别";
+    return phrase;
+}
+
+std::u16string sideFileText(Side side, Cause cause, const XmlError* error) {
+    if (cause == Cause::OutOfMemory) return phraseOf(cause);
+    return sideName(side) + u"文件" + phraseWithDetails(cause, error);
 }
 
 std::u16string runFailureReason(const MergeReport& report) {
     switch (report.failure) {
         case MergeFailure::SourceMissing:
-            return u"来源文件不存在";
+            return sideFileText(Side::Source, Cause::NotFound, nullptr);
         case MergeFailure::TargetMissing:
-            return u"目标文件不存在";
+            return sideFileText(Side::Target, Cause::NotFound, nullptr);
         case MergeFailure::SourceUnreadable:
-            return unreadableInRun(Side::Source, report.error);
+            return fileFailureText(Side::Source, report.error, FileAction::Read);
         case MergeFailure::TargetUnreadable:
-            return unreadableInRun(Side::Target, report.error);
+            return fileFailureText(Side::Target, report.error, FileAction::Read);
         case MergeFailure::SourcePoolMissing:
         case MergeFailure::SourcePoolChanged:
             return u"来源池已变动，请刷新";
@@ -127,11 +163,11 @@ std::u16string runFailureReason(const MergeReport& report) {
         case MergeFailure::WrongFormat:
             return u"类型已改变，请刷新";
         case MergeFailure::TargetChanged:
-            return u"目标文件在执行中被其他程序改动";
+            return sideFileText(Side::Target, Cause::Changed, nullptr);
         case MergeFailure::SaveFailed:
-            return saveFailureReason(report.error);
+            return fileFailureText(Side::Target, report.error, FileAction::Write);
         case MergeFailure::OutOfMemory:
-            return u"内存不足";
+            return phraseOf(Cause::OutOfMemory);
         case MergeFailure::None:
             break;
     }
@@ -139,59 +175,51 @@ std::u16string runFailureReason(const MergeReport& report) {
     return u"原因不明";
 }
 
-// The undo's read back of the target says as a save would say it when no
-// permission or another program holding the file is what stopped it: an
-// open calls both a failed read.
-XmlStatus statusOfUndoRead(FileFailure failure) {
-    const bool asSaved = failure == FileFailure::AccessDenied || failure == FileFailure::Busy;
-    return statusOfFileFailure(failure, asSaved);
-}
-
-std::u16string saveReason(XmlStatus status, const std::string& systemText) {
-    for (const SaveReason& r : kSaveReasons) {
-        if (r.status == status) return r.text;
-    }
-    std::u16string words = systemWords(systemText);
-    // Limits of the program itself come without the system's words.
-    if (words.empty() && status == XmlStatus::TooLarge) words = u"文件过大";
-    if (words.empty() && status == XmlStatus::OutOfMemory) words = u"内存不足";
-    return words.empty() ? u"保存失败" : u"保存失败：" + words;
-}
-
 }  // namespace
 
-std::u16string executeFailedMessage(const MergeReport& report) {
-    return std::u16string(kExecuteFailedText) + u"：" + runFailureReason(report);
+std::u16string systemWords(const std::string& utf8) {
+    std::u16string text = text::utf8ToUtf16(utf8);
+    std::size_t end = text.find_first_of(u"\r\n");
+    if (end != std::u16string::npos) text.resize(end);
+    while (!text.empty() && (text.back() == u' ' || text.back() == u'\t')) text.pop_back();
+    return text;
+}
+
+std::u16string fileFailureText(Side side, FileFailure failure, FileAction action) {
+    return sideFileText(side, causeOf(failure, action), nullptr);
+}
+
+std::u16string fileFailureText(Side side, const XmlError& error, FileAction action) {
+    return sideFileText(side, causeOf(error, action), &error);
+}
+
+WindowMessage executeFailedMessage(const MergeReport& report) {
+    return {std::u16string(kExecuteFailedText) + u"：" + runFailureReason(report),
+            systemWords(report.error.systemText)};
 }
 
 bool isExecuteFailedMessage(const std::u16string& message) {
     return message.rfind(kExecuteFailedText, 0) == 0;
 }
 
-std::u16string openFailedMessage(Side side, const XmlError& error) {
-    std::u16string reason;
-    if (isNotXml(error.status)) {
-        reason = notXml(error);
-    } else if (error.status == XmlStatus::UnsupportedEncoding) {
-        reason = unsupportedEncoding(error);
-    } else if (error.status == XmlStatus::ReadFailed && !systemWords(error.systemText).empty()) {
-        reason = systemWords(error.systemText);
-    } else {
-        reason = readReason(error.status).onOpen;
-    }
-    return sideName(side) + u"文件无法读取：" + reason;
+WindowMessage openFailedMessage(Side side, const XmlError& error) {
+    Cause cause = causeOf(error, FileAction::Read);
+    std::u16string text;
+    // These two say it all after the file's name.
+    if (cause == Cause::NotFound || cause == Cause::UnknownEncoding)
+        text = sideFileText(side, cause, &error);
+    else
+        text = sideName(side) + u"文件无法读取：" + phraseWithDetails(cause, &error);
+    return {text, systemWords(error.systemText)};
 }
 
-std::u16string saveFailureReason(const XmlError& error) {
-    return saveReason(error.status, error.systemText);
-}
-
-std::u16string saveFailureReason(const FileError& error) {
-    return saveReason(statusOfFileFailure(error.failure, true), error.systemText);
-}
-
-std::u16string targetReadFailureReason(const FileError& error) {
-    return withSide(readReason(statusOfUndoRead(error.failure)).inRun, Side::Target);
+bool isOpenFailedMessage(Side side, const std::u16string& message) {
+    const std::u16string file = sideName(side) + u"文件";
+    if (message.rfind(file, 0) != 0) return false;
+    std::u16string_view rest = std::u16string_view(message).substr(file.size());
+    return rest.rfind(u"无法读取：", 0) == 0 || rest == phraseOf(Cause::NotFound) ||
+           (rest.rfind(phraseOf(Cause::UnknownEncoding), 0) == 0 &&
+            rest.size() > 5 && rest.substr(rest.size() - 4) == u"无法识别");
 }
 
 }  // namespace cobranth

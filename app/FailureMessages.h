@@ -1,15 +1,23 @@
 #pragma once
 // The window's words for what did not happen and why. The core reports
 // failures as values (MergeReport, XmlError, FileError); only here do they
-// become text, each one short line that fits the message label.
+// become text. Each cause has one Chinese phrase, whatever the path (read,
+// save, drop, undo) and the system's language; the system's own words go to
+// the detail, which the window shows only in the label's tooltip.
 #include <string>
 
 #include "app/Controls.h"
-#include "merge/mergePools.h"
 #include "file/AtomicFile.h"
+#include "merge/mergePools.h"
 #include "xml/XmlDocument.h"
 
 namespace cobranth {
+
+// A message for the message label, and the system's own words about it.
+struct WindowMessage {
+    std::u16string text;
+    std::u16string detail;  // empty when the system said nothing
+};
 
 // The start of every message of a run that was not carried out.
 inline constexpr char16_t kExecuteFailedText[] = u"执行失败，目标文件未改动";
@@ -17,21 +25,29 @@ inline constexpr char16_t kExecuteFailedText[] = u"执行失败，目标文件�
 // A command or a drop that came while a load or a run was at work.
 inline constexpr char16_t kBusyText[] = u"正在处理，请稍候再试";
 
+// Whether a file was being read or written when it failed: no permission
+// reads differently for the two.
+enum class FileAction { Read, Write };
+
+// "来源文件" or "目标文件" and what stands in the way ("目标文件被其他程序占用");
+// "内存不足" names no side.
+std::u16string fileFailureText(Side side, FileFailure failure, FileAction action);
+std::u16string fileFailureText(Side side, const XmlError& error, FileAction action);
+
 // "执行失败，目标文件未改动：" and the reason of a failed run.
-std::u16string executeFailedMessage(const MergeReport& report);
+WindowMessage executeFailedMessage(const MergeReport& report);
 
 // Whether `message` is one that executeFailedMessage gives.
 bool isExecuteFailedMessage(const std::u16string& message);
 
-// "来源文件无法读取：" (or 目标) and why the side's file did not open.
-std::u16string openFailedMessage(Side side, const XmlError& error);
+// Why the side's file did not open: "来源文件无法读取：被其他程序占用",
+// "目标文件不存在", "来源文件编码 X 无法识别".
+WindowMessage openFailedMessage(Side side, const XmlError& error);
 
-// Why the target file could not be written, as a run's save or an undo's
-// write reports it.
-std::u16string saveFailureReason(const XmlError& error);
-std::u16string saveFailureReason(const FileError& error);
+// Whether `message` is one that openFailedMessage gives for `side`.
+bool isOpenFailedMessage(Side side, const std::u16string& message);
 
-// Why the target file could not be read back before an undo.
-std::u16string targetReadFailureReason(const FileError& error);
+// The system's words of a file failure, one line, for the detail.
+std::u16string systemWords(const std::string& utf8);
 
 }  // namespace cobranth

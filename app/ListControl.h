@@ -12,6 +12,9 @@ public:
     virtual void clear() = 0;
     // Appends at the end; the list never sorts.
     virtual void addLine(const std::string& gbkLine) = 0;
+    // Lines added since the last call are fitted and shown now (a list may
+    // put off its repaint and width while lines come in).
+    virtual void showAddedLines() {}
     virtual int count() const = 0;
     // Counted from 0, -1 for none.
     virtual int selectedIndex() const = 0;

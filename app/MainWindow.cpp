@@ -1,17 +1,24 @@
 #include "app/MainWindow.h"
-#include "app/hasXmlExtension.h"
-#include "app/showMemberCount.h"
 
-#include "app/FailureMessages.h"
+#include <initializer_list>
+
 #include "app/WindowSide.h"
+#include "app/hasXmlExtension.h"
+#include "app/poolChange.h"
+#include "app/showMemberCount.h"
+#include "file/existsEntry.h"
 #include "merge/copyCatalogueRow.h"
 #include "merge/mergePools.h"
-#include "file/existsEntry.h"
 #include "pool/loadPoolCatalogue.h"
+#include "text/Gb18030.h"
 
 namespace cobranth {
 
 namespace {
+
+constexpr char16_t kSyncText[] = u"两表 格式和数量 相同时使用";
+constexpr char16_t kRefreshedText[] = u"已刷新";
+constexpr char16_t kFailuresJoin[] = u"；";
 
 // Marks a load or a merge as running while it lives. The last one out carries
 // out a close asked for meanwhile; it is the last thing its handler does.
@@ -34,16 +41,30 @@ private:
 };
 
 // A side's list and catalogue as the loader fills them: line k, then row k,
-// then a pause, so the two are in step whenever other handlers run.
+// then a pause, so the two are in step whenever other handlers run. Once the
+// window is to close, the rest of the load is let go without a line or a
+// pause, and the side is left empty.
 class SideSink final : public PoolSink {
 public:
-    SideSink(ListControl& list, PoolCatalogue& catalogue, const Pause& pause)
-        : list_(list), catalogue_(catalogue), pause_(pause) {}
+    SideSink(ListControl& list, PoolCatalogue& catalogue, const Pause& pause,
+             const bool& closePending)
+        : list_(list), catalogue_(catalogue), pause_(pause), closePending_(closePending) {}
+    ~SideSink() override {
+        if (closePending_) {
+            list_.clear();
+            catalogue_.clear();
+        }
+        list_.showAddedLines();
+    }
+    SideSink(const SideSink&) = delete;
+    SideSink& operator=(const SideSink&) = delete;
+
     void clear() override {
         list_.clear();
         catalogue_.clear();
     }
     void add(const std::string& displayLine, PoolRow row) override {
+        if (closePending_) return;
         list_.addLine(displayLine);
         catalogue_.append(std::move(row));
         pause_();
@@ -53,41 +74,73 @@ private:
     ListControl& list_;
     PoolCatalogue& catalogue_;
     const Pause& pause_;
+    const bool& closePending_;
 };
 
-XmlError loadSide(MainWindowControls& c, Catalogues& catalogues, Side side,
-                  const std::filesystem::path& file, const Pause& pause) {
-    SideSink sink(windowSide(c, side).list, catalogueOf(catalogues, side), pause);
-    return loadPoolCatalogue(file, sink, selectedFormat(c));
+Side otherSide(Side side) { return side == Side::Source ? Side::Target : Side::Source; }
+
+std::u16string digits(long long n) {
+    std::string text = std::to_string(n);
+    return std::u16string(text.begin(), text.end());
 }
 
-void reloadBothSides(MainWindowControls& c, Catalogues& catalogues, const Pause& pause) {
-    c.refreshButton.setEnabled(false);
-    for (Side side : {Side::Source, Side::Target}) {
-        std::filesystem::path file = pathFromWindowText(windowSide(c, side).fileLabel.text());
-        if (existsEntry(file)) loadSide(c, catalogues, side, file, pause);
+// Pieces appended one after the other (gcc takes `literal + temporary` for an
+// overlapping copy and warns).
+std::u16string concat(std::initializer_list<std::u16string_view> pieces) {
+    std::u16string text;
+    for (std::u16string_view piece : pieces) text.append(piece.data(), piece.size());
+    return text;
+}
+
+std::u16string fileNameOf(const std::filesystem::path& file) {
+    return file.filename().u16string();
+}
+
+// The first of several dropped paths (each followed by CR LF), or the one.
+std::u16string firstDroppedPath(const std::u16string& dropped, bool& several) {
+    std::size_t end = dropped.find(u"\r\n");
+    several = end != std::u16string::npos && end + 2 < dropped.size();
+    return end == std::u16string::npos ? dropped : dropped.substr(0, end);
+}
+
+bool endsWith(const std::u16string& text, std::u16string_view tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(),
+                                                      tail.data(), tail.size()) == 0;
+}
+
+// Messages a successful reload makes untrue: a reason that asks for one, a
+// file failure (or failures joined) that a load now disproves.
+bool reloadMakesUntrue(const std::u16string& message) {
+    if (endsWith(message, u"请刷新")) return true;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t end = message.find(kFailuresJoin, start);
+        std::u16string part = message.substr(start, end == std::u16string::npos ? end : end - start);
+        if (!isOpenFailedMessage(Side::Source, part) && !isOpenFailedMessage(Side::Target, part))
+            return false;
+        if (end == std::u16string::npos) return true;
+        start = end + 1;
     }
-    c.refreshButton.setEnabled(true);
 }
 
-// After a selection on `from`: its count, and with sync on the same line on
-// the other side (the other list may end up without a selection).
-void selectedOnSide(MainWindowControls& c, const Catalogues& catalogues, Side from) {
-    Side other = from == Side::Source ? Side::Target : Side::Source;
-    int index = windowSide(c, from).list.selectedIndex();
-    if (index < 0) return;
-    showMemberCount(c, catalogues, from);
-    if (!c.syncBox.isChecked()) return;
-    ListControl& otherList = windowSide(c, other).list;
-    otherList.setSelectedIndex(index);
-    if (otherList.selectedIndex() >= 0) showMemberCount(c, catalogues, other);
+void joinFailure(std::optional<WindowMessage>& all, const WindowMessage& one) {
+    if (!all) {
+        all = one;
+        return;
+    }
+    all->text += kFailuresJoin + one.text;
+    if (!one.detail.empty())
+        all->detail += (all->detail.empty() ? u"" : u"\n") + one.detail;
 }
 
 }  // namespace
 
 MainWindowHandlers::MainWindowHandlers(MainWindowControls& controls, Catalogues& catalogues,
-                                       Pause pause)
-    : c_(controls), catalogues_(catalogues), pause_(std::move(pause)) {}
+                                       Pause pause, std::size_t undoByteLimit)
+    : controls_(controls),
+      catalogues_(catalogues),
+      pause_(std::move(pause)),
+      history_(undoByteLimit) {}
 
 // Two states are read off the busy depth and the pending close:
 //   busy:   a load or merge is at work and lets events in at its pauses. A
@@ -99,187 +152,384 @@ MainWindowHandlers::MainWindowHandlers(MainWindowControls& controls, Catalogues&
 bool MainWindowHandlers::closed() const { return closePending_ && busyDepth_ == 0; }
 
 bool MainWindowHandlers::commandAllowed() {
+    undoStepRefused_ = false;
+    redoStepRefused_ = false;
     // A close waiting for the work: the window is as good as gone.
     if (closePending_) return false;
     if (busyDepth_ > 0) {
-        c_.messageLabel.setText(kBusyText);
+        say(kBusyText);
         return false;
     }
     return true;
 }
 
+void MainWindowHandlers::say(const WindowMessage& message) {
+    controls_.messageLabel.setText(message.text);
+    controls_.messageLabel.setDetail(message.detail);
+}
+
 void MainWindowHandlers::onCreated() {
     if (closed()) return;
-    c_.formatCombo.setSelectedIndex(0);
-    c_.operationCombo.setSelectedIndex(0);
+    controls_.formatCombo.setSelectedIndex(0);
+    controls_.operationCombo.setSelectedIndex(0);
+    sourceLoadedFormat_ = targetLoadedFormat_ = selectedFormat(controls_);
     // Without a drop target the window still works for nothing; no message.
-    c_.window.attachDropTarget(Side::Source);
-    c_.window.attachDropTarget(Side::Target);
+    controls_.window.attachDropTarget(Side::Source);
+    controls_.window.attachDropTarget(Side::Target);
+}
+
+std::optional<WindowMessage> MainWindowHandlers::loadSide(Side side, const std::u16string& path) {
+    PoolFormat format = selectedFormat(controls_);
+    (side == Side::Source ? sourceLoadedFormat_ : targetLoadedFormat_) = format;
+    XmlError opened;
+    {
+        SideSink sink(windowSide(controls_, side).list, catalogueOf(catalogues_, side), pause_,
+                      closePending_);
+        opened = loadPoolCatalogue(pathFromWindowText(path), sink, format);
+    }
+    // A file that opens but holds no state pool is still a good file.
+    if (opened.status == XmlStatus::Ok) return std::nullopt;
+    return openFailedMessage(side, opened);
 }
 
 void MainWindowHandlers::onSourceDrop(const std::u16string& dropped) {
-    dropOnSide(Side::Source, dropped);
+    if (!commandAllowed()) return;
+    BusyScope work(busyDepth_, closePending_, controls_.window);
+    std::optional<WindowMessage> failed = dropOnSide(Side::Source, dropped);
+    checkSyncStillFits(failed.has_value());
 }
 
 void MainWindowHandlers::onTargetDrop(const std::u16string& dropped) {
-    dropOnSide(Side::Target, dropped);
+    if (!commandAllowed()) return;
+    BusyScope work(busyDepth_, closePending_, controls_.window);
+    std::optional<WindowMessage> failed = dropOnSide(Side::Target, dropped);
+    checkSyncStillFits(failed.has_value());
 }
 
-void MainWindowHandlers::dropOnSide(Side side, const std::u16string& dropped) {
-    if (!commandAllowed()) return;
+std::optional<WindowMessage> MainWindowHandlers::dropOnSide(Side side,
+                                                            const std::u16string& dropped) {
     bool source = side == Side::Source;
-    if (!hasXmlExtension(dropped)) {
-        c_.messageLabel.setText(source ? u"来源文件不正确" : u"目标文件不正确");
-        return;
+    bool several = false;
+    std::u16string path = firstDroppedPath(dropped, several);
+    const std::u16string onlyFirst = several ? u"（只打开了第一个文件）" : u"";
+    if (!hasXmlExtension(path)) {
+        WindowMessage refused{concat({source ? u"来源文件不正确" : u"目标文件不正确", onlyFirst}),
+                              {}};
+        say(refused);
+        return refused;
     }
-    BusyScope work(busyDepth_, closePending_, c_.window);
-    lastRun_.reset();
-    windowSide(c_, side).fileLabel.setText(dropped);
-    XmlError opened = loadSide(c_, catalogues_, side, pathFromWindowText(dropped), pause_);
-    // A file that opens but holds no state pool is still a good file.
-    if (opened.status == XmlStatus::Ok)
-        c_.messageLabel.setText(source ? u"来源文件OK" : u"目标文件OK");
-    else
-        c_.messageLabel.setText(openFailedMessage(side, opened));
+    windowSide(controls_, side).fileLabel.setText(path);
+    (source ? sourceHasFile_ : targetHasFile_) = true;
+    std::optional<WindowMessage> failed = loadSide(side, path);
+    if (failed) {
+        failed->text += onlyFirst;
+        say(*failed);
+    } else {
+        say(concat({source ? u"来源文件OK" : u"目标文件OK", onlyFirst}));
+    }
+    return failed;
 }
 
 void MainWindowHandlers::onFilesFromCommandLine(const std::vector<std::u16string>& paths) {
+    if (!commandAllowed()) return;
+    BusyScope work(busyDepth_, closePending_, controls_.window);
+    std::optional<WindowMessage> failures;
     // An empty path keeps the second in its place and opens nothing itself.
-    if (paths.size() >= 1 && !paths[0].empty()) onSourceDrop(paths[0]);
-    if (paths.size() >= 2 && !paths[1].empty()) onTargetDrop(paths[1]);
+    if (paths.size() >= 1 && !paths[0].empty()) {
+        if (auto failed = dropOnSide(Side::Source, paths[0])) joinFailure(failures, *failed);
+    }
+    if (paths.size() >= 2 && !paths[1].empty() && !closePending_) {
+        if (auto failed = dropOnSide(Side::Target, paths[1])) joinFailure(failures, *failed);
+    }
+    // The second file's "OK" must not hide that the first did not open.
+    if (failures) say(*failures);
+    checkSyncStillFits(failures.has_value());
 }
 
 void MainWindowHandlers::onClear() {
     if (!commandAllowed()) return;
-    lastRun_.reset();
-    // The catalogues keep their rows until the side's next load replaces them.
-    c_.sourceList.clear();
-    c_.targetList.clear();
-    c_.sourceFileLabel.setText(u"");
-    c_.targetFileLabel.setText(u"");
+    // The catalogues keep their rows until the side's next load replaces
+    // them; the undo list is about files and stays.
+    controls_.sourceList.clear();
+    controls_.targetList.clear();
+    controls_.sourceFileLabel.setText(u"");
+    controls_.targetFileLabel.setText(u"");
+    sourceHasFile_ = targetHasFile_ = false;
+    checkSyncStillFits(false);
+}
+
+std::optional<WindowMessage> MainWindowHandlers::reloadBothSides() {
+    controls_.refreshButton.setEnabled(false);
+    std::optional<WindowMessage> failures;
+    for (Side side : {Side::Source, Side::Target}) {
+        if (closePending_) break;
+        std::u16string path = windowSide(controls_, side).fileLabel.text();
+        // A chosen file that went is reported; a side without one is skipped.
+        bool chosen = side == Side::Source ? sourceHasFile_ : targetHasFile_;
+        if (!chosen && !existsEntry(pathFromWindowText(path))) continue;
+        if (auto failed = loadSide(side, path)) joinFailure(failures, *failed);
+    }
+    controls_.refreshButton.setEnabled(true);
+    return failures;
 }
 
 void MainWindowHandlers::refreshLists() {
     if (!commandAllowed()) return;
-    BusyScope work(busyDepth_, closePending_, c_.window);
-    reloadBothSides(c_, catalogues_, pause_);
+    BusyScope work(busyDepth_, closePending_, controls_.window);
+    std::optional<WindowMessage> failures = reloadBothSides();
+    if (failures)
+        say(*failures);
+    else if (reloadMakesUntrue(controls_.messageLabel.text()))
+        say(kRefreshedText);
+    checkSyncStillFits(failures.has_value());
+}
+
+void MainWindowHandlers::checkSyncStillFits(bool failureShown) {
+    if (closePending_ || !controls_.syncBox.isChecked()) return;
+    int sourceLines = controls_.sourceList.count();
+    int targetLines = controls_.targetList.count();
+    if (sourceLines == targetLines && sourceLines > 0) return;
+    controls_.syncBox.setChecked(false);
+    if (!failureShown) say(kSyncText);
+}
+
+bool MainWindowHandlers::showCount(Side side) {
+    using Outcome = MemberCountShown::Outcome;
+    PoolFormat loaded = side == Side::Source ? sourceLoadedFormat_ : targetLoadedFormat_;
+    MemberCountShown shown = showMemberCount(controls_, catalogues_, side, loaded);
+    const bool source = side == Side::Source;
+    switch (shown.outcome) {
+        case Outcome::Shown:
+        case Outcome::NoLine:
+            return true;
+        case Outcome::PoolChanged:
+            say(source ? u"来源池已变动，请刷新" : u"目标池已变动，请刷新");
+            return false;
+        case Outcome::FormatChanged:
+            say(u"类型已改变，请刷新");
+            return false;
+        case Outcome::FileUnreadable:
+            say(openFailedMessage(side, shown.error));
+            return false;
+    }
+    return true;
+}
+
+// After a selection on `from`: its count, and with sync on the same line on
+// the other side (the other list may end up without a selection).
+void MainWindowHandlers::selectedOnSide(Side from) {
+    ListControl& fromList = windowSide(controls_, from).list;
+    int index = fromList.selectedIndex();
+    if (index < 0) return;
+    showCount(from);
+    if (!controls_.syncBox.isChecked()) return;
+    ListControl& otherList = windowSide(controls_, otherSide(from)).list;
+    otherList.setSelectedIndex(index);
+    if (otherList.selectedIndex() >= 0) showCount(otherSide(from));
 }
 
 void MainWindowHandlers::onSourceSelected() {
+    undoStepRefused_ = redoStepRefused_ = false;
     if (closed()) return;
-    selectedOnSide(c_, catalogues_, Side::Source);
+    selectedOnSide(Side::Source);
 }
 
 void MainWindowHandlers::onTargetSelected() {
+    undoStepRefused_ = redoStepRefused_ = false;
     if (closed()) return;
-    selectedOnSide(c_, catalogues_, Side::Target);
+    selectedOnSide(Side::Target);
 }
 
 void MainWindowHandlers::onSyncClicked() {
+    undoStepRefused_ = redoStepRefused_ = false;
     if (closed()) return;
-    c_.messageLabel.setText(u"两表 格式和数量 相同时使用");
-    int a = c_.sourceList.count();
-    int b = c_.targetList.count();
-    if (a != b || a == 0) c_.syncBox.setChecked(false);
+    say(kSyncText);
+    int sourceLines = controls_.sourceList.count();
+    int targetLines = controls_.targetList.count();
+    if (sourceLines != targetLines || sourceLines == 0) controls_.syncBox.setChecked(false);
 }
 
 void MainWindowHandlers::onTopmostClicked() {
     if (closed()) return;
-    c_.window.setTopmost(c_.topmostBox.isChecked());
+    controls_.window.setTopmost(controls_.topmostBox.isChecked());
 }
 
 void MainWindowHandlers::onSwap() {
     if (!commandAllowed()) return;
-    BusyScope work(busyDepth_, closePending_, c_.window);
-    if (!existsEntry(pathFromWindowText(c_.sourceFileLabel.text()))) return;
-    if (!existsEntry(pathFromWindowText(c_.targetFileLabel.text()))) return;
+    BusyScope work(busyDepth_, closePending_, controls_.window);
+    if (!existsEntry(pathFromWindowText(controls_.sourceFileLabel.text()))) return;
+    if (!existsEntry(pathFromWindowText(controls_.targetFileLabel.text()))) return;
 
-    // The old target is the source now: undoing into it would confuse the sides.
-    lastRun_.reset();
-    std::u16string oldTarget = c_.targetFileLabel.text();
-    int s = c_.sourceList.selectedIndex();
-    int t = c_.targetList.selectedIndex();
-    c_.targetFileLabel.setText(c_.sourceFileLabel.text());
-    c_.sourceFileLabel.setText(oldTarget);
+    std::u16string oldTarget = controls_.targetFileLabel.text();
+    int sourceLine = controls_.sourceList.selectedIndex();
+    int targetLine = controls_.targetList.selectedIndex();
+    controls_.targetFileLabel.setText(controls_.sourceFileLabel.text());
+    controls_.sourceFileLabel.setText(oldTarget);
+    std::swap(sourceHasFile_, targetHasFile_);
     // The catalogues are rebuilt from the files, not exchanged.
-    reloadBothSides(c_, catalogues_, pause_);
-    c_.sourceList.setSelectedIndex(t);
-    c_.targetList.setSelectedIndex(s);
-    selectedOnSide(c_, catalogues_, Side::Source);
-    selectedOnSide(c_, catalogues_, Side::Target);
+    std::optional<WindowMessage> failures = reloadBothSides();
+    if (failures)
+        say(*failures);
+    else if (reloadMakesUntrue(controls_.messageLabel.text()))
+        say(kRefreshedText);
+    if (closePending_) return;
+    controls_.sourceList.setSelectedIndex(targetLine);
+    controls_.targetList.setSelectedIndex(sourceLine);
+    selectedOnSide(Side::Source);
+    selectedOnSide(Side::Target);
+    checkSyncStillFits(failures.has_value());
 }
 
 void MainWindowHandlers::onExecute() {
     if (!commandAllowed()) return;
-    int s = c_.sourceList.selectedIndex();
-    int t = s < 0 ? -1 : c_.targetList.selectedIndex();
-    if (s < 0 || t < 0) {
-        c_.messageLabel.setText(u"请 选中 两个表对应项！");
+    int sourceLine = controls_.sourceList.selectedIndex();
+    int targetLine = sourceLine < 0 ? -1 : controls_.targetList.selectedIndex();
+    if (sourceLine < 0 || targetLine < 0) {
+        say(u"请 选中 两个表对应项！");
         return;
     }
-    BusyScope work(busyDepth_, closePending_, c_.window);
-    lastRun_.reset();
-    runMerge(s, t);
+    BusyScope work(busyDepth_, closePending_, controls_.window);
+    runMerge(sourceLine, targetLine);
 }
 
 void MainWindowHandlers::runMerge(int sourceLine, int targetLine) {
-    c_.executeButton.setText(u"执行中...");
-    c_.executeButton.setEnabled(false);
+    controls_.executeButton.setText(u"执行中...");
+    controls_.executeButton.setEnabled(false);
     PoolRow sourceRow =
         copyCatalogueRow(catalogues_.source, static_cast<std::size_t>(sourceLine) + 1);
     PoolRow targetRow =
         copyCatalogueRow(catalogues_.target, static_cast<std::size_t>(targetLine) + 1);
-    sourceRow.filePath = pathFromWindowText(c_.sourceFileLabel.text());
-    targetRow.filePath = pathFromWindowText(c_.targetFileLabel.text());
-    auto format = selectedFormat(c_);
-    auto operation = static_cast<MergeOperation>(c_.operationCombo.selectedValue());
+    sourceRow.filePath = pathFromWindowText(controls_.sourceFileLabel.text());
+    targetRow.filePath = pathFromWindowText(controls_.targetFileLabel.text());
+    auto format = selectedFormat(controls_);
+    auto operation = static_cast<MergeOperation>(controls_.operationCombo.selectedValue());
 
-    RunUndo undo;
-    undo.file = targetRow.filePath;
+    RunStep step;
+    step.file = targetRow.filePath;
+    step.poolName = text::gb18030ToUtf16Lenient(targetRow.caption);
+    std::string bytesWritten;
     MergeOptions options;
     options.pause = pause_;
-    options.targetBytesBefore = &undo.bytesBefore;
-    options.targetBytesWritten = &undo.bytesWritten;
+    options.targetBytesBefore = &step.bytesToWrite;
+    options.targetBytesWritten = &bytesWritten;
     MergeReport report;
-    // A run that was not carried out left the target file as it was; the user
-    // must not take the unchanged count for a merge that happened. A success
-    // says nothing, but takes back such a message from an earlier run.
-    if (!mergePools(format, targetRow, sourceRow, operation, &report, options)) {
-        c_.messageLabel.setText(executeFailedMessage(report));
+    // A run that was not carried out left the target file as it was, and the
+    // undo list as it was.
+    bool carriedOut = mergePools(format, targetRow, sourceRow, operation, &report, options);
+    std::optional<WindowMessage> outcome;
+    if (!carriedOut) {
+        outcome = executeFailedMessage(report);
     } else {
-        lastRun_ = std::move(undo);
-        if (isExecuteFailedMessage(c_.messageLabel.text())) c_.messageLabel.setText(u"");
+        PoolChange change = poolChange(format, report, operation, step.bytesToWrite,
+                                       bytesWritten, targetRow.poolPath);
+        step.membersBefore = report.membersBefore;
+        step.membersAfter = report.membersAfter;
+        step.expectedHash = sha256(bytesWritten);
+        bytesWritten = std::string();
+        RunHistory::Recorded recorded = history_.record(std::move(step));
+        std::u16string text =
+            concat({u"执行完成：目标池由 ", digits(report.membersBefore), u" 支变为 ",
+                    digits(report.membersAfter), u" 支（新增 ", digits(change.added), u"，移除 ",
+                    digits(change.removed), u"）"});
+        if (!recorded.kept) text += u"（此次执行无法撤销：文件过大）";
+        if (recorded.released > 0)
+            text += concat({kFailuresJoin, u"最早的 ", digits(long(recorded.released)),
+                            u" 步撤销已释放"});
+        outcome = WindowMessage{text, {}};
     }
-    selectedOnSide(c_, catalogues_, Side::Target);
-    c_.executeButton.setText(u"执行");
-    c_.executeButton.setEnabled(true);
+    // The counts as they are now, then what the run did: the run's outcome is
+    // what the label keeps.
+    if (!closePending_) {
+        showCountsAfterRun();
+        say(*outcome);
+    }
+    controls_.executeButton.setText(u"执行");
+    controls_.executeButton.setEnabled(true);
+}
+
+void MainWindowHandlers::showCountsAfterRun() {
+    // As 执行's end: the target's line, mirrored to the source with sync on;
+    // without sync the source's own line too, which may be the same file.
+    selectedOnSide(Side::Target);
+    if (!controls_.syncBox.isChecked() && controls_.sourceList.selectedIndex() >= 0)
+        showCount(Side::Source);
 }
 
 void MainWindowHandlers::onUndo() {
+    redoStepRefused_ = false;
+    bool refusedBefore = undoStepRefused_;
     if (!commandAllowed()) return;
-    if (!lastRun_) {
-        c_.messageLabel.setText(u"没有可撤销的执行");
+    undoStepRefused_ = refusedBefore;
+    applyHistoryStep(StepDirection::Undo);
+}
+
+void MainWindowHandlers::onRedo() {
+    undoStepRefused_ = false;
+    bool refusedBefore = redoStepRefused_;
+    if (!commandAllowed()) return;
+    redoStepRefused_ = refusedBefore;
+    applyHistoryStep(StepDirection::Redo);
+}
+
+void MainWindowHandlers::applyHistoryStep(StepDirection direction) {
+    const bool undo = direction == StepDirection::Undo;
+    bool& refused = undo ? undoStepRefused_ : redoStepRefused_;
+    if (undo ? !history_.canUndo() : !history_.canRedo()) {
+        refused = false;
+        say(undo ? u"没有可撤销的执行" : u"没有可重做的执行");
         return;
     }
-    BusyScope work(busyDepth_, closePending_, c_.window);
+    RunStep& step = undo ? history_.nextUndo() : history_.nextRedo();
+    const std::u16string name = fileNameOf(step.file);
+    if (refused) {
+        // The second press right after a refusal: that step is given up.
+        refused = false;
+        if (undo)
+            history_.dropNextUndo();
+        else
+            history_.dropNextRedo();
+        say(undo ? concat({u"已放弃这一步撤销（还可撤销 ", digits(long(history_.undoCount())),
+                           u" 次）"})
+                 : concat({u"已放弃这一步重做（还可重做 ", digits(long(history_.redoCount())),
+                           u" 次）"}));
+        return;
+    }
+    BusyScope work(busyDepth_, closePending_, controls_.window);
     FileError error;
-    switch (undoRun(*lastRun_, &error)) {
-        case UndoOutcome::Restored:
-            lastRun_.reset();
-            c_.messageLabel.setText(u"已撤销上次执行");
-            // The counts as the end of 执行 shows them.
-            selectedOnSide(c_, catalogues_, Side::Target);
+    const std::u16string verb = undo ? u"撤销" : u"重做";
+    switch (applyStep(step, &error)) {
+        case StepOutcome::Done: {
+            // Turned round by applyStep: membersAfter is what the file holds now.
+            const std::u16string pool = concat({name, u" 的“", step.poolName, u"”"});
+            const int members = step.membersAfter;
+            if (undo) {
+                history_.undone();
+                say(concat({u"已撤销：", pool, u"恢复为 ", digits(members), u" 支（还可撤销 ",
+                            digits(long(history_.undoCount())), u" 次）"}));
+            } else {
+                history_.redone();
+                say(concat({u"已重做：", pool, u"为 ", digits(members), u" 支"}));
+            }
+            showCountsAfterRun();
             break;
-        case UndoOutcome::FileChanged:
-            // Kept: the check is made again at the next Ctrl+Z.
-            c_.messageLabel.setText(u"无法撤销：目标文件已被改动");
+        }
+        case StepOutcome::FileChanged:
+            refused = true;
+            say(concat({u"无法", verb, u"：", name, u" 已被改动（再按 ",
+                        undo ? u"Ctrl+Z" : u"Ctrl+Y", u" 放弃这一步）"}));
             break;
-        case UndoOutcome::ReadFailed:
-            c_.messageLabel.setText(u"无法撤销：" + targetReadFailureReason(error));
+        case StepOutcome::ReadFailed:
+            say(WindowMessage{
+                concat({u"无法", verb, u"：",
+                        fileFailureText(Side::Target, error.failure, FileAction::Read)}),
+                systemWords(error.systemText)});
             break;
-        case UndoOutcome::WriteFailed:
-            // The file still holds the run's bytes; the chance stays for a retry.
-            c_.messageLabel.setText(u"撤销失败，目标文件未改动：" + saveFailureReason(error));
+        case StepOutcome::WriteFailed:
+            // The file still holds what it held; the step stays for a retry.
+            say(WindowMessage{
+                concat({verb, u"失败，目标文件未改动：",
+                        fileFailureText(Side::Target, error.failure, FileAction::Write)}),
+                systemWords(error.systemText)});
             break;
     }
 }

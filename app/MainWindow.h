@@ -6,10 +6,12 @@
 #include <string_view>
 #include <vector>
 
+#include "app/FailureMessages.h"
 #include "app/MainWindowControls.h"
 #include "app/RunUndo.h"
 #include "merge/Pause.h"
 #include "pool/PoolCatalogue.h"
+#include "pool/PoolFormat.h"
 
 namespace cobranth {
 
@@ -23,14 +25,17 @@ class MainWindowHandlers {
 public:
     // `pause` lets pending window events run; loads and merges call it once
     // per pool listed and per member read or copied.
-    MainWindowHandlers(MainWindowControls& controls, Catalogues& catalogues, Pause pause = {});
+    MainWindowHandlers(MainWindowControls& controls, Catalogues& catalogues, Pause pause = {},
+                       std::size_t undoByteLimit = kUndoByteLimit);
 
     void onCreated();
+    // A drop of one path, or of several each followed by CR LF (the first is
+    // opened alone).
     void onSourceDrop(const std::u16string& dropped);
     void onTargetDrop(const std::u16string& dropped);
     // The program's arguments: the first is opened as a drop on the source
     // list, the second as one on the target list; an empty one opens nothing,
-    // any further are ignored.
+    // any further are ignored. A path that failed is what the label says at the end.
     void onFilesFromCommandLine(const std::vector<std::u16string>& paths);
     void onClear();
     void refreshLists();
@@ -40,30 +45,59 @@ public:
     void onTopmostClicked();
     void onSwap();
     void onExecute();
-    // Ctrl+Z: takes back the last successful 执行, if the target file still
-    // holds what that run wrote. 执行, 清空, a loading drop and 交换 end the chance.
+    // Ctrl+Z: takes back the session's runs, newest first, each only while
+    // its file holds what that run wrote. Ctrl+Y does a taken-back run again.
     void onUndo();
+    void onRedo();
 
     // The user asked to close the window. True: close now. False: work is
-    // running; the window is closed as soon as that work returns.
+    // running; a load ends at its next pause, a run finishes, and the window
+    // is closed as soon as that work returns.
     bool onCloseRequested();
     // A load or a merge is running (its pauses let other events in).
     bool busy() const;
 
 private:
+    enum class StepDirection { Undo, Redo };
     // False, with a word to the user when work is running, if a command that
     // changes a list, a catalogue or a file must not run now.
     bool commandAllowed();
     bool closed() const;
-    void dropOnSide(Side side, const std::u16string& dropped);
+    void say(const WindowMessage& message);
+    void say(const std::u16string& text) { say(WindowMessage{text, {}}); }
+    // Loads the side's file into its list and catalogue; the failure, if any.
+    std::optional<WindowMessage> loadSide(Side side, const std::u16string& path);
+    // The drop's outcome is said unless `quiet`; the failure, if any.
+    std::optional<WindowMessage> dropOnSide(Side side, const std::u16string& dropped);
+    // Both sides from their labels again; the failures joined, if any.
+    std::optional<WindowMessage> reloadBothSides();
+    // With 同步 on and lists that no longer fit it: off, and its message
+    // unless a failure is what the label must say.
+    void checkSyncStillFits(bool failureShown);
+    void selectedOnSide(Side from);
+    // The count of the side's selected line; a reason in the label when it is "?".
+    bool showCount(Side side);
+    // The counts as the end of 执行 shows them.
+    void showCountsAfterRun();
     void runMerge(int sourceLine, int targetLine);
+    void applyHistoryStep(StepDirection direction);
 
-    MainWindowControls& c_;
+    MainWindowControls& controls_;
     Catalogues& catalogues_;
     Pause pause_;
     int busyDepth_ = 0;
     bool closePending_ = false;
-    std::optional<RunUndo> lastRun_;
+    // The 类型 each side's list was loaded with.
+    PoolFormat sourceLoadedFormat_ = PoolFormat::TdxStatePool;
+    PoolFormat targetLoadedFormat_ = PoolFormat::TdxStatePool;
+    // A file was chosen for the side (its label names it) and not cleared.
+    bool sourceHasFile_ = false;
+    bool targetHasFile_ = false;
+    RunHistory history_;
+    // The last Ctrl+Z (Ctrl+Y) found its file changed: pressed again right
+    // after, it gives that step up.
+    bool undoStepRefused_ = false;
+    bool redoStepRefused_ = false;
 };
 
 }  // namespace cobranth

@@ -1,25 +1,75 @@
 #include "app/RunUndo.h"
 
+#include <utility>
+
 namespace cobranth {
 
-UndoOutcome undoRun(const RunUndo& undo, FileError* error) {
+StepOutcome applyStep(RunStep& step, FileError* error) {
     FileError failure;
     std::string now;
     FileStamp stamp;
-    if (!readWholeFile(undo.file, now, &failure, &stamp)) {
+    if (!readWholeFile(step.file, now, &failure, &stamp)) {
         if (error) *error = failure;
         // A file that went is one that changed; anything else is not known.
-        return failure.failure == FileFailure::NotFound ? UndoOutcome::FileChanged
-                                                        : UndoOutcome::ReadFailed;
+        return failure.failure == FileFailure::NotFound ? StepOutcome::FileChanged
+                                                        : StepOutcome::ReadFailed;
     }
-    if (now != undo.bytesWritten) return UndoOutcome::FileChanged;
+    if (sha256(now) != step.expectedHash) return StepOutcome::FileChanged;
     // The stamp of that read: a save by another program after it still stops the write.
-    if (!writeFileAtomically(undo.file, undo.bytesBefore, &failure, &stamp)) {
+    if (!writeFileAtomically(step.file, step.bytesToWrite, &failure, &stamp)) {
         if (error) *error = failure;
-        return failure.failure == FileFailure::Changed ? UndoOutcome::FileChanged
-                                                       : UndoOutcome::WriteFailed;
+        return failure.failure == FileFailure::Changed ? StepOutcome::FileChanged
+                                                       : StepOutcome::WriteFailed;
     }
-    return UndoOutcome::Restored;
+    step.expectedHash = sha256(step.bytesToWrite);
+    step.bytesToWrite = std::move(now);
+    std::swap(step.membersBefore, step.membersAfter);
+    return StepOutcome::Done;
+}
+
+RunHistory::Recorded RunHistory::record(RunStep step) {
+    redo_.clear();
+    Recorded result;
+    if (step.bytesToWrite.size() > byteLimit_) return result;
+    undo_.push_back(std::move(step));
+    result.kept = true;
+    result.released = trim();
+    return result;
+}
+
+void RunHistory::undone() {
+    redo_.push_back(std::move(undo_.back()));
+    undo_.pop_back();
+    trim();
+}
+
+void RunHistory::redone() {
+    undo_.push_back(std::move(redo_.back()));
+    redo_.pop_back();
+    trim();
+}
+
+std::size_t RunHistory::keptBytes() const {
+    std::size_t total = 0;
+    for (const RunStep& s : undo_) total += s.bytesToWrite.size();
+    for (const RunStep& s : redo_) total += s.bytesToWrite.size();
+    return total;
+}
+
+std::size_t RunHistory::trim() {
+    std::size_t released = 0;
+    std::size_t total = keptBytes();
+    // The step just moved or added is never the one let go.
+    while (total > byteLimit_ && undo_.size() > 1) {
+        total -= undo_.front().bytesToWrite.size();
+        undo_.pop_front();
+        ++released;
+    }
+    while (total > byteLimit_ && redo_.size() > 1) {
+        total -= redo_.front().bytesToWrite.size();
+        redo_.erase(redo_.begin());
+    }
+    return released;
 }
 
 }  // namespace cobranth

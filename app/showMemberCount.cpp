@@ -1,26 +1,61 @@
+#include "app/showMemberCount.h"
+
 #include <string>
 
-#include "app/showMemberCount.h"
 #include "app/WindowSide.h"
 #include "pool/countPoolMembers.h"
 
 namespace cobranth {
 
-void showMemberCount(MainWindowControls& controls, const Catalogues& catalogues, Side side) {
-    WindowSide s = windowSide(controls, side);
+namespace {
+
+constexpr char16_t kUnknownCountText[] = u"共有 ? 支股票";
+
+// As 执行 checks it: the element there still has the name, id, type and
+// caption the loader read.
+bool isListedPool(const XmlDocument& document, XmlNode pool, const PoolRow& row) {
+    if (!pool) return false;
+    std::string id, type, caption;
+    document.getAttribute(pool, "id", id);
+    document.getAttribute(pool, "type", type);
+    document.getAttribute(pool, "text", caption);
+    return document.elementName(pool) == row.elementName && id == row.poolId &&
+           type == row.poolType && caption == row.caption;
+}
+
+}  // namespace
+
+MemberCountShown showMemberCount(MainWindowControls& controls, const Catalogues& catalogues,
+                                 Side side, PoolFormat loadedFormat) {
+    using Outcome = MemberCountShown::Outcome;
+    MemberCountShown shown;
+    WindowSide windowSideNow = windowSide(controls, side);
     const PoolCatalogue& catalogue = catalogueOf(catalogues, side);
-    // The format selected now, which may differ from the one the side was
-    // loaded with.
-    PoolFormat format = selectedFormat(controls);
-    int index = s.list.selectedIndex();
+    int index = windowSideNow.list.selectedIndex();
     // Callers ask only with a selected line that has its row; anything else
     // leaves the label alone rather than throwing out of an event handler.
-    if (index < 0 || static_cast<std::size_t>(index) >= catalogue.rowCount()) return;
-    const std::string& poolPath = catalogue.row(static_cast<std::size_t>(index) + 1).poolPath;
-    int members = countPoolMembers(format, pathFromWindowText(s.fileLabel.text()), poolPath);
+    if (index < 0 || static_cast<std::size_t>(index) >= catalogue.rowCount()) return shown;
+    const PoolRow& row = catalogue.row(static_cast<std::size_t>(index) + 1);
 
-    std::string digits = std::to_string(members);
-    s.countLabel.setText(u"共有 " + std::u16string(digits.begin(), digits.end()) + u" 支股票");
+    PoolFormat format = selectedFormat(controls);
+    XmlDocument document;
+    if (format != loadedFormat) {
+        shown.outcome = Outcome::FormatChanged;
+    } else if (!document.open(pathFromWindowText(windowSideNow.fileLabel.text()))) {
+        shown.outcome = Outcome::FileUnreadable;
+        shown.error = document.lastError();
+    } else {
+        XmlNode pool = document.find(row.poolPath);
+        shown.outcome = isListedPool(document, pool, row) ? Outcome::Shown : Outcome::PoolChanged;
+        if (shown.outcome == Outcome::Shown) {
+            std::string digits = std::to_string(countPoolMembers(format, document, pool));
+            windowSideNow.countLabel.setText(u"共有 " + std::u16string(digits.begin(), digits.end()) +
+                                             u" 支股票");
+            return shown;
+        }
+    }
+    windowSideNow.countLabel.setText(kUnknownCountText);
+    return shown;
 }
 
 }  // namespace cobranth

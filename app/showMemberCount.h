@@ -3,8 +3,24 @@
 
 namespace cobranth {
 
-// Writes "共有 N 支股票" for the side's selected pool into its count label.
-// Requires a selected line on that side.
-void showMemberCount(MainWindowControls& controls, const Catalogues& catalogues, Side side);
+// What showMemberCount found.
+struct MemberCountShown {
+    enum class Outcome {
+        Shown,          // "共有 N 支股票"
+        NoLine,         // no selected line with its row: the label is left alone
+        PoolChanged,    // the element at the line's path is not the listed pool
+        FileUnreadable, // see error
+        FormatChanged,  // 类型 is not the one the list was loaded with
+    };
+    Outcome outcome = Outcome::NoLine;
+    XmlError error;
+};
+
+// Writes "共有 N 支股票" for the side's selected pool into its count label,
+// read from the side's file now, when the element at the line's path is still
+// the pool the line lists and 类型 is still `loadedFormat`; "共有 ? 支股票"
+// otherwise, for a count that cannot be that pool's.
+MemberCountShown showMemberCount(MainWindowControls& controls, const Catalogues& catalogues,
+                                 Side side, PoolFormat loadedFormat);
 
 }  // namespace cobranth

@@ -102,6 +102,7 @@ bool openFrom(Impl& d, const std::filesystem::path* file, std::string_view bytes
             if (!readWholeFile(*file, d.held, &why, &stamp, kMaxFileBytes)) {
                 failWhole(d, statusOfFileFailure(why.failure, false), why.reason);
                 d.error.systemText = why.systemText;
+                d.error.fileFailure = why.failure;
                 return false;
             }
         } else {
@@ -306,7 +307,9 @@ bool XmlDocument::save(const std::filesystem::path& file, const SaveOptions& opt
             options.unchangedSince.valid ? &options.unchangedSince : nullptr;
         if (!writeFileAtomically(file, content, &why, expected)) {
             if (content.outOfMemory) return failSave(d, XmlStatus::OutOfMemory, "out of memory");
-            return failSave(d, statusOfFileFailure(why.failure, true), why.reason, why.systemText);
+            failSave(d, statusOfFileFailure(why.failure, true), why.reason, why.systemText);
+            d.error.fileFailure = why.failure;
+            return false;
         }
         if (options.written) *options.written = std::move(kept);
         if (options.writtenSha256) *options.writtenSha256 = content.digest();

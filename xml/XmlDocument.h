@@ -64,6 +64,9 @@ struct XmlError {
     std::string reason;      // one line for people, English, no trailing newline
     std::string encoding;    // UnsupportedEncoding/BadEncoding: the encoding's name
     std::string systemText;  // file failures: the system's message (UTF-8), may be empty
+    // File failures: the file layer's own kind, finer than the status (a read
+    // held up by another program is ReadFailed here, Busy there).
+    FileFailure fileFailure = FileFailure::None;
 };
 
 // Save form. Callers keep the defaults; other values exist for completeness.

@@ -23,10 +23,19 @@ DWORD controlStyle(const ControlSpec& spec) {
     const DWORD child = WS_CHILD | WS_VISIBLE;
     switch (spec.kind) {
         case ControlKind::Label:
-            // A path keeps its file name in view: one line, the middle left out.
-            // Only the drawing is cut; the text read back stays whole.
-            return child | SS_LEFT | SS_NOPREFIX |
-                   (spec.fit == TextFit::PathEllipsis ? SS_PATHELLIPSIS : 0);
+            // A path keeps its file name in view: one line, the middle left
+            // out; a message one line cut at its end. Only the drawing is
+            // cut; the text read back stays whole, and SS_NOTIFY lets the
+            // tooltip that shows it whole see the mouse.
+            switch (spec.fit) {
+                case TextFit::PathEllipsis:
+                    return child | SS_LEFT | SS_NOPREFIX | SS_PATHELLIPSIS | SS_NOTIFY;
+                case TextFit::EndEllipsis:
+                    return child | SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS | SS_NOTIFY;
+                case TextFit::Wrap:
+                    break;
+            }
+            return child | SS_LEFT | SS_NOPREFIX;
         case ControlKind::Button:
             return child | WS_TABSTOP | BS_PUSHBUTTON;
         case ControlKind::CheckBox:

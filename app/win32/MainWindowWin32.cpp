@@ -14,6 +14,12 @@ namespace {
 constexpr UINT_PTR kSourceListSubclass = 1;
 constexpr UINT_PTR kTargetListSubclass = 2;
 
+// How often a long load shows the lines it has added so far.
+constexpr auto kListShowInterval = std::chrono::milliseconds(150);
+
+// Wide enough for the longest path the file labels hold, on several lines.
+constexpr int kTooltipWidth96 = 560;
+
 // The named event each control's notification is.
 struct CommandEvent {
     ControlId control;
@@ -57,7 +63,7 @@ MainWindow::MainWindow(Catalogues& catalogues) : MainWindow(catalogues, Options{
 MainWindow::MainWindow(Catalogues& catalogues, Options options)
     : options_(options),
       controls_(*this, wrappers_),
-      handlers_(controls_, catalogues, Pause([this] { pause_(); })) {}
+      handlers_(controls_, catalogues, Pause([this] { pauseForEvents(); })) {}
 
 MainWindow::~MainWindow() {
     if (hwnd_) DestroyWindow(hwnd_);
@@ -89,6 +95,8 @@ bool MainWindow::create(int showCommand) {
     if (!created) return false;
     ShowWindow(created, showCommand);
     UpdateWindow(created);
+    // Tab and Esc work before any click.
+    if (HWND list = control(ControlId::SourceList)) SetFocus(list);
     return true;
 }
 
@@ -123,8 +131,18 @@ LRESULT MainWindow::onMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                 onCommand(LOWORD(wParam), HIWORD(wParam));
             } else if (LOWORD(wParam) == kUndoCommand) {
                 handlers_.onUndo();
+            } else if (LOWORD(wParam) == kRedoCommand) {
+                handlers_.onRedo();
             }
             return 0;
+        case WM_NOTIFY: {
+            auto* header = reinterpret_cast<NMHDR*>(lParam);
+            if (header && header->code == TTN_GETDISPINFOW) {
+                fillLabelTooltip(*reinterpret_cast<NMTTDISPINFOW*>(lParam));
+                return 0;
+            }
+            break;
+        }
         case WM_DPICHANGED: {
             // A forced DPI stays forced when the window crosses monitors.
             if (dpiOverride()) return 0;
@@ -184,7 +202,10 @@ bool MainWindow::createChildren() {
 
 void MainWindow::createTooltips() {
     for (const ControlSpec& spec : kControlTable) {
-        if (!spec.tooltip) continue;
+        // Labels that cut their text show it whole in a tooltip, asked for
+        // each time it shows, since the text changes.
+        const bool cuts = spec.kind == ControlKind::Label && spec.fit != TextFit::Wrap;
+        if (!spec.tooltip && !cuts) continue;
         if (!tooltip_) {
             // Without a tooltip the window works just the same.
             tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
@@ -199,9 +220,34 @@ void MainWindow::createTooltips() {
         tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
         tool.hwnd = hwnd_;
         tool.uId = reinterpret_cast<UINT_PTR>(control(spec.id));
-        tool.lpszText = const_cast<wchar_t*>(wide(spec.tooltip));
+        tool.lpszText = cuts ? LPSTR_TEXTCALLBACKW : const_cast<wchar_t*>(wide(spec.tooltip));
         SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
     }
+}
+
+void MainWindow::fillLabelTooltip(NMTTDISPINFOW& info) {
+    labelTip_.clear();
+    info.lpszText = const_cast<wchar_t*>(L"");
+    if (!(info.uFlags & TTF_IDISHWND)) return;
+    HWND label = reinterpret_cast<HWND>(info.hdr.idFrom);
+    for (const ControlSpec& spec : kControlTable) {
+        if (spec.kind != ControlKind::Label || control(spec.id) != label) continue;
+        std::u16string tip = wrappers_.label(spec.id).tooltipText();
+        labelTip_.assign(tip.begin(), tip.end());
+        break;
+    }
+    // An empty text shows no tooltip: nothing is cut and nothing to add.
+    info.lpszText = const_cast<wchar_t*>(labelTip_.c_str());
+}
+
+void MainWindow::pauseForEvents() {
+    auto now = std::chrono::steady_clock::now();
+    if (now - listsShown_ >= kListShowInterval) {
+        wrappers_.list(ControlId::SourceList).showAddedLines();
+        wrappers_.list(ControlId::TargetList).showAddedLines();
+        listsShown_ = now;
+    }
+    pause_();
 }
 
 void MainWindow::applyDpi(UINT dpi, bool centre) {
@@ -220,7 +266,11 @@ void MainWindow::applyDpi(UINT dpi, bool centre) {
         if (HWND child = control(spec.id))
             SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     }
-    if (tooltip_) SendMessageW(tooltip_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+    if (tooltip_) {
+        SendMessageW(tooltip_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+        // Several lines: a long path, then the system's words.
+        SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, scaleForDpi(kTooltipWidth96, dpi));
+    }
     if (oldFont) DeleteObject(oldFont);
     if (oldInstructions) DeleteObject(oldInstructions);
     // Line widths change with the font.

@@ -6,6 +6,9 @@
 #include <windows.h>
 // After windows.h, which it needs.
 #include <shellapi.h>
+#include <commctrl.h>
+
+#include <chrono>
 
 #include <string>
 #include <vector>
@@ -24,8 +27,10 @@ public:
         bool quitOnDestroy = true;
     };
 
-    // The WM_COMMAND id of Ctrl+Z (sent as an accelerator's: code 1, no control).
+    // The WM_COMMAND ids of Ctrl+Z and of Ctrl+Y (sent as an accelerator's:
+    // code 1, no control).
     static constexpr WORD kUndoCommand = 40001;
+    static constexpr WORD kRedoCommand = 40002;
 
     explicit MainWindow(Catalogues& catalogues);
     MainWindow(Catalogues& catalogues, Options options);
@@ -69,6 +74,11 @@ private:
     void onCommand(int id, int code);
     void onDrop(Side side, HDROP drop);
     void forgetChildren();
+    // The loads' and merges' pause: the lists show their new lines now and
+    // then, and pending events run.
+    void pauseForEvents();
+    // A label's tooltip asks what to show.
+    void fillLabelTooltip(NMTTDISPINFOW& info);
 
     Options options_;
     HWND hwnd_ = nullptr;
@@ -81,6 +91,8 @@ private:
 
     Win32ControlSet wrappers_{quietDepth_};
     PendingEventsPause pause_;
+    std::chrono::steady_clock::time_point listsShown_{};
+    std::wstring labelTip_;  // the text a label's tooltip is showing
     MainWindowControls controls_;
     MainWindowHandlers handlers_;
 };

@@ -82,11 +82,16 @@ bool handleEnter(const MSG& msg) {
 }
 
 bool handleUndoKey(const MSG& msg) {
-    if (msg.message != WM_KEYDOWN || msg.wParam != 'Z') return false;
-    if (!keyHeld(VK_CONTROL) || keyHeld(VK_MENU) || keyHeld(VK_SHIFT)) return false;
+    if (msg.message != WM_KEYDOWN || (msg.wParam != 'Z' && msg.wParam != 'Y')) return false;
+    if (!keyHeld(VK_CONTROL) || keyHeld(VK_MENU)) return false;
+    // Ctrl+Z undoes; Ctrl+Y and Ctrl+Shift+Z redo.
+    const bool shift = keyHeld(VK_SHIFT);
+    if (msg.wParam == 'Y' && shift) return false;
+    const bool redo = msg.wParam == 'Y' || shift;
     HWND root = mainWindowOf(msg);
     if (!root || isOpenDropDown(msg.hwnd)) return false;
-    SendMessageW(root, WM_COMMAND, MAKEWPARAM(MainWindow::kUndoCommand, 1), 0);
+    WORD command = redo ? MainWindow::kRedoCommand : MainWindow::kUndoCommand;
+    SendMessageW(root, WM_COMMAND, MAKEWPARAM(command, 1), 0);
     return true;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The message loop, the window's keys (Esc, Tab, Enter, Ctrl+Z) and the
+// The message loop, the window's keys (Esc, Tab, Enter, Ctrl+Z, Ctrl+Y) and the
 // pauses of long work.
 #include <windows.h>
 
@@ -21,7 +21,8 @@ bool handleTab(const MSG& msg);
 bool handleEnter(const MSG& msg);
 
 // Ctrl+Z in a main window or any of its controls: sends the window its undo
-// command (MainWindow::kUndoCommand) and returns true.
+// command (MainWindow::kUndoCommand) and returns true; Ctrl+Y and
+// Ctrl+Shift+Z its redo command (MainWindow::kRedoCommand).
 bool handleUndoKey(const MSG& msg);
 
 // Runs until WM_QUIT; returns its exit code.

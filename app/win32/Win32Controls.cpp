@@ -1,6 +1,9 @@
 #include "app/win32/Win32Controls.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "app/win32/Wide.h"
 #include "text/Gb18030.h"
@@ -11,17 +14,62 @@ namespace {
 
 // How wide `text` is drawn in the list's font, tabs expanded as the list
 // expands them, with room for the item's margins.
-int lineWidth(HWND list, const wchar_t* text, int length) {
-    HDC dc = GetDC(list);
-    if (!dc) return 0;
-    auto font = reinterpret_cast<HFONT>(SendMessageW(list, WM_GETFONT, 0, 0));
-    HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
-    DWORD extent = GetTabbedTextExtentW(dc, text, length, 0, nullptr);
-    TEXTMETRICW metrics{};
-    GetTextMetricsW(dc, &metrics);
-    if (old) SelectObject(dc, old);
-    ReleaseDC(list, dc);
-    return LOWORD(extent) + metrics.tmAveCharWidth;
+// A device context with the control's font selected, for measuring.
+class FontDc {
+public:
+    explicit FontDc(HWND control) : control_(control), dc_(GetDC(control)) {
+        if (!dc_) return;
+        auto font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
+        old_ = font ? SelectObject(dc_, font) : nullptr;
+        GetTextMetricsW(dc_, &metrics_);
+    }
+    ~FontDc() {
+        if (!dc_) return;
+        if (old_) SelectObject(dc_, old_);
+        ReleaseDC(control_, dc_);
+    }
+    FontDc(const FontDc&) = delete;
+    FontDc& operator=(const FontDc&) = delete;
+    HDC dc() const { return dc_; }
+    const TEXTMETRICW& metrics() const { return metrics_; }
+
+private:
+    HWND control_;
+    HDC dc_;
+    HGDIOBJ old_ = nullptr;
+    TEXTMETRICW metrics_{};
+};
+
+// How wide `text` is drawn in the list's font, tabs expanded as the list
+// expands them, with room for the item's margins.
+int lineWidth(const FontDc& dc, const wchar_t* text, int length) {
+    if (!dc.dc()) return 0;
+    DWORD extent = GetTabbedTextExtentW(dc.dc(), text, length, 0, nullptr);
+    return LOWORD(extent) + dc.metrics().tmAveCharWidth;
+}
+
+// Character cells: a character from Hangul on (CJK, full-width forms) counts two.
+int cellsOf(const std::wstring& line) {
+    int cells = 0;
+    for (wchar_t c : line) cells += c >= 0x1100 ? 2 : 1;
+    return cells;
+}
+
+// How many cells shorter than the longest a line can be and still be drawn
+// wider (narrow letters against wide ones in a proportional font).
+constexpr int kCellSpread = 12;
+
+// At most this many lines are measured at a time.
+constexpr std::size_t kMeasuredLines = 64;
+
+std::wstring listLine(HWND list, int i) {
+    LRESULT length = SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
+    if (length == LB_ERR || length < 0) return {};
+    std::wstring line(static_cast<std::size_t>(length) + 1, L'\0');
+    LRESULT got = SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i),
+                               reinterpret_cast<LPARAM>(line.data()));
+    line.resize(got == LB_ERR ? 0 : static_cast<std::size_t>(got));
+    return line;
 }
 
 }  // namespace
@@ -39,6 +87,23 @@ void setWindowText(HWND hwnd, const std::u16string& text) { SetWindowTextW(hwnd,
 
 void Win32Label::setText(const std::u16string& text) { setWindowText(hwnd_, text); }
 std::u16string Win32Label::text() const { return windowText(hwnd_); }
+
+std::u16string Win32Label::tooltipText() const {
+    std::u16string text = windowText(hwnd_);
+    bool cut = false;
+    if (hwnd_ && !text.empty()) {
+        RECT client{};
+        GetClientRect(hwnd_, &client);
+        FontDc dc(hwnd_);
+        SIZE size{};
+        if (dc.dc() && GetTextExtentPoint32W(dc.dc(), wide(text), static_cast<int>(text.size()),
+                                             &size))
+            cut = size.cx > client.right - client.left;
+    }
+    std::u16string tip = cut ? text : u"";
+    if (!detail_.empty()) tip += (tip.empty() ? u"" : u"\r\n") + detail_;
+    return tip;
+}
 
 void Win32Button::setText(const std::u16string& text) {
     setWindowText(hwnd_, text);
@@ -97,13 +162,49 @@ void Win32List::clear() {
     QuietScope quiet(quietDepth_);
     SendMessageW(hwnd_, LB_RESETCONTENT, 0, 0);
     widest_ = 0;
+    longestCells_ = 0;
+    unmeasured_.clear();
     SendMessageW(hwnd_, LB_SETHORIZONTALEXTENT, 0, 0);
 }
 void Win32List::addLine(const std::string& gbkLine) {
     QuietScope quiet(quietDepth_);
+    if (hwnd_ && !holdingPaint_) {
+        SendMessageW(hwnd_, WM_SETREDRAW, FALSE, 0);
+        holdingPaint_ = true;
+    }
     std::u16string line = text::gb18030ToUtf16Lenient(gbkLine);
-    SendMessageW(hwnd_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide(line)));
-    if (hwnd_) widenTo(lineWidth(hwnd_, wide(line), static_cast<int>(line.size())));
+    LRESULT index = SendMessageW(hwnd_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide(line)));
+    if (index < 0) return;
+    int cells = 0;
+    for (char16_t c : line) cells += c >= 0x1100 ? 2 : 1;
+    if (cells + kCellSpread >= longestCells_) unmeasured_.emplace_back(cells, int(index));
+    if (cells > longestCells_) longestCells_ = cells;
+}
+void Win32List::showAddedLines() {
+    if (!hwnd_) return;
+    if (!unmeasured_.empty()) {
+        // The longest few stand for the rest: lines of equal cells differ
+        // little, and thousands of measures would cost what one per line did.
+        if (unmeasured_.size() > kMeasuredLines) {
+            std::nth_element(unmeasured_.begin(), unmeasured_.begin() + kMeasuredLines,
+                             unmeasured_.end(), [](const auto& a, const auto& b) {
+                                 return a.first > b.first;
+                             });
+            unmeasured_.resize(kMeasuredLines);
+        }
+        FontDc dc(hwnd_);
+        for (const auto& [cells, index] : unmeasured_) {
+            if (cells + kCellSpread < longestCells_) continue;
+            std::wstring text = listLine(hwnd_, index);
+            widenTo(lineWidth(dc, text.c_str(), static_cast<int>(text.size())));
+        }
+        unmeasured_.clear();
+    }
+    if (holdingPaint_) {
+        holdingPaint_ = false;
+        SendMessageW(hwnd_, WM_SETREDRAW, TRUE, 0);
+        InvalidateRect(hwnd_, nullptr, TRUE);
+    }
 }
 void Win32List::widenTo(int width) {
     if (width <= widest_) return;
@@ -113,15 +214,16 @@ void Win32List::widenTo(int width) {
 void Win32List::refit() {
     if (!hwnd_) return;
     widest_ = 0;
+    unmeasured_.clear();
     int n = count();
+    longestCells_ = 0;
     for (int i = 0; i < n; ++i) {
-        LRESULT length = SendMessageW(hwnd_, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
-        if (length == LB_ERR) continue;
-        std::wstring line(static_cast<std::size_t>(length) + 1, L'\0');
-        SendMessageW(hwnd_, LB_GETTEXT, static_cast<WPARAM>(i),
-                     reinterpret_cast<LPARAM>(line.data()));
-        widenTo(lineWidth(hwnd_, line.c_str(), static_cast<int>(length)));
+        std::wstring text = listLine(hwnd_, i);
+        int cells = cellsOf(text);
+        if (cells > longestCells_) longestCells_ = cells;
+        unmeasured_.emplace_back(cells, i);
     }
+    showAddedLines();
     SendMessageW(hwnd_, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(widest_), 0);
 }
 int Win32List::count() const {

@@ -6,6 +6,8 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/ControlTable.h"
 #include "app/Controls.h"
@@ -48,6 +50,13 @@ public:
     using ChildControl::ChildControl;
     void setText(const std::u16string& text) override;
     std::u16string text() const override;
+    void setDetail(const std::u16string& detail) override { detail_ = detail; }
+    // What the label's tooltip shows: the text whole when it is drawn cut,
+    // then the detail; empty (no tooltip) when neither is needed.
+    std::u16string tooltipText() const;
+
+private:
+    std::u16string detail_;
 };
 
 class Win32Button final : public ButtonControl, public ChildControl {
@@ -89,8 +98,12 @@ public:
     void clear() override;
     // The line arrives as GB18030/GBK bytes and is shown decoded from them,
     // whatever the system code page is. A line wider than the list makes it
-    // scroll sideways.
+    // scroll sideways. Lines added one after the other are neither measured
+    // nor painted one by one: the list waits for showAddedLines.
     void addLine(const std::string& gbkLine) override;
+    // Paints the lines added since the last call and widens the list for
+    // them, measuring only lines that could be the widest.
+    void showAddedLines() override;
     int count() const override;
     int selectedIndex() const override;
     void setSelectedIndex(int k) override;
@@ -100,6 +113,13 @@ public:
 private:
     void widenTo(int width);
     int widest_ = 0;  // pixels, the widest line in the list's font
+    // Lines were added while the list does not paint.
+    bool holdingPaint_ = false;
+    // The longest line added, in character cells (a wide character two), and
+    // the lines not yet measured that were about that long when added: a line
+    // of many fewer cells cannot be the widest.
+    int longestCells_ = 0;
+    std::vector<std::pair<int, int>> unmeasured_;  // cells, index
 };
 
 // One Win32 wrapper per row of the control table, made by its kind; the

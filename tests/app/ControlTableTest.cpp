@@ -53,6 +53,7 @@ TEST(ControlTable, MatchesTheWindowAsWrittenOut) {
         EXPECT_EQ(row.rect.width, e.width);
         EXPECT_EQ(row.rect.height, e.height);
         EXPECT_EQ(row.fit == TextFit::PathEllipsis, e.pathEllipsis);
+        EXPECT_EQ(row.fit == TextFit::EndEllipsis, e.endEllipsis);
         EXPECT_EQ(orEmpty(row.tooltip), e.tooltip);
     }
     EXPECT_EQ(std::u16string(kMainWindowSpec.caption), kExpectedCaption);

@@ -86,10 +86,9 @@ TEST_F(FilesTest, DropOfAFileThatDoesNotOpenSaysWhy) {
         {"empty.xml", "", u"来源文件无法读取：不是有效的 XML（第 1 行）",
          u"目标文件无法读取：不是有效的 XML（第 1 行）"},
         {"klingon.xml", "<?xml version=\"1.0\" encoding=\"x-klingon\"?>\r\n<root/>\r\n",
-         u"来源文件无法读取：文件编码 x-klingon 无法识别",
-         u"目标文件无法读取：文件编码 x-klingon 无法识别"},
+         u"来源文件编码 x-klingon 无法识别", u"目标文件编码 x-klingon 无法识别"},
         {"folder.xml", "", u"来源文件无法读取：不是普通文件", u"目标文件无法读取：不是普通文件"},
-        {"missing.xml", "", u"来源文件无法读取：文件不存在", u"目标文件无法读取：文件不存在"},
+        {"missing.xml", "", u"来源文件不存在", u"目标文件不存在"},
         {"nopools.xml", "<?xml version=\"1.0\"?>\r\n<root><other/></root>\r\n", u"来源文件OK",
          u"目标文件OK"},
     };
@@ -159,9 +158,7 @@ TEST_F(FilesTest, RefusedDropsLeaveTheSideAsItWas) {
     // Real files behind every name, so only the name can be the reason.
     std::u16string bak = poolFile("a.xml.bak", tdxFile("X", {1}));
     std::u16string xmlx = poolFile("a.xmlx", tdxFile("X", {1}));
-    std::u16string two = source + u"\r\n" + target + u"\r\n";
-
-    for (const std::u16string& dropped : {bak, xmlx, std::u16string(u"D:\\pools\\a."), two}) {
+    for (const std::u16string& dropped : {bak, xmlx, std::u16string(u"D:\\pools\\a.")}) {
         SCOPED_TRACE(text::utf16ToUtf8(dropped));
         c.messageLabel.setText(u"消息");
         std::string before = state();
@@ -239,22 +236,87 @@ TEST_F(FilesTest, RefreshLeavesNoSelectionAndKeepsCountsAndMessage) {
     EXPECT_EQ(c.messageLabel.text(), u"目标文件OK");
 }
 
-TEST_F(FilesTest, RefreshSkipsASideWhoseFileVanished) {
+// No old lines under a failure: a side whose file went or broke is emptied
+// and said as a drop says it; both, joined, when both fail.
+TEST_F(FilesTest, RefreshEmptiesASideWhoseFileWentOrBroke) {
     std::u16string source = poolFile("s.xml", tdxFile("S", {1, 2, 3}));
+    std::u16string target = poolFile("t.xml", tdxFile("T", {4, 5}));
     handlers.onSourceDrop(source);
-    handlers.onTargetDrop(poolFile("t.xml", tdxFile("T", {4, 5})));
+    handlers.onTargetDrop(target);
     userSelectsSource(2);
     userSelectsTarget(1);
     std::filesystem::remove(dir.file("s.xml"));
     writeBytes(dir.file("t.xml"), tdxFile("T", {1}));
 
     handlers.refreshLists();
+    EXPECT_EQ(c.messageLabel.text(), u"来源文件不存在");
     EXPECT_EQ(c.sourceFileLabel.text(), source);
-    EXPECT_EQ(c.sourceList.count(), 3);
-    EXPECT_EQ(c.sourceList.selectedIndex(), 2);
-    EXPECT_EQ(catalogues.source.rowCount(), 3u);
+    EXPECT_EQ(c.sourceList.count(), 0);
+    EXPECT_EQ(catalogues.source.rowCount(), 0u);
     EXPECT_EQ(c.targetList.count(), 1);
     EXPECT_EQ(c.targetList.selectedIndex(), -1);
+
+    writeBytes(dir.file("t.xml"), "<root>\r\n<cells>\r\n");
+    handlers.refreshLists();
+    EXPECT_EQ(c.messageLabel.text(),
+              u"来源文件不存在；目标文件无法读取：不是有效的 XML（第 3 行）");
+    EXPECT_EQ(c.targetList.count(), 0);
+    EXPECT_EQ(catalogues.target.rowCount(), 0u);
+
+    // Both back: the failures no longer hold.
+    writeBytes(dir.file("s.xml"), tdxFile("S", {1}));
+    writeBytes(dir.file("t.xml"), tdxFile("T", {4, 5}));
+    handlers.refreshLists();
+    EXPECT_EQ(c.messageLabel.text(), u"已刷新");
+    EXPECT_EQ(c.sourceList.count(), 1);
+    EXPECT_EQ(c.targetList.count(), 2);
+}
+
+// A message a reload makes untrue goes; any other stays.
+TEST_F(FilesTest, RefreshReplacesOnlyMessagesItMakesUntrue) {
+    handlers.onSourceDrop(poolFile("s.xml", tdxFile("S", {1, 2})));
+    handlers.onTargetDrop(poolFile("t.xml", tdxFile("T", {4, 5})));
+    const std::u16string messages[][2] = {
+        {u"目标池已变动，请刷新", u"已刷新"},
+        {u"执行失败，目标文件未改动：类型已改变，请刷新", u"已刷新"},
+        {u"来源文件无法读取：被其他程序占用", u"已刷新"},
+        {u"目标文件不存在", u"已刷新"},
+        {u"目标文件OK", u"目标文件OK"},
+        {u"执行完成：目标池由 1 支变为 2 支（新增 1，移除 0）",
+         u"执行完成：目标池由 1 支变为 2 支（新增 1，移除 0）"},
+    };
+    for (const auto& m : messages) {
+        c.messageLabel.setText(m[0]);
+        handlers.refreshLists();
+        EXPECT_EQ(c.messageLabel.text(), m[1]) << text::utf16ToUtf8(m[0]);
+    }
+}
+
+// Several files dropped together: the first is opened as a drop of it alone.
+TEST_F(FilesTest, SeveralDroppedFilesOpenTheFirst) {
+    std::u16string source = poolFile("s.xml", tdxFile("S", {1, 2}));
+    std::u16string target = poolFile("t.xml", tdxFile("T", {1, 2, 3}));
+    std::u16string two = source + u"\r\n" + target + u"\r\n";
+
+    handlers.onTargetDrop(two);
+    EXPECT_EQ(c.messageLabel.text(), u"目标文件OK（只打开了第一个文件）");
+    EXPECT_EQ(c.targetFileLabel.text(), source);
+    EXPECT_EQ(c.targetList.count(), 2);
+
+    handlers.onSourceDrop(target + u"\r\n" + dir.file("gone.xml").u16string() + u"\r\n");
+    EXPECT_EQ(c.messageLabel.text(), u"来源文件OK（只打开了第一个文件）");
+    EXPECT_EQ(c.sourceList.count(), 3);
+
+    // A first that is no XML file is refused as a drop of it alone would be.
+    std::string before = state();
+    handlers.onSourceDrop(dir.file("a.txt").u16string() + u"\r\n" + source + u"\r\n");
+    EXPECT_EQ(c.messageLabel.text(), u"来源文件不正确（只打开了第一个文件）");
+    c.messageLabel.setText(u"来源文件OK（只打开了第一个文件）");
+    EXPECT_EQ(state(), before);
+
+    // One path with its line end is one file.
+    handlers.onSourceDrop(source + u"\r\n");
+    EXPECT_EQ(c.messageLabel.text(), u"来源文件OK");
 }
 
 TEST_F(FilesTest, InitialLabelTextsNameNoFileToRefresh) {
@@ -270,20 +332,44 @@ TEST_F(FilesTest, CountFollowsTheFormatSelectedAtTheTime) {
     userSelectsSource(0);
     EXPECT_EQ(c.sourceCountLabel.text(), u"共有 0 支股票");  // only the leading element
 
-    // Read as 大智慧, the leading element counts like any child.
+    // Lines listed as 通达信 are no 大智慧 pools: no count for them.
     c.formatCombo.setSelectedIndex(1);
     userSelectsSource(1);
-    EXPECT_EQ(c.sourceCountLabel.text(), u"共有 4 支股票");
+    EXPECT_EQ(c.sourceCountLabel.text(), u"共有 ? 支股票");
+    EXPECT_EQ(c.messageLabel.text(), u"类型已改变，请刷新");
+    c.formatCombo.setSelectedIndex(0);
+    userSelectsSource(1);
+    EXPECT_EQ(c.sourceCountLabel.text(), u"共有 3 支股票");
 }
 
-TEST_F(FilesTest, CountOfAVanishedFileIsZero) {
+// After another program moved the pools, the line's path names another pool:
+// its count would be a wrong figure.
+TEST_F(FilesTest, CountOfAPoolNoLongerAtItsPlaceIsUnknown) {
+    handlers.onSourceDrop(poolFile("s.xml", tdxFile("S", {1})));
+    handlers.onTargetDrop(poolFile("t.xml", tdxFile("T", {0, 1})));
+    std::string moved = tdxFile("T", {0, 1});
+    // pool2 first now: its old place holds pool1.
+    const std::string one = "text=\"pool1\"", two = "text=\"pool2\"";
+    std::size_t a = moved.find(one), b = moved.find(two);
+    moved.replace(b, two.size(), one);
+    moved.replace(a, one.size(), two);
+    writeBytes(dir.file("t.xml"), moved);
+    userSelectsTarget(1);
+    EXPECT_EQ(c.targetCountLabel.text(), u"共有 ? 支股票");
+    EXPECT_EQ(c.messageLabel.text(), u"目标池已变动，请刷新");
+    handlers.refreshLists();
+    EXPECT_EQ(c.messageLabel.text(), u"已刷新");
+}
+
+TEST_F(FilesTest, CountOfAVanishedFileIsUnknown) {
     c.formatCombo.setSelectedIndex(1);
     handlers.onTargetDrop(poolFile("t.xml", dzhFile("T", {2, 7})));
     userSelectsTarget(1);
     EXPECT_EQ(c.targetCountLabel.text(), u"共有 7 支股票");
     std::filesystem::remove(dir.file("t.xml"));
     userSelectsTarget(0);
-    EXPECT_EQ(c.targetCountLabel.text(), u"共有 0 支股票");
+    EXPECT_EQ(c.targetCountLabel.text(), u"共有 ? 支股票");
+    EXPECT_EQ(c.messageLabel.text(), u"目标文件不存在");
     EXPECT_EQ(c.sourceCountLabel.text(), u"数量");
 }
 

@@ -37,12 +37,12 @@ TEST(ExecuteFailedMessage, NamesTheReasonOfEveryFailure) {
         {report(F::TargetUnreadable, S::BadEncoding, 2), u"目标文件不是有效的 XML（第 2 行）"},
         {report(F::TargetUnreadable, S::NoRoot, 0), u"目标文件不是有效的 XML"},
         {report(F::SourceUnreadable, S::UnsupportedEncoding, 1, "x-klingon"),
-         u"文件编码 x-klingon 无法识别"},
+         u"来源文件编码 x-klingon 无法识别"},
         {report(F::TargetUnreadable, S::FileNotFound), u"目标文件不存在"},
         // A file that exists but cannot be read at all.
-        {report(F::SourceUnreadable, S::ReadFailed, 0, {}, "I/O error"), u"来源文件无法读取"},
-        {report(F::TargetUnreadable, S::NotAFile), u"目标文件无法读取"},
-        {report(F::SourceUnreadable, S::AccessDenied), u"没有读取来源文件的权限"},
+        {report(F::SourceUnreadable, S::ReadFailed, 0, {}, "I/O error"), u"来源文件读取出错"},
+        {report(F::TargetUnreadable, S::NotAFile), u"目标文件不是普通文件"},
+        {report(F::SourceUnreadable, S::AccessDenied), u"来源文件没有读取权限"},
         {report(F::TargetUnreadable, S::Busy), u"目标文件被其他程序占用"},
         {report(F::SourceUnreadable, S::TooLarge), u"来源文件过大"},
         {report(F::TargetUnreadable, S::OutOfMemory), u"内存不足"},
@@ -53,20 +53,19 @@ TEST(ExecuteFailedMessage, NamesTheReasonOfEveryFailure) {
         {report(F::WrongFormat), u"类型已改变，请刷新"},
         {report(F::TargetChanged, S::Changed), u"目标文件在执行中被其他程序改动"},
         {report(F::SaveFailed, S::Busy), u"目标文件被其他程序占用"},
-        {report(F::SaveFailed, S::ReadOnly), u"目标文件只读"},
-        {report(F::SaveFailed, S::DiskFull), u"磁盘空间不足"},
-        {report(F::SaveFailed, S::AccessDenied), u"没有写入目标文件的权限"},
-        {report(F::SaveFailed, S::WriteFailed, 0, {}, "设备未就绪。\r\n"),
-         u"保存失败：设备未就绪。"},
-        {report(F::SaveFailed, S::TooLarge, 0, {}, "File too large"), u"保存失败：File too large"},
-        {report(F::SaveFailed, S::WriteFailed), u"保存失败"},
-        {report(F::SaveFailed, S::TooLarge), u"保存失败：文件过大"},
-        {report(F::SaveFailed, S::OutOfMemory), u"保存失败：内存不足"},
+        {report(F::SaveFailed, S::ReadOnly), u"目标文件是只读文件"},
+        {report(F::SaveFailed, S::DiskFull), u"目标文件所在磁盘空间不足"},
+        {report(F::SaveFailed, S::AccessDenied), u"目标文件没有写入权限"},
+        {report(F::SaveFailed, S::WriteFailed, 0, {}, "设备未就绪。\r\n"), u"目标文件写入出错"},
+        {report(F::SaveFailed, S::TooLarge, 0, {}, "File too large"), u"目标文件过大"},
+        {report(F::SaveFailed, S::WriteFailed), u"目标文件写入出错"},
+        {report(F::SaveFailed, S::TooLarge), u"目标文件过大"},
+        {report(F::SaveFailed, S::OutOfMemory), u"内存不足"},
         {report(F::OutOfMemory), u"内存不足"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(text::utf16ToUtf8(k.reason));
-        std::u16string message = executeFailedMessage(k.report);
+        std::u16string message = executeFailedMessage(k.report).text;
         EXPECT_EQ(message, u"执行失败，目标文件未改动：" + k.reason);
         EXPECT_TRUE(isExecuteFailedMessage(message));
     }
@@ -117,7 +116,7 @@ TEST_F(ExecuteFailureTest, FilesGoneOrBrokenSinceTheyWereListed) {
               u"执行失败，目标文件未改动：目标文件不是有效的 XML（第 1 行）");
 
     writeBytes(dir.file("t.xml"), "<?xml version=\"1.0\" encoding=\"x-klingon\"?>\r\n<root/>\r\n");
-    EXPECT_EQ(executeExpectingNoChange(), u"执行失败，目标文件未改动：文件编码 x-klingon 无法识别");
+    EXPECT_EQ(executeExpectingNoChange(), u"执行失败，目标文件未改动：目标文件编码 x-klingon 无法识别");
 }
 
 TEST_F(ExecuteFailureTest, PoolsNoLongerWhereTheyWereListed) {
@@ -146,30 +145,76 @@ TEST_F(ExecuteFailureTest, FormatChangedSinceTheListsWereLoaded) {
     EXPECT_EQ(c.sourceList.count(), 0);
 }
 
-TEST(UndoFailureReasons, NameWhatStoodInTheWay) {
+// One phrase per cause, whichever path met it: a file held by another program
+// reads the same on a read, a save, a drop and an undo.
+TEST(FileFailureText, OnePhrasePerCauseOnEveryPath) {
     struct Case {
         FileFailure failure;
-        std::string systemText;
-        std::u16string onWrite, onRead;
+        std::u16string onRead, onWrite;
     };
     const Case cases[] = {
-        {FileFailure::ReadOnly, "", u"目标文件只读", u"目标文件无法读取"},
-        {FileFailure::Busy, "", u"目标文件被其他程序占用", u"目标文件被其他程序占用"},
-        {FileFailure::AccessDenied, "", u"没有写入目标文件的权限", u"没有读取目标文件的权限"},
-        {FileFailure::DiskFull, "", u"磁盘空间不足", u"目标文件无法读取"},
-        {FileFailure::WriteFailed, "设备未就绪。\r\n", u"保存失败：设备未就绪。",
-         u"目标文件无法读取"},
-        {FileFailure::ReadFailed, "", u"保存失败", u"目标文件无法读取"},
-        {FileFailure::TooLarge, "", u"保存失败：文件过大", u"目标文件过大"},
+        {FileFailure::NotFound, u"目标文件不存在", u"目标文件不存在"},
+        {FileFailure::NotAFile, u"目标文件不是普通文件", u"目标文件不是普通文件"},
+        {FileFailure::TooLarge, u"目标文件过大", u"目标文件过大"},
+        {FileFailure::OutOfMemory, u"内存不足", u"内存不足"},
+        {FileFailure::ReadFailed, u"目标文件读取出错", u"目标文件写入出错"},
+        {FileFailure::ReadOnly, u"目标文件是只读文件", u"目标文件是只读文件"},
+        {FileFailure::AccessDenied, u"目标文件没有读取权限", u"目标文件没有写入权限"},
+        {FileFailure::Busy, u"目标文件被其他程序占用", u"目标文件被其他程序占用"},
+        {FileFailure::DiskFull, u"目标文件所在磁盘空间不足", u"目标文件所在磁盘空间不足"},
+        {FileFailure::WriteFailed, u"目标文件读取出错", u"目标文件写入出错"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(text::utf16ToUtf8(k.onWrite));
-        FileError error;
-        error.failure = k.failure;
-        error.systemText = k.systemText;
-        EXPECT_EQ(saveFailureReason(error), k.onWrite);
-        EXPECT_EQ(targetReadFailureReason(error), k.onRead);
+        EXPECT_EQ(fileFailureText(Side::Target, k.failure, FileAction::Read), k.onRead);
+        EXPECT_EQ(fileFailureText(Side::Target, k.failure, FileAction::Write), k.onWrite);
     }
+
+    // A document's error says it as the file layer's kind says it, whatever its status.
+    XmlError busyRead;
+    busyRead.status = XmlStatus::ReadFailed;
+    busyRead.fileFailure = FileFailure::Busy;
+    busyRead.systemText = "Sharing violation.\r\n";
+    WindowMessage opened = openFailedMessage(Side::Source, busyRead);
+    EXPECT_EQ(opened.text, u"来源文件无法读取：被其他程序占用");
+    EXPECT_EQ(opened.detail, u"Sharing violation.");
+    MergeReport run;
+    run.failure = MergeFailure::SourceUnreadable;
+    run.error = busyRead;
+    EXPECT_EQ(executeFailedMessage(run).text, u"执行失败，目标文件未改动：来源文件被其他程序占用");
+    EXPECT_EQ(executeFailedMessage(run).detail, u"Sharing violation.");
+}
+
+TEST(OpenFailedMessage, NamesTheSideAndTheCause) {
+    struct Case {
+        Side side;
+        XmlStatus status;
+        std::size_t line;
+        std::string encoding;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {Side::Source, XmlStatus::FileNotFound, 0, {}, u"来源文件不存在"},
+        {Side::Target, XmlStatus::MismatchedTag, 4, {}, u"目标文件无法读取：不是有效的 XML（第 4 行）"},
+        {Side::Target, XmlStatus::NoRoot, 0, {}, u"目标文件无法读取：不是有效的 XML"},
+        {Side::Source, XmlStatus::UnsupportedEncoding, 1, "x-klingon", u"来源文件编码 x-klingon 无法识别"},
+        {Side::Target, XmlStatus::UnsupportedEncoding, 1, "x-klingon", u"目标文件编码 x-klingon 无法识别"},
+        {Side::Source, XmlStatus::OutOfMemory, 0, {}, u"来源文件无法读取：内存不足"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(text::utf16ToUtf8(k.text));
+        XmlError error;
+        error.status = k.status;
+        error.line = k.line;
+        error.encoding = k.encoding;
+        WindowMessage message = openFailedMessage(k.side, error);
+        EXPECT_EQ(message.text, k.text);
+        EXPECT_TRUE(isOpenFailedMessage(k.side, message.text));
+        EXPECT_FALSE(isOpenFailedMessage(k.side == Side::Source ? Side::Target : Side::Source,
+                                         message.text));
+    }
+    EXPECT_FALSE(isOpenFailedMessage(Side::Source, u"来源文件OK"));
+    EXPECT_FALSE(isOpenFailedMessage(Side::Target, u"目标文件不正确"));
 }
 
 TEST_F(ExecuteFailureTest, TargetSavedByAnotherProgramDuringTheRun) {
@@ -187,12 +232,12 @@ TEST_F(ExecuteFailureTest, ReadOnlyTarget) {
     fs::permissions(dir.file("t.xml"),
                     fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
-    EXPECT_EQ(executeExpectingNoChange(), u"执行失败，目标文件未改动：目标文件只读");
+    EXPECT_EQ(executeExpectingNoChange(), u"执行失败，目标文件未改动：目标文件是只读文件");
     fs::permissions(dir.file("t.xml"), fs::perms::owner_write, fs::perm_options::add);
 
-    // The next run that works takes the message back.
+    // The next run that works says so, in place of the failure.
     handlers.onExecute();
-    EXPECT_EQ(c.messageLabel.text(), u"");
+    EXPECT_EQ(c.messageLabel.text(), u"执行完成：目标池由 4 支变为 2 支（新增 2，移除 4）");
 }
 
 }  // namespace

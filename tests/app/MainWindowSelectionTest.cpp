@@ -69,19 +69,16 @@ TEST_F(SelectionTest, SyncClickMovesNoSelection) {
     EXPECT_EQ(c.targetCountLabel.text(), u"数量");
 }
 
-TEST_F(SelectionTest, SyncMirrorsBothWaysAndStopsAtTheOtherListsEnd) {
+TEST_F(SelectionTest, SyncMirrorsBothWays) {
     handlers.onSourceDrop(poolFile("s.xml", tdxFile("S", {1, 2, 3})));
     handlers.onTargetDrop(poolFile("t.xml", tdxFile("T", {4, 5, 6})));
     userClicksSync();
     ASSERT_TRUE(c.syncBox.isChecked());
-    // The box stays on through a later drop, though the lists now differ.
-    handlers.onTargetDrop(poolFile("t2.xml", tdxFile("U", {4, 5})));
-    ASSERT_TRUE(c.syncBox.isChecked());
 
     userSelectsSource(2);
-    EXPECT_EQ(c.targetList.selectedIndex(), 1);  // past the end: the last line
+    EXPECT_EQ(c.targetList.selectedIndex(), 2);
     EXPECT_EQ(c.sourceCountLabel.text(), u"共有 3 支股票");
-    EXPECT_EQ(c.targetCountLabel.text(), u"共有 5 支股票");
+    EXPECT_EQ(c.targetCountLabel.text(), u"共有 6 支股票");
 
     userSelectsTarget(0);
     EXPECT_EQ(c.sourceList.selectedIndex(), 0);
@@ -89,17 +86,47 @@ TEST_F(SelectionTest, SyncMirrorsBothWaysAndStopsAtTheOtherListsEnd) {
     EXPECT_EQ(c.targetCountLabel.text(), u"共有 4 支股票");
 }
 
-TEST_F(SelectionTest, SyncIntoAnEmptyListSelectsNothingThere) {
-    handlers.onSourceDrop(poolFile("s.xml", tdxFile("S", {1, 2})));
-    handlers.onTargetDrop(poolFile("t.xml", tdxFile("T", {3, 4})));
-    userClicksSync();
-    ASSERT_TRUE(c.syncBox.isChecked());
-    handlers.onTargetDrop(poolFile("none.xml", tdxFile("T", {})));
-
+// Lists that no longer pair line by line would pair pools the user did not
+// pair: 同步 turns itself off, and says why unless a failure must be said.
+TEST_F(SelectionTest, SyncTurnsOffWhenTheListsNoLongerPair) {
+    auto syncOn = [&] {
+        handlers.onSourceDrop(poolFile("s.xml", tdxFile("S", {1, 2})));
+        handlers.onTargetDrop(poolFile("t.xml", tdxFile("T", {3, 4})));
+        userClicksSync();
+        ASSERT_TRUE(c.syncBox.isChecked());
+        c.messageLabel.setText(u"消息");
+    };
+    syncOn();
+    handlers.onTargetDrop(poolFile("t3.xml", tdxFile("U", {4, 5, 6})));
+    EXPECT_FALSE(c.syncBox.isChecked());
+    EXPECT_EQ(c.messageLabel.text(), u"两表 格式和数量 相同时使用");
     userSelectsSource(1);
-    EXPECT_EQ(c.sourceCountLabel.text(), u"共有 2 支股票");
     EXPECT_EQ(c.targetList.selectedIndex(), -1);
-    EXPECT_EQ(c.targetCountLabel.text(), u"数量");
+
+    syncOn();
+    handlers.onTargetDrop(poolFile("none.xml", tdxFile("T", {})));
+    EXPECT_FALSE(c.syncBox.isChecked());
+
+    syncOn();
+    handlers.onSourceDrop(dir.file("gone.xml").u16string());
+    EXPECT_FALSE(c.syncBox.isChecked());
+    EXPECT_EQ(c.messageLabel.text(), u"来源文件不存在");  // the failure wins
+
+    syncOn();
+    handlers.onClear();
+    EXPECT_FALSE(c.syncBox.isChecked());
+    EXPECT_EQ(c.messageLabel.text(), u"两表 格式和数量 相同时使用");
+
+    syncOn();
+    writeBytes(dir.file("t.xml"), tdxFile("T", {3}));
+    handlers.refreshLists();
+    EXPECT_FALSE(c.syncBox.isChecked());
+
+    // Lists that still pair keep it on.
+    syncOn();
+    handlers.onTargetDrop(poolFile("t2.xml", tdxFile("V", {7, 8})));
+    EXPECT_TRUE(c.syncBox.isChecked());
+    EXPECT_EQ(c.messageLabel.text(), u"目标文件OK");
 }
 
 TEST_F(SelectionTest, OnTopFollowsTheBox) {
@@ -234,7 +261,7 @@ TEST_F(SelectionTest, ExecuteMergesTheSelectedRowsIntoTheTarget) {
     EXPECT_EQ(c.targetCountLabel.text(), u"共有 2 支股票");
     EXPECT_EQ(c.executeButton.text(), u"执行");
     EXPECT_TRUE(c.executeButton.isEnabled());
-    EXPECT_EQ(c.messageLabel.text(), u"消息");
+    EXPECT_EQ(c.messageLabel.text(), u"执行完成：目标池由 7 支变为 2 支（新增 2，移除 7）");
 
     // The source file is only read; the target's row 4 got the source's row 2.
     EXPECT_EQ(readBytes(dir.file("s.xml")), sourceBytes);
@@ -287,7 +314,7 @@ TEST_F(SelectionTest, ExecuteWithSyncMovesTheSourceToTheTargetLine) {
     EXPECT_EQ(c.sourceCountLabel.text(), u"共有 3 支股票");
 }
 
-TEST_F(SelectionTest, ExecuteOnAVanishedTargetRestoresTheButtonAndCountsZero) {
+TEST_F(SelectionTest, ExecuteOnAVanishedTargetRestoresTheButtonAndSaysWhy) {
     loadBoth();
     userSelectsSource(0);
     userSelectsTarget(0);
@@ -295,7 +322,7 @@ TEST_F(SelectionTest, ExecuteOnAVanishedTargetRestoresTheButtonAndCountsZero) {
     c.messageLabel.setText(u"消息");
 
     handlers.onExecute();
-    EXPECT_EQ(c.targetCountLabel.text(), u"共有 0 支股票");
+    EXPECT_EQ(c.targetCountLabel.text(), u"共有 ? 支股票");
     EXPECT_EQ(c.executeButton.text(), u"执行");
     EXPECT_TRUE(c.executeButton.isEnabled());
     // Not carried out, and said so: an unchanged count is no merge.
@@ -303,20 +330,30 @@ TEST_F(SelectionTest, ExecuteOnAVanishedTargetRestoresTheButtonAndCountsZero) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("t.xml")));
 }
 
-TEST_F(SelectionTest, ExecuteThatWorksTakesBackAnEarlierFailureOnly) {
-    loadBoth();
-    userSelectsSource(0);
+// X counts stocks whose key was not in the pool, Y stocks of the pool whose
+// key is gone: an overwrite with the same stocks changes none.
+TEST_F(SelectionTest, ExecuteSaysWhatTheRunDidByStock) {
+    handlers.onSourceDrop(poolFile("s.xml", tdxFile("S", {2, 3})));
+    handlers.onTargetDrop(poolFile("t.xml", tdxFile("T", {4})));
+    userSelectsSource(1);
     userSelectsTarget(0);
-    for (const char16_t* failure :
-         {u"执行失败，目标文件未改动：来源文件不存在", u"执行失败，目标文件未改动：磁盘空间不足"}) {
-        c.messageLabel.setText(failure);
+    struct Case {
+        int operation;  // index in the operation combo
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {1, u"执行完成：目标池由 4 支变为 7 支（新增 3，移除 0）"},  // append
+        {1, u"执行完成：目标池由 7 支变为 7 支（新增 0，移除 0）"},  // again: all there
+        {0, u"执行完成：目标池由 7 支变为 3 支（新增 0，移除 4）"},  // overwrite
+        {0, u"执行完成：目标池由 3 支变为 3 支（新增 0，移除 0）"},  // the same stocks
+        {3, u"执行完成：目标池由 3 支变为 0 支（新增 0，移除 3）"},  // difference
+    };
+    for (const Case& k : cases) {
+        c.operationCombo.setSelectedIndex(k.operation);
+        c.messageLabel.setText(u"执行失败，目标文件未改动：来源文件不存在");
         handlers.onExecute();
-        EXPECT_EQ(c.messageLabel.text(), u"");
+        EXPECT_EQ(c.messageLabel.text(), k.text);
     }
-    // Any other message stays, as after every run that works.
-    c.messageLabel.setText(u"目标文件OK");
-    handlers.onExecute();
-    EXPECT_EQ(c.messageLabel.text(), u"目标文件OK");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Ctrl+Z after 执行: the target file gets back its bytes from before the run,
-// only while it still holds what the run wrote; one level.
+// Ctrl+Z and Ctrl+Y over the session's runs of 执行: a strict stack, each step
+// writing only while its file holds exactly what the step it reverses wrote.
 #include <filesystem>
 
 #include "WindowFixture.h"
@@ -20,37 +20,84 @@ protected:
         afterRun = readBytes(dir.file("t.xml"));
         EXPECT_NE(afterRun, beforeRun);
     }
+    // A second run: append source line 0 (1 member) into the same pool.
+    void appendRun() {
+        c.operationCombo.setSelectedIndex(1);
+        userSelectsSource(0);
+        handlers.onExecute();
+        ASSERT_EQ(c.targetCountLabel.text(), countText(3));
+        afterSecondRun = readBytes(dir.file("t.xml"));
+    }
+    std::string targetBytes() { return readBytes(dir.file("t.xml")); }
 
     std::u16string source = poolFile("s.xml", tdxFile("S", {1, 2}));
     std::u16string target = poolFile("t.xml", tdxFile("T", {3, 4, 5}));
     std::u16string other = poolFile("o.xml", tdxFile("O", {6}));
     std::string beforeRun = readBytes(dir.file("t.xml"));
-    std::string afterRun;
+    std::string afterRun, afterSecondRun;
 };
 
-TEST_F(UndoTest, RestoresTheBytesFromBeforeTheRunOnce) {
+TEST_F(UndoTest, UndoAndRedoTheRun) {
     c.targetCountLabel.setText(u"数量");
     handlers.onUndo();
-    EXPECT_EQ(readBytes(dir.file("t.xml")), beforeRun);
-    EXPECT_EQ(c.messageLabel.text(), u"已撤销上次执行");
+    EXPECT_EQ(targetBytes(), beforeRun);
+    EXPECT_EQ(c.messageLabel.text(), u"已撤销：t.xml 的“pool3”恢复为 5 支（还可撤销 0 次）");
     EXPECT_EQ(c.targetCountLabel.text(), countText(5));
-    EXPECT_EQ(c.targetList.count(), 3);
     EXPECT_EQ(c.targetList.selectedIndex(), 2);
 
-    // One level: the run is taken back, nothing more.
     handlers.onUndo();
     EXPECT_EQ(c.messageLabel.text(), u"没有可撤销的执行");
-    EXPECT_EQ(readBytes(dir.file("t.xml")), beforeRun);
+    EXPECT_EQ(targetBytes(), beforeRun);
+
+    handlers.onRedo();
+    EXPECT_EQ(targetBytes(), afterRun);
+    EXPECT_EQ(c.messageLabel.text(), u"已重做：t.xml 的“pool3”为 2 支");
+    EXPECT_EQ(c.targetCountLabel.text(), countText(2));
+    handlers.onRedo();
+    EXPECT_EQ(c.messageLabel.text(), u"没有可重做的执行");
+    EXPECT_EQ(targetBytes(), afterRun);
+
+    // Round again: the redo's bytes came from the undo's read, exactly.
+    handlers.onUndo();
+    EXPECT_EQ(targetBytes(), beforeRun);
+    handlers.onRedo();
+    EXPECT_EQ(targetBytes(), afterRun);
+}
+
+TEST_F(UndoTest, TwoRunsTakenBackNewestFirstAndDoneAgain) {
+    appendRun();
+    handlers.onUndo();
+    EXPECT_EQ(targetBytes(), afterRun);
+    EXPECT_EQ(c.messageLabel.text(), u"已撤销：t.xml 的“pool3”恢复为 2 支（还可撤销 1 次）");
+    EXPECT_EQ(c.targetCountLabel.text(), countText(2));
+    handlers.onUndo();
+    EXPECT_EQ(targetBytes(), beforeRun);
+    EXPECT_EQ(c.messageLabel.text(), u"已撤销：t.xml 的“pool3”恢复为 5 支（还可撤销 0 次）");
+    handlers.onRedo();
+    EXPECT_EQ(targetBytes(), afterRun);
+    handlers.onRedo();
+    EXPECT_EQ(targetBytes(), afterSecondRun);
+    EXPECT_EQ(c.messageLabel.text(), u"已重做：t.xml 的“pool3”为 3 支");
+}
+
+TEST_F(UndoTest, ANewRunEndsTheRedos) {
+    handlers.onUndo();
+    ASSERT_EQ(targetBytes(), beforeRun);
+    userSelectsSource(0);
+    handlers.onExecute();
+    std::string newRun = targetBytes();
+    handlers.onRedo();
+    EXPECT_EQ(c.messageLabel.text(), u"没有可重做的执行");
+    EXPECT_EQ(targetBytes(), newRun);
+    handlers.onUndo();
+    EXPECT_EQ(targetBytes(), beforeRun);
 }
 
 TEST_F(UndoTest, WithSyncTheSourceSideFollowsAsAfterExecute) {
-    userClicksSync();
-    ASSERT_FALSE(c.syncBox.isChecked());  // 2 and 3 lines: sync does not stay on
-    // Lists of equal length for sync; the drop ended the first run's chance.
     handlers.onSourceDrop(poolFile("s3.xml", tdxFile("S", {1, 2, 7})));
     userClicksSync();
     ASSERT_TRUE(c.syncBox.isChecked());
-    userSelectsSource(2);  // 7 members into target line 2, which had 5
+    userSelectsSource(2);  // 7 members into target line 2, which had 2
     handlers.onExecute();
     ASSERT_EQ(c.targetCountLabel.text(), countText(7));
     userSelectsSource(0);  // sync: target line 0 too
@@ -59,35 +106,55 @@ TEST_F(UndoTest, WithSyncTheSourceSideFollowsAsAfterExecute) {
     c.targetCountLabel.setText(u"数量");
 
     handlers.onUndo();
-    EXPECT_EQ(c.messageLabel.text(), u"已撤销上次执行");
-    EXPECT_EQ(readBytes(dir.file("t.xml")), afterRun);
+    EXPECT_EQ(targetBytes(), afterRun);
     // Target line 0 is shown, and mirrored to the source as 执行's end does.
     EXPECT_EQ(c.targetCountLabel.text(), countText(3));
     EXPECT_EQ(c.sourceList.selectedIndex(), 0);
     EXPECT_EQ(c.sourceCountLabel.text(), countText(1));
 }
 
-TEST_F(UndoTest, AFileChangedSinceTheRunIsNotTouched) {
+// A file changed since: nothing written; pressed again right after, the step
+// is given up and the next press goes on to the older run.
+TEST_F(UndoTest, AFileChangedSinceIsNotTouchedAndTheStepCanBeGivenUp) {
+    appendRun();
     std::string changed = tdxFile("T", {3, 4, 9});
     writeBytes(dir.file("t.xml"), changed);
-    std::string before = state();
     handlers.onUndo();
-    EXPECT_EQ(c.messageLabel.text(), u"无法撤销：目标文件已被改动");
-    EXPECT_EQ(readBytes(dir.file("t.xml")), changed);
-    c.messageLabel.setText(u"目标文件OK");
-    EXPECT_EQ(state(), before);
+    EXPECT_EQ(c.messageLabel.text(), u"无法撤销：t.xml 已被改动（再按 Ctrl+Z 放弃这一步）");
+    EXPECT_EQ(targetBytes(), changed);
 
-    // Put back as the run left it, the undo goes through after all.
+    // Anything in between and the next press checks again.
+    userSelectsTarget(2);
+    handlers.onUndo();
+    EXPECT_EQ(c.messageLabel.text(), u"无法撤销：t.xml 已被改动（再按 Ctrl+Z 放弃这一步）");
+    handlers.onUndo();
+    EXPECT_EQ(c.messageLabel.text(), u"已放弃这一步撤销（还可撤销 1 次）");
+    EXPECT_EQ(targetBytes(), changed);
+
+    // The older run wrote afterRun: with that back, it is taken back.
     writeBytes(dir.file("t.xml"), afterRun);
     handlers.onUndo();
-    EXPECT_EQ(c.messageLabel.text(), u"已撤销上次执行");
-    EXPECT_EQ(readBytes(dir.file("t.xml")), beforeRun);
+    EXPECT_EQ(targetBytes(), beforeRun);
+    EXPECT_EQ(c.messageLabel.text(), u"已撤销：t.xml 的“pool3”恢复为 5 支（还可撤销 0 次）");
+}
+
+TEST_F(UndoTest, RedoOfAFileChangedSinceIsRefusedToo) {
+    handlers.onUndo();
+    std::string changed = tdxFile("T", {1});
+    writeBytes(dir.file("t.xml"), changed);
+    handlers.onRedo();
+    EXPECT_EQ(c.messageLabel.text(), u"无法重做：t.xml 已被改动（再按 Ctrl+Y 放弃这一步）");
+    EXPECT_EQ(targetBytes(), changed);
+    handlers.onRedo();
+    EXPECT_EQ(c.messageLabel.text(), u"已放弃这一步重做（还可重做 0 次）");
+    handlers.onRedo();
+    EXPECT_EQ(c.messageLabel.text(), u"没有可重做的执行");
 }
 
 TEST_F(UndoTest, AFileThatWentIsNotMadeAgain) {
     std::filesystem::remove(dir.file("t.xml"));
     handlers.onUndo();
-    EXPECT_EQ(c.messageLabel.text(), u"无法撤销：目标文件已被改动");
+    EXPECT_EQ(c.messageLabel.text(), u"无法撤销：t.xml 已被改动（再按 Ctrl+Z 放弃这一步）");
     EXPECT_FALSE(std::filesystem::exists(dir.file("t.xml")));
 }
 
@@ -97,26 +164,27 @@ TEST_F(UndoTest, AFailedWriteLosesNothingAndCanBeTriedAgain) {
                     fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
     handlers.onUndo();
-    EXPECT_EQ(c.messageLabel.text(), u"撤销失败，目标文件未改动：目标文件只读");
-    EXPECT_EQ(readBytes(dir.file("t.xml")), afterRun);
+    EXPECT_EQ(c.messageLabel.text(), u"撤销失败，目标文件未改动：目标文件是只读文件");
+    EXPECT_EQ(targetBytes(), afterRun);
 
     fs::permissions(dir.file("t.xml"), fs::perms::owner_write, fs::perm_options::add);
     handlers.onUndo();
-    EXPECT_EQ(c.messageLabel.text(), u"已撤销上次执行");
-    EXPECT_EQ(readBytes(dir.file("t.xml")), beforeRun);
+    EXPECT_EQ(targetBytes(), beforeRun);
 }
 
-TEST(UndoWithoutARun, SaysThereIsNothingToUndo) {
+TEST(UndoWithoutARun, SaysThereIsNothingToUndoOrRedo) {
     FakeMainWindow w;
     Catalogues catalogues;
     MainWindowHandlers handlers(w.controls, catalogues);
     handlers.onCreated();
     handlers.onUndo();
     EXPECT_EQ(w.controls.messageLabel.text(), u"没有可撤销的执行");
+    handlers.onRedo();
+    EXPECT_EQ(w.controls.messageLabel.text(), u"没有可重做的执行");
 }
 
-// Each of these ends the chance to undo the run before it.
-TEST_F(UndoTest, ExecuteClearDropAndSwapEndTheChance) {
+// The list is about files: none of these takes a step away.
+TEST_F(UndoTest, FailedRunsClearDropsSwapAndRefreshKeepTheSteps) {
     struct Case {
         const char* what;
         std::function<void()> act;
@@ -124,13 +192,24 @@ TEST_F(UndoTest, ExecuteClearDropAndSwapEndTheChance) {
     const Case cases[] = {
         {"clear", [&] { handlers.onClear(); }},
         {"drop on the source list", [&] { handlers.onSourceDrop(other); }},
-        {"drop on the target list", [&] { handlers.onTargetDrop(target); }},
+        {"drop on the target list", [&] { handlers.onTargetDrop(other); }},
         {"swap", [&] { handlers.onSwap(); }},
+        {"refresh", [&] { handlers.refreshLists(); }},
         {"execute that fails",
          [&] {
              std::filesystem::remove(dir.file("s.xml"));
              handlers.onExecute();
              writeBytes(dir.file("s.xml"), tdxFile("S", {1, 2}));
+         }},
+        {"execute into a read-only target",
+         [&] {
+             namespace fs = std::filesystem;
+             fs::permissions(dir.file("t.xml"),
+                             fs::perms::owner_write | fs::perms::group_write |
+                                 fs::perms::others_write,
+                             fs::perm_options::remove);
+             handlers.onExecute();
+             fs::permissions(dir.file("t.xml"), fs::perms::owner_write, fs::perm_options::add);
          }},
     };
     for (const Case& k : cases) {
@@ -141,27 +220,14 @@ TEST_F(UndoTest, ExecuteClearDropAndSwapEndTheChance) {
         userSelectsSource(1);
         userSelectsTarget(2);
         handlers.onExecute();
-        ASSERT_EQ(readBytes(dir.file("t.xml")), afterRun);
+        ASSERT_EQ(targetBytes(), afterRun);
 
         k.act();
-        std::string bytes = readBytes(dir.file("t.xml"));
+        ASSERT_EQ(targetBytes(), afterRun);
         handlers.onUndo();
-        EXPECT_EQ(c.messageLabel.text(), u"没有可撤销的执行");
-        EXPECT_EQ(readBytes(dir.file("t.xml")), bytes);
+        EXPECT_EQ(targetBytes(), beforeRun);
+        EXPECT_EQ(c.messageLabel.text().rfind(u"已撤销：t.xml", 0), 0u);
     }
-}
-
-TEST_F(UndoTest, ASecondRunIsTheOneTakenBack) {
-    c.operationCombo.setSelectedIndex(1);  // append the 2 members again: no change but a save
-    userSelectsSource(0);                  // append 1 member
-    handlers.onExecute();
-    ASSERT_EQ(c.targetCountLabel.text(), countText(3));
-    handlers.onUndo();
-    EXPECT_EQ(readBytes(dir.file("t.xml")), afterRun);
-    EXPECT_EQ(c.targetCountLabel.text(), countText(2));
-    handlers.onUndo();
-    EXPECT_EQ(c.messageLabel.text(), u"没有可撤销的执行");
-    EXPECT_EQ(readBytes(dir.file("t.xml")), afterRun);
 }
 
 TEST_F(UndoTest, RefusedWhileBusyAndStillThereAfterARefresh) {
@@ -169,16 +235,68 @@ TEST_F(UndoTest, RefusedWhileBusyAndStillThereAfterARefresh) {
         AtFirstPause pause(pauses, [&] {
             handlers.onUndo();
             EXPECT_EQ(c.messageLabel.text(), u"正在处理，请稍候再试");
-            EXPECT_EQ(readBytes(dir.file("t.xml")), afterRun);
+            EXPECT_EQ(targetBytes(), afterRun);
         });
         handlers.refreshLists();
         EXPECT_GT(pause.pauses(), 0);
     }
-    EXPECT_EQ(readBytes(dir.file("t.xml")), afterRun);
+    EXPECT_EQ(targetBytes(), afterRun);
     userSelectsTarget(2);
     handlers.onUndo();
-    EXPECT_EQ(c.messageLabel.text(), u"已撤销上次执行");
-    EXPECT_EQ(readBytes(dir.file("t.xml")), beforeRun);
+    EXPECT_EQ(targetBytes(), beforeRun);
+}
+
+// The kept bytes stay under the limit: the oldest steps go first, and a run
+// whose own bytes are over it is carried out without a way back.
+class UndoLimitTest : public ::testing::Test {
+protected:
+    void start(std::size_t limit) {
+        handlers = std::make_unique<MainWindowHandlers>(w.controls, catalogues, Pause{}, limit);
+        handlers->onCreated();
+        handlers->onSourceDrop(dir.write("s.xml", tdxFile("S", {1, 2, 3})).u16string());
+        handlers->onTargetDrop(dir.write("t.xml", tdxFile("T", {4})).u16string());
+        w.fakes.list(ControlId::TargetList).userSelects(0);
+        handlers->onTargetSelected();
+        w.controls.operationCombo.setSelectedIndex(1);  // append: each run grows the file
+    }
+    void appendSourceLine(int line) {
+        w.fakes.list(ControlId::SourceList).userSelects(line);
+        handlers->onSourceSelected();
+        handlers->onExecute();
+    }
+    std::u16string message() { return w.controls.messageLabel.text(); }
+
+    TempDir dir;
+    FakeMainWindow w;
+    Catalogues catalogues;
+    std::unique_ptr<MainWindowHandlers> handlers;
+};
+
+TEST_F(UndoLimitTest, OldestStepsGoFirst) {
+    std::size_t fileSize = tdxFile("T", {4}).size();
+    start(fileSize * 2 + fileSize / 2 + 200);  // two steps fit, not three
+    appendSourceLine(0);
+    std::string afterFirst = readBytes(dir.file("t.xml"));
+    appendSourceLine(1);
+    EXPECT_EQ(message(), u"执行完成：目标池由 5 支变为 7 支（新增 2，移除 0）");
+    appendSourceLine(2);
+    EXPECT_EQ(message(),
+              u"执行完成：目标池由 7 支变为 10 支（新增 3，移除 0）；最早的 1 步撤销已释放");
+    handlers->onUndo();
+    handlers->onUndo();
+    EXPECT_EQ(message(), u"已撤销：t.xml 的“pool1”恢复为 5 支（还可撤销 0 次）");
+    EXPECT_EQ(readBytes(dir.file("t.xml")), afterFirst);
+    handlers->onUndo();
+    EXPECT_EQ(message(), u"没有可撤销的执行");
+}
+
+TEST_F(UndoLimitTest, ARunOverTheLimitCannotBeTakenBack) {
+    start(16);
+    appendSourceLine(0);
+    EXPECT_EQ(message(),
+              u"执行完成：目标池由 4 支变为 5 支（新增 1，移除 0）（此次执行无法撤销：文件过大）");
+    handlers->onUndo();
+    EXPECT_EQ(message(), u"没有可撤销的执行");
 }
 
 }  // namespace

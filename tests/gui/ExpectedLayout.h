@@ -20,6 +20,7 @@ struct ExpectedControl {
     int left, top, width, height;                       // client pixels at 96 DPI
     bool pathEllipsis;                                  // one line, middle cut
     std::u16string tooltip;
+    bool endEllipsis = false;  // one line, end cut
 };
 
 inline const std::vector<ExpectedControl>& expectedControls() {
@@ -74,7 +75,7 @@ inline const std::vector<ExpectedControl>& expectedControls() {
          152,
          32,
          false,
-         u"Ctrl+Z 撤销上次执行"},
+         u"Ctrl+Z 撤销，Ctrl+Y 重做"},
         {u"合并点击1", "sourceHeading", K::Label, u" 来源", {}, 23, 119, 248, 16, false, u""},
         {u"合并点击3",
          "conditionPoolHint",
@@ -96,7 +97,7 @@ inline const std::vector<ExpectedControl>& expectedControls() {
         {u"标签5", "targetCountLabel", K::Label, u"数量", {}, 363, 403, 184, 16, false, u""},
         {u"标签10", "sourceFileLabel", K::Label, u"来源文件", {}, 23, 424, 560, 24, true, u""},
         {u"标签11", "targetFileLabel", K::Label, u"目标文件", {}, 23, 449, 560, 24, true, u""},
-        {u"标签2", "messageLabel", K::Label, u"消息", {}, 23, 475, 560, 24, false, u""},
+        {u"标签2", "messageLabel", K::Label, u"消息", {}, 23, 475, 560, 24, false, u"", true},
     };
     return rows;
 }

@@ -66,23 +66,50 @@ TEST_F(KeyboardTest, EnterOnAFocusedButtonPressesIt) {
     EXPECT_EQ(listLines(gui[ControlId::SourceList]).size(), 0u);
 }
 
-TEST_F(KeyboardTest, CtrlZUndoesTheLastRun) {
+// Two runs taken back one after the other and done again, through the keys;
+// the file holds exactly each state's bytes.
+TEST_F(KeyboardTest, CtrlZTwiceThenCtrlYAndCtrlShiftZ) {
     std::string before = readBytes(target);
+    click(execute());  // overwrite 目标一 with 短线
+    std::string afterFirst = readBytes(target);
+    ASSERT_NE(afterFirst, before);
+    SendMessageW(gui[ControlId::OperationCombo], CB_SETCURSEL, 1, 0);  // 追加
+    clickListLine(gui[ControlId::SourceList], 1);                      // 观察
     click(execute());
-    ASSERT_NE(readBytes(target), before);
+    std::string afterSecond = readBytes(target);
+    ASSERT_NE(afterSecond, afterFirst);
+    bringToFront(gui.window.hwnd());
+
     sendKeys({VK_CONTROL, 'Z'});
     pumpFor();
-    EXPECT_EQ(readBytes(target), before);
-    EXPECT_TRUE(gui.text(ControlId::MessageLabel) == u"已撤销上次执行");
-    EXPECT_TRUE(gui.text(ControlId::TargetCountLabel) == u"共有 3 支股票");
+    EXPECT_EQ(readBytes(target), afterFirst);
+    EXPECT_TRUE(gui.text(ControlId::MessageLabel) ==
+                u"已撤销：target.xml 的“目标一”恢复为 2 支（还可撤销 1 次）");
+    EXPECT_TRUE(gui.text(ControlId::TargetCountLabel) == u"共有 2 支股票");
 
-    // From a list, too; with nothing left to undo it says so.
+    // From a list, too.
     SetFocus(gui[ControlId::SourceList]);
     pumpFor(20);
     sendKeys({VK_CONTROL, 'Z'});
     pumpFor();
-    EXPECT_TRUE(gui.text(ControlId::MessageLabel) == u"没有可撤销的执行");
     EXPECT_EQ(readBytes(target), before);
+    EXPECT_TRUE(gui.text(ControlId::TargetCountLabel) == u"共有 3 支股票");
+    sendKeys({VK_CONTROL, 'Z'});
+    pumpFor();
+    EXPECT_TRUE(gui.text(ControlId::MessageLabel) == u"没有可撤销的执行");
+
+    sendKeys({VK_CONTROL, 'Y'});
+    pumpFor();
+    EXPECT_EQ(readBytes(target), afterFirst);
+    EXPECT_TRUE(gui.text(ControlId::MessageLabel) == u"已重做：target.xml 的“目标一”为 2 支");
+    sendKeys({VK_CONTROL, VK_SHIFT, 'Z'});
+    pumpFor();
+    EXPECT_EQ(readBytes(target), afterSecond);
+    sendKeys({VK_CONTROL, 'Y'});
+    pumpFor();
+    EXPECT_TRUE(gui.text(ControlId::MessageLabel) == u"没有可重做的执行");
+    EXPECT_EQ(readBytes(target), afterSecond);
+
     // Z alone is no command.
     gui.window.controls().messageLabel.setText(u"消息");
     sendKeys({'Z'});
@@ -95,7 +122,8 @@ TEST(MainWindowTooltip, ExecuteTellsOfCtrlZWhenTheMouseRestsOnIt) {
     HWND tip = gui.window.tooltip();
     ASSERT_NE(tip, nullptr);
     HWND execute = gui[ControlId::ExecuteButton];
-    EXPECT_EQ(SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0), 1);
+    // The button's, and the three labels' that may cut their text.
+    EXPECT_EQ(SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0), 4);
     wchar_t text[80] = {};
     TOOLINFOW tool{};
     tool.cbSize = TTTOOLINFOW_V2_SIZE;
@@ -103,7 +131,7 @@ TEST(MainWindowTooltip, ExecuteTellsOfCtrlZWhenTheMouseRestsOnIt) {
     tool.uId = reinterpret_cast<UINT_PTR>(execute);
     tool.lpszText = text;
     SendMessageW(tip, TTM_GETTEXTW, 80, reinterpret_cast<LPARAM>(&tool));
-    EXPECT_TRUE(u16(text) == u"Ctrl+Z 撤销上次执行");
+    EXPECT_TRUE(u16(text) == u"Ctrl+Z 撤销，Ctrl+Y 重做");
 
     // The mouse comes to rest on the button: the tip shows.
     bringToFront(gui.window.hwnd());
@@ -116,7 +144,7 @@ TEST(MainWindowTooltip, ExecuteTellsOfCtrlZWhenTheMouseRestsOnIt) {
     SendMessageW(execute, WM_MOUSEMOVE, 0, MAKELPARAM(centre.x, centre.y));
     for (int k = 0; k < 40 && !IsWindowVisible(tip); ++k) pumpFor(50);
     EXPECT_TRUE(IsWindowVisible(tip));
-    EXPECT_TRUE(textOf(tip) == u"Ctrl+Z 撤销上次执行");
+    EXPECT_TRUE(textOf(tip) == u"Ctrl+Z 撤销，Ctrl+Y 重做");
 
     // It belongs to the window, also after the window went on top and back.
     click(gui[ControlId::TopmostBox]);

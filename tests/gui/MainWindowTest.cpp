@@ -212,8 +212,7 @@ TEST_F(MainWindowWithFiles, DropsLoadTheirSideAndRejectOthers) {
     EXPECT_TRUE(gui.text(ControlId::MessageLabel) == u"目标文件OK");
     EXPECT_EQ(listLines(gui[ControlId::TargetList]).size(), 3u);
 
-    // Several items at once arrive as one text with CR LF after each path,
-    // which is never an xml name; neither is a .bak file.
+    // A .bak file is no xml file.
     auto bak = dir.write("pool.xml.bak", tdxFile({{"5", u"x", {}}}));
     struct Rejected {
         ControlId list;
@@ -221,9 +220,8 @@ TEST_F(MainWindowWithFiles, DropsLoadTheirSideAndRejectOthers) {
         std::u16string message;
     };
     const Rejected rejected[] = {
-        {ControlId::SourceList, {target, source}, u"来源文件不正确"},
+        {ControlId::SourceList, {bak}, u"来源文件不正确"},
         {ControlId::TargetList, {bak}, u"目标文件不正确"},
-        {ControlId::TargetList, {source, target}, u"目标文件不正确"},
     };
     for (const Rejected& r : rejected) {
         dropFiles(gui[r.list], r.paths);
@@ -514,9 +512,12 @@ TEST(MainWindowMessages, FitTheMessageLabel) {
                               e.status = XmlStatus::UnsupportedEncoding;
                               e.encoding = "x-mac-chinesetrad";
                               return e;
-                          }()),
-        u"无法撤销：目标文件已被改动",
-        u"撤销失败，目标文件未改动：没有写入目标文件的权限",
+                          }())
+            .text,
+        u"无法撤销：自选股.xml 已被改动（再按 Ctrl+Z 放弃这一步）",
+        u"撤销失败，目标文件未改动：目标文件所在磁盘空间不足",
+        u"已撤销：自选股.xml 的“目标二”恢复为 1234 支（还可撤销 12 次）",
+        u"执行完成：目标池由 1234 支变为 2345 支（新增 1111，移除 0）",
         u"正在处理，请稍候再试",
     };
     for (MergeFailure f : {MergeFailure::SourceUnreadable, MergeFailure::TargetChanged,
@@ -525,7 +526,7 @@ TEST(MainWindowMessages, FitTheMessageLabel) {
         report.failure = f;
         report.error.status = XmlStatus::MismatchedTag;
         report.error.line = 123456;
-        messages.push_back(executeFailedMessage(report));
+        messages.push_back(executeFailedMessage(report).text);
     }
     HWND label = gui[ControlId::MessageLabel];
     auto font = reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0));

@@ -45,7 +45,9 @@ public:
     explicit FakeLabel(std::u16string initial = {}) : value(std::move(initial)) {}
     void setText(const std::u16string& text) override { value = text; }
     std::u16string text() const override { return value; }
+    void setDetail(const std::u16string& d) override { detail = d; }
     std::u16string value;
+    std::u16string detail;  // the tooltip's words under the text
 };
 
 class FakeButton final : public ButtonControl {

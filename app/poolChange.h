@@ -1,0 +1,25 @@
+#pragma once
+// What a run did to the target pool, by stock: the stocks whose key was not
+// in the pool before, and the stocks of the pool before whose key is no
+// longer in it. An overwrite with the same stocks changes none.
+#include <string>
+
+#include "merge/MergeOperation.h"
+#include "merge/mergePools.h"
+#include "pool/PoolFormat.h"
+
+namespace cobranth {
+
+struct PoolChange {
+    int added = 0;
+    int removed = 0;
+};
+
+// From the run's report, which counts by key for every operation but an
+// overwrite (it clears, then copies): that one is counted from the target's
+// bytes before and after the run.
+PoolChange poolChange(PoolFormat format, const MergeReport& report, MergeOperation operation,
+                      const std::string& bytesBefore, const std::string& bytesAfter,
+                      const std::string& poolPath);
+
+}  // namespace cobranth
