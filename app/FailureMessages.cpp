@@ -49,53 +49,6 @@ constexpr CausePhrase kCausePhrases[] = {
     {Cause::WriteFailed, u"写入出错"},
 };
 
-// What the file layer reports, as the window names it.
-struct FailureCause {
-    FileFailure failure;
-    Cause onRead;
-    Cause onWrite;
-};
-constexpr FailureCause kFailureCauses[] = {
-    {FileFailure::NotFound, Cause::NotFound, Cause::NotFound},
-    {FileFailure::NotAFile, Cause::NotAFile, Cause::NotAFile},
-    {FileFailure::TooLarge, Cause::TooLarge, Cause::TooLarge},
-    {FileFailure::OutOfMemory, Cause::OutOfMemory, Cause::OutOfMemory},
-    {FileFailure::ReadFailed, Cause::ReadFailed, Cause::WriteFailed},
-    {FileFailure::ReadOnly, Cause::ReadOnly, Cause::ReadOnly},
-    {FileFailure::AccessDenied, Cause::ReadDenied, Cause::WriteDenied},
-    {FileFailure::Busy, Cause::Busy, Cause::Busy},
-    {FileFailure::DiskFull, Cause::DiskFull, Cause::DiskFull},
-    {FileFailure::Changed, Cause::Changed, Cause::Changed},
-    {FileFailure::WriteFailed, Cause::ReadFailed, Cause::WriteFailed},
-};
-
-// A document's status where the file layer gave no finer kind.
-struct StatusCause {
-    XmlStatus status;
-    Cause cause;
-};
-constexpr StatusCause kStatusCauses[] = {
-    {XmlStatus::FileNotFound, Cause::NotFound},
-    {XmlStatus::NotAFile, Cause::NotAFile},
-    {XmlStatus::ReadFailed, Cause::ReadFailed},
-    {XmlStatus::TooLarge, Cause::TooLarge},
-    {XmlStatus::OutOfMemory, Cause::OutOfMemory},
-    {XmlStatus::UnsupportedEncoding, Cause::UnknownEncoding},
-    {XmlStatus::BadEncoding, Cause::NotXml},
-    {XmlStatus::NoRoot, Cause::NotXml},
-    {XmlStatus::BadMarkup, Cause::NotXml},
-    {XmlStatus::Unterminated, Cause::NotXml},
-    {XmlStatus::UnclosedTag, Cause::NotXml},
-    {XmlStatus::MismatchedTag, Cause::NotXml},
-    {XmlStatus::ContentAfterRoot, Cause::NotXml},
-    {XmlStatus::NothingToSave, Cause::WriteFailed},
-    {XmlStatus::ReadOnly, Cause::ReadOnly},
-    {XmlStatus::Busy, Cause::Busy},
-    {XmlStatus::DiskFull, Cause::DiskFull},
-    {XmlStatus::Changed, Cause::Changed},
-    {XmlStatus::WriteFailed, Cause::WriteFailed},
-};
-
 std::u16string sideName(Side side) { return side == Side::Source ? u"来源" : u"目标"; }
 
 std::u16string number(std::size_t n) {
@@ -104,27 +57,83 @@ std::u16string number(std::size_t n) {
 }
 
 const char16_t* phraseOf(Cause cause) {
-    for (const CausePhrase& p : kCausePhrases) {
-        if (p.cause == cause) return p.phrase;
+    for (const CausePhrase& entry : kCausePhrases) {
+        if (entry.cause == cause) return entry.phrase;
     }
     return u"";
 }
 
+// What the file layer reports, as the window names it. A switch without a
+// default: a new kind of failure does not build until it has its phrase.
 Cause causeOf(FileFailure failure, FileAction action) {
-    for (const FailureCause& f : kFailureCauses) {
-        if (f.failure == failure) return action == FileAction::Read ? f.onRead : f.onWrite;
+    const bool reading = action == FileAction::Read;
+    switch (failure) {
+        case FileFailure::NotFound:
+            return Cause::NotFound;
+        case FileFailure::NotAFile:
+            return Cause::NotAFile;
+        case FileFailure::TooLarge:
+            return Cause::TooLarge;
+        case FileFailure::OutOfMemory:
+            return Cause::OutOfMemory;
+        case FileFailure::ReadOnly:
+            return Cause::ReadOnly;
+        case FileFailure::AccessDenied:
+            return reading ? Cause::ReadDenied : Cause::WriteDenied;
+        case FileFailure::Busy:
+            return Cause::Busy;
+        case FileFailure::DiskFull:
+            return Cause::DiskFull;
+        case FileFailure::Changed:
+            return Cause::Changed;
+        case FileFailure::None:
+        case FileFailure::ReadFailed:
+        case FileFailure::WriteFailed:
+            break;
     }
-    return action == FileAction::Read ? Cause::ReadFailed : Cause::WriteFailed;
+    return reading ? Cause::ReadFailed : Cause::WriteFailed;
 }
 
+// A document's status where the file layer gave no finer kind.
 Cause causeOf(const XmlError& error, FileAction action) {
     if (error.fileFailure != FileFailure::None) return causeOf(error.fileFailure, action);
-    if (error.status == XmlStatus::AccessDenied)
-        return action == FileAction::Read ? Cause::ReadDenied : Cause::WriteDenied;
-    for (const StatusCause& s : kStatusCauses) {
-        if (s.status == error.status) return s.cause;
+    const bool reading = action == FileAction::Read;
+    switch (error.status) {
+        case XmlStatus::FileNotFound:
+            return Cause::NotFound;
+        case XmlStatus::NotAFile:
+            return Cause::NotAFile;
+        case XmlStatus::TooLarge:
+            return Cause::TooLarge;
+        case XmlStatus::OutOfMemory:
+            return Cause::OutOfMemory;
+        case XmlStatus::UnsupportedEncoding:
+            return Cause::UnknownEncoding;
+        case XmlStatus::BadEncoding:
+        case XmlStatus::NoRoot:
+        case XmlStatus::BadMarkup:
+        case XmlStatus::Unterminated:
+        case XmlStatus::UnclosedTag:
+        case XmlStatus::MismatchedTag:
+        case XmlStatus::ContentAfterRoot:
+            return Cause::NotXml;
+        case XmlStatus::ReadOnly:
+            return Cause::ReadOnly;
+        case XmlStatus::AccessDenied:
+            return reading ? Cause::ReadDenied : Cause::WriteDenied;
+        case XmlStatus::Busy:
+            return Cause::Busy;
+        case XmlStatus::DiskFull:
+            return Cause::DiskFull;
+        case XmlStatus::Changed:
+            return Cause::Changed;
+        case XmlStatus::Ok:
+        case XmlStatus::ReadFailed:
+        case XmlStatus::NothingToSave:
+        case XmlStatus::WriteFailed:
+            break;
     }
-    return action == FileAction::Read ? Cause::ReadFailed : Cause::WriteFailed;
+    return reading ? Cause::ReadFailed : Cause::WriteFailed;
 }
 
 // The phrase with what the error adds to it: the line of broken XML (none for
@@ -156,12 +165,12 @@ std::u16string runFailureReason(const MergeReport& report) {
             return fileFailureText(Side::Target, report.error, FileAction::Read);
         case MergeFailure::SourcePoolMissing:
         case MergeFailure::SourcePoolChanged:
-            return u"来源池已变动，请刷新";
+            return poolChangedText(Side::Source);
         case MergeFailure::TargetPoolMissing:
         case MergeFailure::TargetPoolChanged:
-            return u"目标池已变动，请刷新";
+            return poolChangedText(Side::Target);
         case MergeFailure::WrongFormat:
-            return u"类型已改变，请刷新";
+            return formatChangedText();
         case MergeFailure::TargetChanged:
             return sideFileText(Side::Target, Cause::Changed, nullptr);
         case MergeFailure::SaveFailed:
@@ -176,6 +185,10 @@ std::u16string runFailureReason(const MergeReport& report) {
 }
 
 }  // namespace
+
+std::u16string poolChangedText(Side side) { return sideName(side) + u"池已变动，请刷新"; }
+
+std::u16string formatChangedText() { return u"类型已改变，请刷新"; }
 
 std::u16string systemWords(const std::string& utf8) {
     std::u16string text = text::utf8ToUtf16(utf8);

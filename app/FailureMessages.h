@@ -34,6 +34,11 @@ enum class FileAction { Read, Write };
 std::u16string fileFailureText(Side side, FileFailure failure, FileAction action);
 std::u16string fileFailureText(Side side, const XmlError& error, FileAction action);
 
+// The listed pool is no longer at its place: "来源池已变动，请刷新" (or 目标).
+std::u16string poolChangedText(Side side);
+// 类型 is not the one the lists were loaded with: "类型已改变，请刷新".
+std::u16string formatChangedText();
+
 // "执行失败，目标文件未改动：" and the reason of a failed run.
 WindowMessage executeFailedMessage(const MergeReport& report);
 

@@ -297,16 +297,15 @@ bool MainWindowHandlers::showCount(Side side) {
     using Outcome = MemberCountShown::Outcome;
     PoolFormat loaded = side == Side::Source ? sourceLoadedFormat_ : targetLoadedFormat_;
     MemberCountShown shown = showMemberCount(controls_, catalogues_, side, loaded);
-    const bool source = side == Side::Source;
     switch (shown.outcome) {
         case Outcome::Shown:
         case Outcome::NoLine:
             return true;
         case Outcome::PoolChanged:
-            say(source ? u"来源池已变动，请刷新" : u"目标池已变动，请刷新");
+            say(poolChangedText(side));
             return false;
         case Outcome::FormatChanged:
-            say(u"类型已改变，请刷新");
+            say(formatChangedText());
             return false;
         case Outcome::FileUnreadable:
             say(openFailedMessage(side, shown.error));

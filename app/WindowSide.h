@@ -16,9 +16,10 @@ struct WindowSide {
     LabelControl& countLabel;  // "共有 N 支股票"
 };
 
-inline WindowSide windowSide(MainWindowControls& c, Side side) {
-    if (side == Side::Source) return {c.sourceList, c.sourceFileLabel, c.sourceCountLabel};
-    return {c.targetList, c.targetFileLabel, c.targetCountLabel};
+inline WindowSide windowSide(MainWindowControls& controls, Side side) {
+    if (side == Side::Source)
+        return {controls.sourceList, controls.sourceFileLabel, controls.sourceCountLabel};
+    return {controls.targetList, controls.targetFileLabel, controls.targetCountLabel};
 }
 
 inline PoolCatalogue& catalogueOf(Catalogues& catalogues, Side side) {
@@ -30,8 +31,8 @@ inline const PoolCatalogue& catalogueOf(const Catalogues& catalogues, Side side)
 }
 
 // The format in force now: the value of the format combo's selected item.
-inline PoolFormat selectedFormat(const MainWindowControls& c) {
-    return static_cast<PoolFormat>(c.formatCombo.selectedValue());
+inline PoolFormat selectedFormat(const MainWindowControls& controls) {
+    return static_cast<PoolFormat>(controls.formatCombo.selectedValue());
 }
 
 // The path a label or a drop names. Never throws: a text that cannot be

@@ -59,18 +59,18 @@ bool controlOfCommandId(int commandId, ControlId& id) {
 }
 
 void layoutWindow(HWND window, const ChildWindows& children, UINT dpi, bool centre) {
-    auto s = [dpi](int v) { return scaleForDpi(v, dpi); };
+    auto scaled = [dpi](int pixels96) { return scaleForDpi(pixels96, dpi); };
 
-    for (const ControlSpec& c : kControlTable) {
-        HWND child = children[static_cast<std::size_t>(c.id)];
+    for (const ControlSpec& spec : kControlTable) {
+        HWND child = children[static_cast<std::size_t>(spec.id)];
         if (!child) continue;
-        int height = c.kind == ControlKind::Combo ? kComboDropHeight96 : c.rect.height;
-        SetWindowPos(child, nullptr, s(c.rect.left), s(c.rect.top), s(c.rect.width), s(height),
-                     SWP_NOZORDER | SWP_NOACTIVATE);
+        int height = spec.kind == ControlKind::Combo ? kComboDropHeight96 : spec.rect.height;
+        SetWindowPos(child, nullptr, scaled(spec.rect.left), scaled(spec.rect.top),
+                     scaled(spec.rect.width), scaled(height), SWP_NOZORDER | SWP_NOACTIVATE);
     }
 
-    int width = s(kMainWindowSpec.width96);
-    int height = s(kMainWindowSpec.height96);
+    int width = scaled(kMainWindowSpec.width96);
+    int height = scaled(kMainWindowSpec.height96);
     UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
     int x = 0, y = 0;
     if (centre) {

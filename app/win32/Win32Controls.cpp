@@ -51,7 +51,7 @@ int lineWidth(const FontDc& dc, const wchar_t* text, int length) {
 // Character cells: a character from Hangul on (CJK, full-width forms) counts two.
 int cellsOf(const std::wstring& line) {
     int cells = 0;
-    for (wchar_t c : line) cells += c >= 0x1100 ? 2 : 1;
+    for (wchar_t character : line) cells += character >= 0x1100 ? 2 : 1;
     return cells;
 }
 
@@ -62,11 +62,11 @@ constexpr int kCellSpread = 12;
 // At most this many lines are measured at a time.
 constexpr std::size_t kMeasuredLines = 64;
 
-std::wstring listLine(HWND list, int i) {
-    LRESULT length = SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
+std::wstring listLine(HWND list, int index) {
+    LRESULT length = SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
     if (length == LB_ERR || length < 0) return {};
     std::wstring line(static_cast<std::size_t>(length) + 1, L'\0');
-    LRESULT got = SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i),
+    LRESULT got = SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(index),
                                reinterpret_cast<LPARAM>(line.data()));
     line.resize(got == LB_ERR ? 0 : static_cast<std::size_t>(got));
     return line;
@@ -176,7 +176,7 @@ void Win32List::addLine(const std::string& gbkLine) {
     LRESULT index = SendMessageW(hwnd_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide(line)));
     if (index < 0) return;
     int cells = 0;
-    for (char16_t c : line) cells += c >= 0x1100 ? 2 : 1;
+    for (char16_t character : line) cells += character >= 0x1100 ? 2 : 1;
     if (cells + kCellSpread >= longestCells_) unmeasured_.emplace_back(cells, int(index));
     if (cells > longestCells_) longestCells_ = cells;
 }
@@ -215,13 +215,12 @@ void Win32List::refit() {
     if (!hwnd_) return;
     widest_ = 0;
     unmeasured_.clear();
-    int n = count();
+    int lines = count();
     longestCells_ = 0;
-    for (int i = 0; i < n; ++i) {
-        std::wstring text = listLine(hwnd_, i);
-        int cells = cellsOf(text);
+    for (int index = 0; index < lines; ++index) {
+        int cells = cellsOf(listLine(hwnd_, index));
         if (cells > longestCells_) longestCells_ = cells;
-        unmeasured_.emplace_back(cells, i);
+        unmeasured_.emplace_back(cells, index);
     }
     showAddedLines();
     SendMessageW(hwnd_, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(widest_), 0);

@@ -11,7 +11,7 @@ namespace {
 
 constexpr const char* kWorks[] = {"SourceDrop", "TargetDrop", "Refresh", "Swap", "Execute"};
 constexpr const char* kCommands[] = {"SourceDrop", "TargetDrop", "Clear", "Swap",
-                                     "Refresh",    "Execute",    "Undo"};
+                                     "Refresh",    "Execute",    "Undo",  "Redo"};
 constexpr int kCommandCount = static_cast<int>(std::size(kCommands));
 
 // Both sides loaded, a line selected on each, and a third file to drop.
@@ -60,6 +60,8 @@ protected:
                 return handlers.onExecute();
             case 6:
                 return handlers.onUndo();
+            case 7:
+                return handlers.onRedo();
         }
     }
 
@@ -214,6 +216,40 @@ INSTANTIATE_TEST_SUITE_P(EveryWork, BusyClose, ::testing::Range(0, 5),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return std::string(kWorks[info.param]);
                          });
+
+// Esc or the close box during a long load: the load lets the rest of the
+// file go at its next pause, leaves that side empty, and the window closes
+// without waiting for every line.
+TEST_F(BusyTest, CloseDuringALoadEndsItAtItsNextPause) {
+    std::u16string big = poolFile("big.xml", tdxFile("B", std::initializer_list<int>{
+                                                               1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}));
+    int closedAtPause = -1;
+    w.window.onClose = [&] { closedAtPause = pauses.count; };
+    {
+        AtFirstPause pause(pauses, [&] { EXPECT_FALSE(handlers.onCloseRequested()); });
+        handlers.onTargetDrop(big);
+        EXPECT_EQ(pause.pauses(), 1);
+    }
+    EXPECT_EQ(w.window.closed, 1);
+    EXPECT_EQ(closedAtPause, 1);
+    EXPECT_EQ(c.targetList.count(), 0);
+    EXPECT_EQ(catalogues.target.rowCount(), 0u);
+    // The other side and the files are as they were.
+    EXPECT_EQ(c.sourceList.count(), 3);
+
+    // A command line's second file is not opened after a close in the first.
+    FakeMainWindow other;
+    Catalogues otherCatalogues;
+    ScriptedPause otherPauses;
+    MainWindowHandlers otherHandlers(other.controls, otherCatalogues,
+                                     Pause([&] { otherPauses(); }));
+    otherHandlers.onCreated();
+    otherPauses.next = [&] { otherHandlers.onCloseRequested(); };
+    otherHandlers.onFilesFromCommandLine({big, target});
+    EXPECT_EQ(other.window.closed, 1);
+    EXPECT_EQ(other.controls.targetFileLabel.text(), u"目标文件");
+    EXPECT_EQ(other.controls.targetList.count(), 0);
+}
 
 TEST_F(BusyTest, CloseWithNothingRunningIsImmediate) {
     EXPECT_TRUE(handlers.onCloseRequested());

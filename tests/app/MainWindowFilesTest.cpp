@@ -148,6 +148,42 @@ TEST_F(FilesTest, CommandLinePathsOpenAsDropsWould) {
     EXPECT_EQ(c.sourceFileLabel.text(), third);
 }
 
+// A path that failed is what the label says at the end, not the other's "OK".
+TEST_F(FilesTest, CommandLineEndsWithTheFailureOfEitherPath) {
+    std::u16string good = poolFile("t.xml", tdxFile("T", {3}));
+    std::u16string gone = dir.file("gone.xml").u16string();
+    std::u16string broken = poolFile("broken.xml", "<root>\r\n");
+    struct Case {
+        std::vector<std::u16string> paths;
+        std::u16string message;
+    };
+    const Case cases[] = {
+        {{gone, good}, u"来源文件不存在"},
+        {{good, broken}, u"目标文件无法读取：不是有效的 XML（第 2 行）"},
+        {{gone, broken}, u"来源文件不存在；目标文件无法读取：不是有效的 XML（第 2 行）"},
+        {{dir.file("a.txt").u16string(), good}, u"来源文件不正确"},
+        {{good, good}, u"目标文件OK"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(text::utf16ToUtf8(k.message));
+        handlers.onFilesFromCommandLine(k.paths);
+        EXPECT_EQ(c.messageLabel.text(), k.message);
+    }
+}
+
+// 交换 reloads both sides from their new paths and reports a side that no
+// longer opens as 刷新 does.
+TEST_F(FilesTest, SwapReportsASideThatNoLongerOpens) {
+    handlers.onSourceDrop(poolFile("s.xml", tdxFile("S", {1, 2})));
+    handlers.onTargetDrop(poolFile("t.xml", tdxFile("T", {3})));
+    writeBytes(dir.file("t.xml"), "<root><a></root>");
+    handlers.onSwap();
+    EXPECT_EQ(c.messageLabel.text(), u"来源文件无法读取：不是有效的 XML（第 1 行）");
+    EXPECT_EQ(c.sourceList.count(), 0);
+    EXPECT_EQ(catalogues.source.rowCount(), 0u);
+    EXPECT_EQ(c.targetList.count(), 2);
+}
+
 TEST_F(FilesTest, RefusedDropsLeaveTheSideAsItWas) {
     std::u16string source = poolFile("s.xml", tdxFile("S", {1, 2}));
     std::u16string target = poolFile("t.xml", tdxFile("T", {1, 2, 3}));
