@@ -1,7 +1,15 @@
 // The parts of the file layer's interface that are the same on every platform.
 #include "file/AtomicFile.h"
 
+#include "file/writeContent.h"
+
 namespace cobranth {
+
+bool writeFileAtomically(const std::filesystem::path& target, std::string_view bytes,
+                         FileError* error, const FileStamp* unchangedSince) {
+    atomic::BufferContent content(bytes);
+    return writeFileAtomically(target, content, error, unchangedSince);
+}
 
 bool operator==(const FileStamp& a, const FileStamp& b) {
     return a.valid == b.valid && a.volume == b.volume && a.fileId == b.fileId && a.size == b.size &&
