@@ -151,23 +151,8 @@ bool emptiesPool(const CodeList& list, MergeOperation operation) {
 }
 
 std::string readFailureLine(const PoolFileArg& list, const FileError& error) {
-    std::string why;
-    switch (error.failure) {
-        case FileFailure::NotFound:
-            return list.label + " " + list.text + " does not exist";
-        case FileFailure::NotAFile:
-            why = "it is not a regular file";
-            break;
-        case FileFailure::TooLarge:
-            why = "it is too large for a list of codes";
-            break;
-        case FileFailure::OutOfMemory:
-            why = "it does not fit in memory";
-            break;
-        default:
-            why = "read error";
-            break;
-    }
+    if (error.failure == FileFailure::NotFound) return list.label + " " + list.text + " does not exist";
+    std::string why = englishPhrase(error.failure);
     if (!error.systemText.empty()) why += " (" + error.systemText + ")";
     return list.label + " " + list.text + " cannot be read: " + why;
 }

@@ -27,14 +27,12 @@ std::string openFailureLine(const PoolFileArg& file, const XmlError& error) {
         case XmlStatus::FileNotFound:
             return subject + " does not exist";
         case XmlStatus::NotAFile:
-            return subject +
-                   " cannot be read: " + withSystemText("it is not a regular file", error);
         case XmlStatus::ReadFailed:
-            return subject + " cannot be read: " + withSystemText("read error", error);
         case XmlStatus::TooLarge:
-            return subject + " cannot be read: " + withSystemText("it is too large", error);
+        case XmlStatus::UnsupportedEntity:
+            return subject + " cannot be read: " + withSystemText(englishPhrase(error.status), error);
         case XmlStatus::OutOfMemory:
-            return subject + " cannot be read: it does not fit in memory";
+            return subject + " cannot be read: " + englishPhrase(error.status);
         default:
             break;
     }
@@ -43,26 +41,6 @@ std::string openFailureLine(const PoolFileArg& file, const XmlError& error) {
     const std::string at = "byte " + std::to_string(error.offset);
     if (why.find(at) == std::string::npos) why += (why.empty() ? "" : " ") + ("at " + at);
     return subject + " does not parse as XML: " + why;
-}
-
-// Why a save did not happen, by its status.
-const char* savePhrase(XmlStatus status) {
-    switch (status) {
-        case XmlStatus::ReadOnly:
-            return "it is read-only";
-        case XmlStatus::AccessDenied:
-            return "permission denied";
-        case XmlStatus::Busy:
-            return "another program holds it open";
-        case XmlStatus::DiskFull:
-            return "the disk is full";
-        case XmlStatus::TooLarge:
-            return "the new content is over a file size limit";
-        case XmlStatus::OutOfMemory:
-            return "the new content does not fit in memory";
-        default:
-            return "write error";
-    }
 }
 
 std::string poolsOf(std::size_t count) {
@@ -119,7 +97,7 @@ std::optional<int> failNotSaved(const PoolFileArg& file, const XmlError& error,
                                             " it is not saved");
     }
     return report.fail(kExitFailed, file.label + " " + file.text + " is not saved: " +
-                                        withSystemText(savePhrase(error.status), error));
+                                        withSystemText(englishPhrase(error.status), error));
 }
 
 }  // namespace

@@ -26,6 +26,9 @@ enum class MergeFailure {
     OutOfMemory,    // the run did not fit in memory; nothing was written
 };
 
+// The English phrase of each failure, the words the run's reasons use.
+const char* englishPhrase(MergeFailure failure);
+
 struct MergeReport {
     MergeFailure failure = MergeFailure::None;
     // The document error behind TargetUnreadable, SourceUnreadable,

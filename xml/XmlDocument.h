@@ -54,6 +54,11 @@ enum class XmlStatus {
 // The status's own name ("TooLarge"), for messages and tests.
 const char* statusName(XmlStatus status);
 
+// The English phrase of each status ("not a regular file"), the words every
+// English text uses for it; the statuses of file failures take the file
+// layer's phrase (englishPhrase(FileFailure)).
+const char* englishPhrase(XmlStatus status);
+
 // The status a failure of the file layer gives: of a read as open reports it
 // (`saving` false: FileNotFound, NotAFile, TooLarge, OutOfMemory, else
 // ReadFailed) or of a save (`saving` true: TooLarge, OutOfMemory, ReadOnly,

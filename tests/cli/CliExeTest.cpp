@@ -201,7 +201,7 @@ TEST(CliExe, FileSizeLimitFailsTheSaveInsteadOfKilling) {
     EXPECT_TRUE(r.exited) << "signal " << r.signal;
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err, "cobranth-cli: merge: target file " + merge.target.string() +
-                         " is not saved: the new content is over a file size limit (" +
+                         " is not saved: the file is too large (" +
                          std::strerror(EFBIG) + ")\n");
     EXPECT_EQ(readBytes(merge.target), merge.before);
     EXPECT_TRUE(temporaryFilesIn(merge.dir.path()).empty());

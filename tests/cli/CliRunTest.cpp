@@ -198,7 +198,7 @@ TEST(CliSave, ReadOnlyTargetIsNotSavedAndSaysWhy) {
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, "");
     const std::string head =
-        "cobranth-cli: merge: target file " + u8(target) + " is not saved: it is read-only";
+        "cobranth-cli: merge: target file " + u8(target) + " is not saved: the file is read-only";
     EXPECT_EQ(r.err.rfind(head, 0), 0u) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_EQ(readBytes(target), original);

@@ -317,6 +317,23 @@ TEST(OpenFailure, EveryStatusHasItsOwnName) {
         << "a status without a name here";
 }
 
+// One English phrase per status; a file failure's status says what the file
+// layer says, so the same failure reads alike wherever it is told.
+TEST(OpenFailure, EveryStatusHasItsPhraseAndFileStatusesTheFileLayers) {
+    for (int i = 0; i <= static_cast<int>(XmlStatus::UnsupportedEntity); ++i) {
+        const auto status = static_cast<XmlStatus>(i);
+        EXPECT_STRNE(englishPhrase(status), "") << statusName(status);
+        EXPECT_STRNE(englishPhrase(status), "error") << statusName(status);
+    }
+    for (int i = 1; i <= static_cast<int>(FileFailure::BackupRemains); ++i) {
+        const auto failure = static_cast<FileFailure>(i);
+        const XmlStatus saved = statusOfFileFailure(failure, true);
+        if (saved != XmlStatus::WriteFailed || failure == FileFailure::WriteFailed) {
+            EXPECT_STREQ(englishPhrase(saved), englishPhrase(failure)) << statusName(saved);
+        }
+    }
+}
+
 // What each failure of the file layer becomes in an open and in a save. An
 // open names only what it can tell the user about a file to read (no
 // permission is a failed read, as the command-line tool reports it); a save
