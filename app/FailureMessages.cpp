@@ -63,8 +63,8 @@ const char16_t* phraseOf(Cause cause) {
     return u"";
 }
 
-// What the file layer reports, as the window names it. A switch without a
-// default: a new kind of failure does not build until it has its phrase.
+// What the file layer reports, as the window names it. A kind without its
+// own phrase here reads as an error of reading or writing.
 Cause causeOf(FileFailure failure, FileAction action) {
     const bool reading = action == FileAction::Read;
     switch (failure) {
@@ -86,9 +86,7 @@ Cause causeOf(FileFailure failure, FileAction action) {
             return Cause::DiskFull;
         case FileFailure::Changed:
             return Cause::Changed;
-        case FileFailure::None:
-        case FileFailure::ReadFailed:
-        case FileFailure::WriteFailed:
+        default:
             break;
     }
     return reading ? Cause::ReadFailed : Cause::WriteFailed;
@@ -127,10 +125,7 @@ Cause causeOf(const XmlError& error, FileAction action) {
             return Cause::DiskFull;
         case XmlStatus::Changed:
             return Cause::Changed;
-        case XmlStatus::Ok:
-        case XmlStatus::ReadFailed:
-        case XmlStatus::NothingToSave:
-        case XmlStatus::WriteFailed:
+        default:
             break;
     }
     return reading ? Cause::ReadFailed : Cause::WriteFailed;
