@@ -67,7 +67,7 @@ private:
     void say(const std::u16string& text) { say(WindowMessage{text, {}}); }
     // Loads the side's file into its list and catalogue; the failure, if any.
     std::optional<WindowMessage> loadSide(Side side, const std::u16string& path);
-    // The drop's outcome is said unless `quiet`; the failure, if any.
+    // Opens the first path dropped and says the outcome; the failure, if any.
     std::optional<WindowMessage> dropOnSide(Side side, const std::u16string& dropped);
     // Both sides from their labels again; the failures joined, if any.
     std::optional<WindowMessage> reloadBothSides();
