@@ -419,8 +419,8 @@ void MainWindowHandlers::runMerge(int sourceLine, int targetLine) {
     if (!carriedOut) {
         outcome = executeFailedMessage(report);
     } else {
-        PoolChange change = poolChange(format, report, operation, step.bytesToWrite,
-                                       bytesWritten, targetRow.poolPath);
+        PoolChange change =
+            poolChange(format, report, operation, step.bytesToWrite, targetRow, sourceRow);
         step.membersBefore = report.membersBefore;
         step.membersAfter = report.membersAfter;
         step.expectedHash = sha256(bytesWritten);

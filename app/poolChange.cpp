@@ -29,21 +29,21 @@ int membersMissingFrom(const MemberKeys& keys, std::size_t first, const MemberKe
 }  // namespace
 
 PoolChange poolChange(PoolFormat format, const MergeReport& report, MergeOperation operation,
-                      const std::string& bytesBefore, const std::string& bytesAfter,
-                      const std::string& poolPath) {
+                      const std::string& targetBytesBefore, const PoolRow& targetRow,
+                      const PoolRow& sourceRow) {
     PoolChange change{report.added, report.removed};
     if (operation != MergeOperation::Overwrite) return change;
-    XmlDocument before, after;
-    // Both were just read and written by the run; should either not parse
-    // (out of memory) the report's figures stand.
-    if (!before.openBytes(bytesBefore) || !after.openBytes(bytesAfter)) return change;
-    XmlNode poolBefore = before.find(poolPath);
-    XmlNode poolAfter = after.find(poolPath);
-    if (!poolBefore || !poolAfter) return change;
+    XmlDocument before, source;
+    // The run read both a moment ago; should either not open now (out of
+    // memory, the source gone since) the report's figures stand.
+    if (!before.openBytes(targetBytesBefore) || !source.open(sourceRow.filePath)) return change;
+    XmlNode poolBefore = before.find(targetRow.poolPath);
+    XmlNode sourcePool = source.find(sourceRow.poolPath);
+    if (!poolBefore || !sourcePool) return change;
     MemberKeys keysBefore = readMemberKeys(before, poolBefore, format);
-    MemberKeys keysAfter = readMemberKeys(after, poolAfter, format);
+    MemberKeys keysAfter = readMemberKeys(source, sourcePool, format);
     std::size_t firstBefore = startsWithLeadingElement(format, before, poolBefore) ? 1 : 0;
-    std::size_t firstAfter = startsWithLeadingElement(format, after, poolAfter) ? 1 : 0;
+    std::size_t firstAfter = startsWithLeadingElement(format, source, sourcePool) ? 1 : 0;
     change.added = membersMissingFrom(keysAfter, firstAfter, keysBefore, firstBefore);
     change.removed = membersMissingFrom(keysBefore, firstBefore, keysAfter, firstAfter);
     return change;
