@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "app/CodeListSource.h"
 #include "app/WindowSide.h"
 #include "app/hasXmlExtension.h"
 #include "app/poolChange.h"
@@ -181,6 +182,10 @@ void MainWindowHandlers::onCreated() {
 std::optional<WindowMessage> MainWindowHandlers::loadSide(Side side, const std::u16string& path) {
     PoolFormat format = selectedFormat(controls_);
     (side == Side::Source ? sourceLoadedFormat_ : targetLoadedFormat_) = format;
+    if (side == Side::Source) {
+        sourceListCodes_.reset();
+        if (isCodeListPath(path)) return loadCodeList(path, format);
+    }
     XmlError opened;
     {
         SideSink sink(windowSide(controls_, side).list, catalogueOf(catalogues_, side), pause_,
@@ -190,6 +195,29 @@ std::optional<WindowMessage> MainWindowHandlers::loadSide(Side side, const std::
     // A file that opens but holds no state pool is still a good file.
     if (opened.status == XmlStatus::Ok) return std::nullopt;
     return openFailedMessage(side, opened);
+}
+
+std::optional<WindowMessage> MainWindowHandlers::loadCodeList(const std::u16string& path,
+                                                              PoolFormat format) {
+    ListControl& list = controls_.sourceList;
+    list.clear();
+    catalogues_.source.clear();
+    CodeList codes;
+    FileError error;
+    if (!readCodeListSource(path, format, codes, error)) {
+        XmlError opened;
+        opened.status = statusOfFileFailure(error.failure, false);
+        opened.systemText = error.systemText;
+        return openFailedMessage(Side::Source, opened);
+    }
+    // One line, and its row so that line k still has row k.
+    list.addLine(codeListLine(path, codes));
+    catalogues_.source.append(codeListRow(path));
+    list.showAddedLines();
+    sourceListCodes_ = static_cast<int>(codes.codes.size());
+    sourceListLoaded_ = WindowMessage{codeListLoadedText(codes), skippedLinesText(codes)};
+    controls_.sourceCountLabel.setText(codeCountText(*sourceListCodes_));
+    return std::nullopt;
 }
 
 void MainWindowHandlers::onSourceDrop(const std::u16string& dropped) {
@@ -212,7 +240,7 @@ std::optional<WindowMessage> MainWindowHandlers::dropOnSide(Side side,
     bool several = false;
     std::u16string path = firstDroppedPath(dropped, several);
     const std::u16string onlyFirst = several ? u"（只打开了第一个文件）" : u"";
-    if (!hasXmlExtension(path)) {
+    if (!hasXmlExtension(path) && !(source && isCodeListPath(path))) {
         WindowMessage refused{concat({source ? u"来源文件不正确" : u"目标文件不正确", onlyFirst}),
                               {}};
         say(refused);
@@ -224,6 +252,8 @@ std::optional<WindowMessage> MainWindowHandlers::dropOnSide(Side side,
     if (failed) {
         failed->text += onlyFirst;
         say(*failed);
+    } else if (source && sourceListCodes_) {
+        say(WindowMessage{sourceListLoaded_.text + onlyFirst, sourceListLoaded_.detail});
     } else {
         say(concat({source ? u"来源文件OK" : u"目标文件OK", onlyFirst}));
     }
@@ -255,6 +285,7 @@ void MainWindowHandlers::onClear() {
     controls_.sourceFileLabel.setText(u"");
     controls_.targetFileLabel.setText(u"");
     sourceHasFile_ = targetHasFile_ = false;
+    sourceListCodes_.reset();
     checkSyncStillFits(false);
 }
 
@@ -295,6 +326,12 @@ void MainWindowHandlers::checkSyncStillFits(bool failureShown) {
 
 bool MainWindowHandlers::showCount(Side side) {
     using Outcome = MemberCountShown::Outcome;
+    // A list's one line counts its codes, as read at its load.
+    if (side == Side::Source && sourceListCodes_) {
+        if (controls_.sourceList.selectedIndex() >= 0)
+            controls_.sourceCountLabel.setText(codeCountText(*sourceListCodes_));
+        return true;
+    }
     PoolFormat loaded = side == Side::Source ? sourceLoadedFormat_ : targetLoadedFormat_;
     MemberCountShown shown = showMemberCount(controls_, catalogues_, side, loaded);
     switch (shown.outcome) {
@@ -355,6 +392,11 @@ void MainWindowHandlers::onTopmostClicked() {
 
 void MainWindowHandlers::onSwap() {
     if (!commandAllowed()) return;
+    // A list cannot take a run's result: nothing is exchanged.
+    if (sourceHasFile_ && isCodeListPath(controls_.sourceFileLabel.text())) {
+        say(u"代码列表不能作为目标");
+        return;
+    }
     BusyScope work(busyDepth_, closePending_, controls_.window);
     if (!existsEntry(pathFromWindowText(controls_.sourceFileLabel.text()))) return;
     if (!existsEntry(pathFromWindowText(controls_.targetFileLabel.text()))) return;
@@ -414,13 +456,41 @@ void MainWindowHandlers::runMerge(int sourceLine, int targetLine) {
     MergeReport report;
     // A run that was not carried out left the target file as it was, and the
     // undo list as it was.
-    bool carriedOut = mergePools(format, targetRow, sourceRow, operation, &report, options);
+    bool carriedOut = false;
     std::optional<WindowMessage> outcome;
-    if (!carriedOut) {
-        outcome = executeFailedMessage(report);
+    if (isCodeListPath(controls_.sourceFileLabel.text())) {
+        // The list as its file holds it now, as a pool file is read at 执行.
+        FileError listError;
+        switch (mergeFromCodeList(format, targetRow, controls_.sourceFileLabel.text(), operation,
+                                  report, listError, options)) {
+            case CodeListRunOutcome::Done:
+                carriedOut = true;
+                break;
+            case CodeListRunOutcome::ListUnreadable:
+                outcome = WindowMessage{
+                    concat({kExecuteFailedText, u"：",
+                            fileFailureText(Side::Source, listError.failure, FileAction::Read)}),
+                    systemWords(listError.systemText)};
+                break;
+            case CodeListRunOutcome::NoCodes:
+                outcome = WindowMessage{u"代码列表中没有可导入的代码", {}};
+                break;
+            case CodeListRunOutcome::NotCarriedOut:
+                outcome = executeFailedMessage(report);
+                break;
+        }
     } else {
+        carriedOut = mergePools(format, targetRow, sourceRow, operation, &report, options);
+        if (!carriedOut) outcome = executeFailedMessage(report);
+    }
+    if (carriedOut) {
+        // A list of codes has no pool to read back: its stocks are counted in
+        // what the run wrote.
         PoolChange change =
-            poolChange(format, report, operation, step.bytesToWrite, targetRow, sourceRow);
+            isCodeListPath(controls_.sourceFileLabel.text())
+                ? poolChangeFromOutput(format, report, operation, step.bytesToWrite, bytesWritten,
+                                       targetRow.poolPath)
+                : poolChange(format, report, operation, step.bytesToWrite, targetRow, sourceRow);
         step.membersBefore = report.membersBefore;
         step.membersAfter = report.membersAfter;
         step.expectedHash = sha256(bytesWritten);

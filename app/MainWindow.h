@@ -67,6 +67,8 @@ private:
     void say(const std::u16string& text) { say(WindowMessage{text, {}}); }
     // Loads the side's file into its list and catalogue; the failure, if any.
     std::optional<WindowMessage> loadSide(Side side, const std::u16string& path);
+    // The source side's load of a list of codes: one line, one row.
+    std::optional<WindowMessage> loadCodeList(const std::u16string& path, PoolFormat format);
     // Opens the first path dropped and says the outcome; the failure, if any.
     std::optional<WindowMessage> dropOnSide(Side side, const std::u16string& dropped);
     // Both sides from their labels again; the failures joined, if any.
@@ -91,6 +93,10 @@ private:
     PoolFormat sourceLoadedFormat_ = PoolFormat::TdxStatePool;
     PoolFormat targetLoadedFormat_ = PoolFormat::TdxStatePool;
     // A file was chosen for the side (its label names it) and not cleared.
+    // The codes of the list the source side shows, when it shows one, and
+    // what its load said.
+    std::optional<int> sourceListCodes_;
+    WindowMessage sourceListLoaded_;
     bool sourceHasFile_ = false;
     bool targetHasFile_ = false;
     RunHistory history_;

@@ -26,6 +26,18 @@ int membersMissingFrom(const MemberKeys& keys, std::size_t first, const MemberKe
     return missing;
 }
 
+// Stocks of the pool after the run whose key it lacked before, and the other
+// way round.
+PoolChange countByKey(PoolFormat format, const XmlDocument& before, XmlNode poolBefore,
+                      const XmlDocument& after, XmlNode poolAfter) {
+    MemberKeys keysBefore = readMemberKeys(before, poolBefore, format);
+    MemberKeys keysAfter = readMemberKeys(after, poolAfter, format);
+    std::size_t firstBefore = startsWithLeadingElement(format, before, poolBefore) ? 1 : 0;
+    std::size_t firstAfter = startsWithLeadingElement(format, after, poolAfter) ? 1 : 0;
+    return {membersMissingFrom(keysAfter, firstAfter, keysBefore, firstBefore),
+            membersMissingFrom(keysBefore, firstBefore, keysAfter, firstAfter)};
+}
+
 }  // namespace
 
 PoolChange poolChange(PoolFormat format, const MergeReport& report, MergeOperation operation,
@@ -40,13 +52,20 @@ PoolChange poolChange(PoolFormat format, const MergeReport& report, MergeOperati
     XmlNode poolBefore = before.find(targetRow.poolPath);
     XmlNode sourcePool = source.find(sourceRow.poolPath);
     if (!poolBefore || !sourcePool) return change;
-    MemberKeys keysBefore = readMemberKeys(before, poolBefore, format);
-    MemberKeys keysAfter = readMemberKeys(source, sourcePool, format);
-    std::size_t firstBefore = startsWithLeadingElement(format, before, poolBefore) ? 1 : 0;
-    std::size_t firstAfter = startsWithLeadingElement(format, source, sourcePool) ? 1 : 0;
-    change.added = membersMissingFrom(keysAfter, firstAfter, keysBefore, firstBefore);
-    change.removed = membersMissingFrom(keysBefore, firstBefore, keysAfter, firstAfter);
-    return change;
+    return countByKey(format, before, poolBefore, source, sourcePool);
+}
+
+PoolChange poolChangeFromOutput(PoolFormat format, const MergeReport& report,
+                                MergeOperation operation, const std::string& targetBytesBefore,
+                                const std::string& targetBytesAfter, const std::string& poolPath) {
+    PoolChange change{report.added, report.removed};
+    if (operation != MergeOperation::Overwrite) return change;
+    XmlDocument before, after;
+    if (!before.openBytes(targetBytesBefore) || !after.openBytes(targetBytesAfter)) return change;
+    XmlNode poolBefore = before.find(poolPath);
+    XmlNode poolAfter = after.find(poolPath);
+    if (!poolBefore || !poolAfter) return change;
+    return countByKey(format, before, poolBefore, after, poolAfter);
 }
 
 }  // namespace cobranth

@@ -24,4 +24,10 @@ PoolChange poolChange(PoolFormat format, const MergeReport& report, MergeOperati
                       const std::string& targetBytesBefore, const PoolRow& targetRow,
                       const PoolRow& sourceRow);
 
+// The same counted from the pool in what the run wrote, for a source that has
+// no pool to read back (a list of codes).
+PoolChange poolChangeFromOutput(PoolFormat format, const MergeReport& report,
+                                MergeOperation operation, const std::string& targetBytesBefore,
+                                const std::string& targetBytesAfter, const std::string& poolPath);
+
 }  // namespace cobranth

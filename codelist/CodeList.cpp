@@ -53,9 +53,11 @@ bool startsWith(std::string_view text, std::string_view start) {
 // input method types.
 constexpr std::string_view kIdeographicSpace = "\xE3\x80\x80";
 
-std::string_view trimmed(std::string_view text) {
+// Blanks around a text; `tabs` false keeps tabs, which separate fields.
+std::string_view trimmed(std::string_view text, bool tabs = true) {
+    auto blank = [tabs](char c) { return c == ' ' || (tabs && c == '\t'); };
     for (;;) {
-        if (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        if (!text.empty() && blank(text.front())) {
             text.remove_prefix(1);
         } else if (startsWith(text, kIdeographicSpace)) {
             text.remove_prefix(kIdeographicSpace.size());
@@ -64,7 +66,7 @@ std::string_view trimmed(std::string_view text) {
         }
     }
     for (;;) {
-        if (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+        if (!text.empty() && blank(text.back())) {
             text.remove_suffix(1);
         } else if (text.size() >= kIdeographicSpace.size() &&
                    text.substr(text.size() - kIdeographicSpace.size()) == kIdeographicSpace) {
@@ -78,8 +80,9 @@ std::string_view trimmed(std::string_view text) {
 
 // The line's first field: before the first tab, in a .csv before the first
 // comma too; a .csv field in double quotes without them ("" is one quote).
+// A line that starts with a tab has an empty first field.
 std::string firstField(std::string_view line, bool csv) {
-    line = trimmed(line);
+    line = trimmed(line, false);
     if (csv && !line.empty() && line.front() == '"') {
         std::string field;
         for (std::size_t i = 1; i < line.size(); ++i) {

@@ -155,6 +155,40 @@ bool mergeDocuments(PoolFormat format, XmlDocument& target, const PoolRow& targe
     return true;
 }
 
+namespace {
+
+// The run once the target is read: the merge in memory, then the one save,
+// never over a save another program made since the target was read.
+bool runAndSave(PoolFormat format, const std::filesystem::path& targetFile,
+                XmlDocument& targetDocument, std::string& bytesBefore, const PoolRow& target,
+                XmlDocument* sourceToClose, const XmlDocument& sourceDocument,
+                const PoolRow& source, MergeOperation operation, MergeReport* report,
+                const MergeOptions& options) {
+    if (!mergeDocuments(format, targetDocument, target, sourceDocument, source, operation, report,
+                        options.pause)) {
+        return false;
+    }
+    if (sourceToClose) sourceToClose->close();
+
+    // Written in every run that gets here, also when nothing changed.
+    SaveOptions save;
+    save.unchangedSince = targetDocument.fileStamp();
+    std::string written;
+    if (options.targetBytesWritten) save.written = &written;
+    if (!targetDocument.save(targetFile, save)) {
+        const XmlError& error = targetDocument.lastError();
+        return fail(report,
+                    error.status == XmlStatus::Changed ? MergeFailure::TargetChanged
+                                                       : MergeFailure::SaveFailed,
+                    "target file", targetFile, error.reason, error);
+    }
+    if (options.targetBytesBefore) *options.targetBytesBefore = std::move(bytesBefore);
+    if (options.targetBytesWritten) *options.targetBytesWritten = std::move(written);
+    return true;
+}
+
+}  // namespace
+
 bool mergePools(PoolFormat format, const PoolRow& target, const PoolRow& source,
                 MergeOperation operation, MergeReport* report, const MergeOptions& options) {
     if (report) *report = MergeReport{};
@@ -183,29 +217,26 @@ bool mergePools(PoolFormat format, const PoolRow& target, const PoolRow& source,
         return fail(report, MergeFailure::SourceUnreadable, "source file", sourceFile,
                     sourceDocument.lastError().reason, sourceDocument.lastError());
     }
+    return runAndSave(format, targetFile, targetDocument, bytesBefore, target, &sourceDocument,
+                      sourceDocument, source, operation, report, options);
+}
 
-    if (!mergeDocuments(format, targetDocument, target, sourceDocument, source, operation, report,
-                        options.pause)) {
-        return false;
+bool mergeIntoTargetFile(PoolFormat format, const PoolRow& target, const XmlDocument& source,
+                         const PoolRow& sourceRow, MergeOperation operation, MergeReport* report,
+                         const MergeOptions& options) {
+    if (report) *report = MergeReport{};
+    const std::filesystem::path targetFile = target.filePath;
+    if (!existsEntry(targetFile)) {
+        return fail(report, MergeFailure::TargetMissing, "target file", targetFile, "not found");
     }
-    sourceDocument.close();
-
-    // Written in every run that gets here, also when nothing changed; never
-    // over a save another program made since the target was read.
-    SaveOptions save;
-    save.unchangedSince = targetDocument.fileStamp();
-    std::string written;
-    if (options.targetBytesWritten) save.written = &written;
-    if (!targetDocument.save(targetFile, save)) {
-        const XmlError& error = targetDocument.lastError();
-        return fail(report,
-                    error.status == XmlStatus::Changed ? MergeFailure::TargetChanged
-                                                       : MergeFailure::SaveFailed,
-                    "target file", targetFile, error.reason, error);
+    std::string bytesBefore;
+    XmlDocument targetDocument;
+    if (!targetDocument.open(targetFile, options.targetBytesBefore ? &bytesBefore : nullptr)) {
+        return fail(report, MergeFailure::TargetUnreadable, "target file", targetFile,
+                    targetDocument.lastError().reason, targetDocument.lastError());
     }
-    if (options.targetBytesBefore) *options.targetBytesBefore = std::move(bytesBefore);
-    if (options.targetBytesWritten) *options.targetBytesWritten = std::move(written);
-    return true;
+    return runAndSave(format, targetFile, targetDocument, bytesBefore, target, nullptr, source,
+                      sourceRow, operation, report, options);
 }
 
 }  // namespace cobranth

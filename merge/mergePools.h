@@ -62,6 +62,13 @@ bool mergePools(PoolFormat format, const PoolRow& target, const PoolRow& source,
                 MergeOperation operation, MergeReport* report = nullptr,
                 const MergeOptions& options = {});
 
+// The same run with a source pool already in memory (a list of codes built
+// as a pool): only the target file is read and saved, as mergePools does it.
+// `source` must stay open for the whole run.
+bool mergeIntoTargetFile(PoolFormat format, const PoolRow& target, const XmlDocument& source,
+                         const PoolRow& sourceRow, MergeOperation operation,
+                         MergeReport* report = nullptr, const MergeOptions& options = {});
+
 // The run on two documents already open (two objects, also when they were
 // read from the same file): the checks on the rows, then the operation on
 // `target` in memory. Nothing is read or written on disk. On false `target`

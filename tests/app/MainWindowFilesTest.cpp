@@ -143,7 +143,7 @@ TEST_F(FilesTest, CommandLinePathsOpenAsDropsWould) {
     handlers.onFilesFromCommandLine({});
     EXPECT_EQ(state(), before);
 
-    handlers.onFilesFromCommandLine({dir.file("notes.txt").u16string()});
+    handlers.onFilesFromCommandLine({dir.file("notes.doc").u16string()});
     EXPECT_EQ(c.messageLabel.text(), u"来源文件不正确");
     EXPECT_EQ(c.sourceFileLabel.text(), third);
 }
@@ -161,7 +161,7 @@ TEST_F(FilesTest, CommandLineEndsWithTheFailureOfEitherPath) {
         {{gone, good}, u"来源文件不存在"},
         {{good, broken}, u"目标文件无法读取：不是有效的 XML（第 2 行）"},
         {{gone, broken}, u"来源文件不存在；目标文件无法读取：不是有效的 XML（第 2 行）"},
-        {{dir.file("a.txt").u16string(), good}, u"来源文件不正确"},
+        {{dir.file("a.doc").u16string(), good}, u"来源文件不正确"},
         {{good, good}, u"目标文件OK"},
     };
     for (const Case& k : cases) {
@@ -345,7 +345,7 @@ TEST_F(FilesTest, SeveralDroppedFilesOpenTheFirst) {
 
     // A first that is no XML file is refused as a drop of it alone would be.
     std::string before = state();
-    handlers.onSourceDrop(dir.file("a.txt").u16string() + u"\r\n" + source + u"\r\n");
+    handlers.onSourceDrop(dir.file("a.doc").u16string() + u"\r\n" + source + u"\r\n");
     EXPECT_EQ(c.messageLabel.text(), u"来源文件不正确（只打开了第一个文件）");
     c.messageLabel.setText(u"来源文件OK（只打开了第一个文件）");
     EXPECT_EQ(state(), before);

@@ -10,6 +10,7 @@
 #include "merge/mergePools.h"
 #include "pool/loadPoolCatalogue.h"
 #include "support/PoolFiles.h"
+#include "support/TestFiles.h"
 
 namespace cobranth {
 namespace {
@@ -142,6 +143,41 @@ TEST(CodeListPool, MembersCarryOnlyTheKeysInListOrder) {
         EXPECT_EQ(pool.members, 0);
         EXPECT_EQ(pool.document.childCount(pool.document.find(pool.row.poolPath)), 0);
     }
+}
+
+TEST(CodeListPool, RunIntoATargetFileReadsAndSavesOnlyTheTarget) {
+    testing::TempDir dir;
+    const std::string before = poolFile(Tdx, children(Tdx, "L|a|b"));
+    const auto file = dir.write("target.xml", before);
+    CodeListOptions options;
+    const CodeList list = parseCodeList("1600001\n1000003\n", options);
+    CodeListPool pool;
+    ASSERT_TRUE(buildCodeListPool(Tdx, list, pool));
+    pool.row.filePath = dir.file("list.blk");  // named in messages only; never read
+
+    PoolCatalogue catalogue;
+    CatalogueFiller filler(catalogue);
+    loadPoolCatalogue(file, filler, Tdx);
+    PoolRow target = catalogue.row(1);
+    target.filePath = file;
+    std::string bytesBefore, bytesWritten;
+    MergeOptions runOptions;
+    runOptions.targetBytesBefore = &bytesBefore;
+    runOptions.targetBytesWritten = &bytesWritten;
+    MergeReport report;
+    ASSERT_TRUE(mergeIntoTargetFile(Tdx, target, pool.document, pool.row,
+                                    MergeOperation::Intersection, &report, runOptions))
+        << report.reason;
+    EXPECT_EQ(testing::readBytes(file), poolFile(Tdx, children(Tdx, "a")));
+    EXPECT_EQ(bytesBefore, before);
+    EXPECT_EQ(bytesWritten, testing::readBytes(file));
+    EXPECT_EQ(report.removed, 1);
+
+    target.filePath = dir.file("gone.xml");
+    EXPECT_FALSE(mergeIntoTargetFile(Tdx, target, pool.document, pool.row,
+                                     MergeOperation::Append, &report));
+    EXPECT_EQ(report.failure, MergeFailure::TargetMissing);
+    EXPECT_EQ(testing::readBytes(file), poolFile(Tdx, children(Tdx, "a")));
 }
 
 }  // namespace

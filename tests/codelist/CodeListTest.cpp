@@ -132,12 +132,15 @@ TEST(CodeList, FirstFieldOfCsvAndTabSeparatedLines) {
         "\"SZ000001\",\"平安, 银行\"\n"
         "BJ830799\t名称\n"
         " 17:600000 ,x\n"
-        "\"\",SH600000\n";
+        "\"\",SH600000\n"
+        "\tSH600000\n";
     EXPECT_EQ(summary(parsed(bytes, true)),
-              "1:1 600000 | 2:0 000001 | 3:2 830799 | 4:1 600000 | 5::not a code");
+              "1:1 600000 | 2:0 000001 | 3:2 830799 | 4:1 600000 | 5::not a code | "
+              "6::not a code");
     EXPECT_EQ(summary(parsed(bytes, false)),
               "1:SH600000,浦发银行:not a code | 2:\"SZ000001\",\"平安, 银行\":not a code | "
-              "3:2 830799 | 4:17:600000 ,x:not a code | 5:\"\",SH600000:not a code");
+              "3:2 830799 | 4:17:600000 ,x:not a code | 5:\"\",SH600000:not a code | "
+              "6::not a code");
 }
 
 TEST(CodeList, TheUsersMarketForBareCodes) {

@@ -1,0 +1,63 @@
+#pragma once
+// A list of codes (a 自选股 block, a .txt or .csv of codes) on the source side
+// of the window, beside the pool files: its one line in the list, its texts,
+// and the run of 执行 from it. The list is read from its file whenever it is
+// needed (drop, 刷新, 执行), as a pool file is, so what runs is what the file
+// holds then.
+#include <string>
+
+#include "codelist/CodeList.h"
+#include "file/AtomicFile.h"
+#include "merge/MergeOperation.h"
+#include "merge/mergePools.h"
+#include "pool/PoolCatalogue.h"
+#include "pool/PoolFormat.h"
+
+namespace cobranth {
+
+// Whether a dropped or labelled path names a list of codes (.blk, .txt, .csv
+// in any letter case).
+bool isCodeListPath(const std::u16string& path);
+
+// The list at `path` for pools of `format`; false with `error` set when the
+// file cannot be read.
+bool readCodeListSource(const std::u16string& path, PoolFormat format, CodeList& list,
+                        FileError& error);
+
+// "来源文件OK（代码列表，N 支，跳过 K 行）".
+std::u16string codeListLoadedText(const CodeList& list);
+
+// "跳过的行：3、7、12" for the tooltip, the first hundred numbers and then
+// "等 K 行"; empty when no line was skipped.
+std::u16string skippedLinesText(const CodeList& list);
+
+// The count label for the list's codes: "共有 N 支股票".
+std::u16string codeCountText(int codes);
+
+// The source list's one line, GBK: "代码列表：<文件名>（N 支）".
+std::string codeListLine(const std::u16string& path, const CodeList& list);
+
+// The source catalogue's one row for that line: a list has no pool path in
+// a file; 执行 builds its pool anew.
+PoolRow codeListRow(const std::u16string& path);
+
+enum class CodeListRunOutcome {
+    Done,            // carried out to the save
+    ListUnreadable,  // see listError; nothing written
+    NoCodes,         // 覆盖 or 交集 from a list with no code to import: refused
+    NotCarriedOut,   // the merge's own failure, see the report
+};
+
+// 执行 with the list at `listPath` as the source pool: read again, built as
+// a pool in memory, merged into the target file as mergePools does it.
+CodeListRunOutcome mergeFromCodeList(PoolFormat format, const PoolRow& target,
+                                     const std::u16string& listPath, MergeOperation operation,
+                                     MergeReport& report, FileError& listError,
+                                     const MergeOptions& options = {});
+
+// A list with no code to import would leave the pool empty under these two.
+inline bool emptyListEmptiesPool(MergeOperation operation) {
+    return operation == MergeOperation::Overwrite || operation == MergeOperation::Intersection;
+}
+
+}  // namespace cobranth
