@@ -52,6 +52,10 @@ std::u16string codeListLoadedText(const CodeList& list) {
            number(list.skipped.size()) + u" 行）";
 }
 
+bool isCodeListLoadedText(const std::u16string& message) {
+    return message.rfind(u"来源文件OK（代码列表，", 0) == 0;
+}
+
 std::u16string skippedLinesText(const CodeList& list) {
     if (list.skipped.empty()) return u"";
     std::u16string text = u"跳过的行：";

@@ -27,6 +27,9 @@ bool readCodeListSource(const std::u16string& path, PoolFormat format, CodeList&
 // "来源文件OK（代码列表，N 支，跳过 K 行）".
 std::u16string codeListLoadedText(const CodeList& list);
 
+// Whether `message` is one that codeListLoadedText gives.
+bool isCodeListLoadedText(const std::u16string& message);
+
 // "跳过的行：3、7、12" for the tooltip, the first hundred numbers and then
 // "等 K 行"; empty when no line was skipped.
 std::u16string skippedLinesText(const CodeList& list);

@@ -312,6 +312,8 @@ void MainWindowHandlers::refreshLists() {
         say(*failures);
     else if (reloadMakesUntrue(controls_.messageLabel.text()))
         say(kRefreshedText);
+    else if (sourceListCodes_ && isCodeListLoadedText(controls_.messageLabel.text()))
+        say(sourceListLoaded_);  // the list as read now, not as it was at its drop
     checkSyncStillFits(failures.has_value());
 }
 

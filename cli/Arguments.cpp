@@ -83,6 +83,7 @@ constexpr const char* kToolNotes =
     ".csv or a tab-separated line the first field; blank and # lines are skipped.\n"
     "A market is never guessed. An overwrite or intersection from a list with no\n"
     "code to import is refused.\n"
+    "\n"
     "Exit status: 0 done; 1 a file is missing, not XML or not saved, or the output\n"
     "cannot be written; 2 a usage error or a row beyond its file's pools.\n";
 

@@ -68,13 +68,25 @@ TEST_F(CodeListTest, ExecuteRunsTheListAsTheSourcePool) {
 }
 
 TEST_F(CodeListTest, TheListIsReadAgainAtExecuteAndAtRefresh) {
-    handlers.onSourceDrop(list);
     handlers.onTargetDrop(target);
+    handlers.onSourceDrop(list);
     writeBytes(dir.file("自选股.blk"), "1600002\r\n");
     handlers.refreshLists();
     ASSERT_EQ(c.sourceList.count(), 1);
     EXPECT_EQ(text::gb18030ToUtf8Lenient(w.fakes.list(ControlId::SourceList).lines[0]),
               "代码列表：自选股.blk（1 支）");
+    EXPECT_EQ(c.sourceCountLabel.text(), countText(1));
+    // The drop's words no longer hold: 刷新 says what the list holds now.
+    EXPECT_EQ(message(), u"来源文件OK（代码列表，1 支，跳过 0 行）");
+    EXPECT_EQ(detail(), u"");
+    // A list that went is reported, and the side emptied, as a pool file is.
+    std::filesystem::rename(dir.file("自选股.blk"), dir.file("saved.blk"));
+    handlers.refreshLists();
+    EXPECT_EQ(message(), u"来源文件不存在");
+    EXPECT_EQ(c.sourceList.count(), 0);
+    std::filesystem::rename(dir.file("saved.blk"), dir.file("自选股.blk"));
+    handlers.refreshLists();
+    EXPECT_EQ(c.sourceList.count(), 1);
     // Changed again after 刷新: 执行 runs what the file holds now.
     writeBytes(dir.file("自选股.blk"), "1600001\r\n");
     operation(2);  // 交集

@@ -136,9 +136,9 @@ TEST(CliImport, AListWithNoCodeNeverEmptiesAPool) {
         EXPECT_EQ(r.code, 0) << op << r.err;
         EXPECT_EQ(r.out, "3\n");
     }
-    // With the user's market the same list is imported.
+    // With the user's market (in any letter case) the same list is imported.
     const CliResult r =
-        run({"import", "--format", "tdx", "--op", "intersection", "--market", "SZ", target, "1",
+        run({"import", "--format", "tdx", "--op", "intersection", "--market", "sz", target, "1",
              list});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "1\n");

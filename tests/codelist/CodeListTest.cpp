@@ -83,6 +83,9 @@ TEST(CodeList, EveryEncodingAListArrivesIn) {
          "1:1 600000 | 2:0 000001 | 3:2 830799"},
         {"GbkCsvWithHeader", kCodeGbk + "," + kNameGbk + "\r\nSH600000,\xC6\xD6\xB7\xA2\r\n",
          true, "GBK", "1:代码:not a code | 2:1 600000"},
+        // "证券" in GBK is UTF-8 by chance (two two-byte sequences): still GBK.
+        {"GbkThatIsUtf8ByChance", "\xD6\xA4\xC8\xAF\r\nSZ000001\r\n", false, "GBK",
+         "1:证券:not a code | 2:0 000001"},
         {"Utf8WithoutBom", "代码,名称\n600000.SH,浦发银行\n000001.SZ,平安银行\n", true, "UTF-8",
          "1:代码:not a code | 2:1 600000 | 3:0 000001"},
         {"Utf8WithBom", "\xEF\xBB\xBFSH600000\n000006\n", false, "UTF-8",
