@@ -1,24 +1,31 @@
 // The merge engine on generated pool files, next to pugixml doing the same
-// job in the same program: both files loaded, the operation carried out with
-// a hash set of the keys, the target saved the same safe way (a temporary
-// file in the target's folder, written, flushed to disk, renamed over it).
+// job in the same program (both files loaded, the operation carried out with
+// a hash set of the keys, the target saved the same safe way: a temporary
+// file in the target's folder, written, flushed to disk, renamed over it) and
+// next to the floor of any safe rewrite: the target read whole, written to a
+// temporary file, flushed and renamed.
 //
 // Target members have codes 0..N-1, source members N/2..N/2+N-1, so half of
 // the source is shared with the target. Both pools start with a leading
-// element. Codes are six digits ("short") or twenty ("long"). The target file
-// is written anew before each run, outside the timing, dated an hour back as
-// a user's file would be.
+// element. Codes are six digits, twenty, or two hundred with a shared
+// prefix. The target file is written anew before each run, outside the
+// timing, dated an hour back as a user's file would be. Files go to the
+// folder of bench/BenchFolder.h, on the build's disk.
 //
-// After the Google Benchmark runs a summary prints, for every operation, size
-// and key length: the median time of both, their ratio, the growth from
-// 10,000 to 100,000 members, where our time goes (open, operation, save) and
-// the peak memory of one run in a fresh child process (this program started
-// again with --peak) above that of a child that only starts.
+// The Google Benchmark loops take 1,000 to 100,000 members. The summary, at
+// 100,000 and 1,000,000, prints one table: for every operation our median
+// time, the floor's and pugixml's, the ratios, the growth, where our time goes
+// (open, operation, save) and the peak memory of one run in a fresh child
+// process (this program started again with --peak) above that of a child
+// that only starts, per MB of the target file; then the tool's read-only
+// commands against `pools` on the same file.
 //
 //   merge_bench                    all benchmarks, then the summary
 //   merge_bench --summary-only     the summary alone
 //   merge_bench --no-summary       the benchmarks alone (for a profile)
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,12 +38,15 @@
 #include <functional>
 #include <map>
 #include <pugixml.hpp>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
 
+#include "bench/BenchFolder.h"
 #include "bench/PeakMemory.h"
+#include "cli/Cli.h"
 #include "merge/mergePools.h"
 #include "xml/XmlDocument.h"
 
@@ -57,23 +67,32 @@ const char* const kMemberAttributes[] = {"setcode", "code", "indate", "intime", 
 
 // ---------------------------------------------------------------- files
 
-std::string poolFileBytes(int first, int count, bool longCodes) {
+// Codes of six digits, twenty, or two hundred with a long shared prefix (the
+// keys then cost what their bytes cost, not what their number costs).
+enum class Codes { Short, Long, Long200 };
+const char* const kCodeNames[] = {"6-digit", "20-byte", "200-byte"};
+
+std::string poolFileBytes(int first, int count, Codes codes) {
     std::string out =
         "<?xml version=\"1.0\" encoding=\"gb18030\"?>\r\n<root>\r\n\t<head>\r\n"
         "\t\t<cells>\r\n\t\t\t<pool id=\"1\" type=\"8\" text=\"pool\">\r\n"
         "\t\t\t\t<lead title=\"x\"/>";
-    char line[320];
+    const char* const format =
+        codes == Codes::Short ? "\r\n\t\t\t\t<stk setcode=\"%d\" code=\"%06d\" indate=\"20240105\" "
+                                "intime=\"093000\" inprice=\"%d.%02d\" income=\"0.00\" "
+                                "now=\"12.50\" rise=\"1.30\" volume=\"%d\"/>"
+        : codes == Codes::Long
+            ? "\r\n\t\t\t\t<stk setcode=\"%d\" code=\"%020d\" indate=\"20240105\" "
+              "intime=\"093000\" inprice=\"%d.%02d\" income=\"0.00\" "
+              "now=\"12.50\" rise=\"1.30\" volume=\"%d\"/>"
+            : "\r\n\t\t\t\t<stk setcode=\"%d\" code=\"%0200d\" indate=\"20240105\" "
+              "intime=\"093000\" inprice=\"%d.%02d\" income=\"0.00\" "
+              "now=\"12.50\" rise=\"1.30\" volume=\"%d\"/>";
+    char line[512];
     for (int i = 0; i < count; ++i) {
         const int code = first + i;
-        std::snprintf(line, sizeof line,
-                      longCodes
-                          ? "\r\n\t\t\t\t<stk setcode=\"%d\" code=\"%020d\" indate=\"20240105\" "
-                            "intime=\"093000\" inprice=\"%d.%02d\" income=\"0.00\" "
-                            "now=\"12.50\" rise=\"1.30\" volume=\"%d\"/>"
-                          : "\r\n\t\t\t\t<stk setcode=\"%d\" code=\"%06d\" indate=\"20240105\" "
-                            "intime=\"093000\" inprice=\"%d.%02d\" income=\"0.00\" "
-                            "now=\"12.50\" rise=\"1.30\" volume=\"%d\"/>",
-                      code % 2, code, 10 + code % 90, code % 100, 1000 + code);
+        std::snprintf(line, sizeof line, format, code % 2, code, 10 + code % 90, code % 100,
+                      1000 + code);
         out += line;
     }
     out += "\r\n\t\t\t</pool>\r\n\t\t</cells>\r\n\t</head>\r\n</root>";
@@ -104,10 +123,10 @@ PoolRow listedRow(const fs::path& file) {
 }
 
 // Where the files of a pool size and key length are; nothing is written.
-Files filesAt(int members, bool longCodes) {
+Files filesAt(int members, Codes codes) {
     Files f;
-    f.folder = fs::temp_directory_path() /
-               ("cobranth-merge-bench-" + std::to_string(members) + (longCodes ? "-long" : ""));
+    f.folder = cobranth::bench::benchFolder("merge") /
+               (std::to_string(members) + "-" + kCodeNames[static_cast<int>(codes)]);
     f.target = f.folder / "target.xml";
     f.source = f.folder / "source.xml";
     f.pugiTarget = f.folder / "pugi-target.xml";
@@ -117,19 +136,19 @@ Files filesAt(int members, bool longCodes) {
 }
 
 // One set of files per pool size and key length, made on first use.
-const Files& filesFor(int members, bool longCodes) {
-    static std::map<std::pair<int, bool>, Files> made;
-    auto found = made.find({members, longCodes});
+const Files& filesFor(int members, Codes codes) {
+    static std::map<std::pair<int, Codes>, Files> made;
+    auto found = made.find({members, codes});
     if (found != made.end()) return found->second;
-    Files f = filesAt(members, longCodes);
+    Files f = filesAt(members, codes);
     fs::create_directories(f.folder);
-    f.targetBytes = poolFileBytes(0, members, longCodes);
-    const std::string sourceBytes = poolFileBytes(members / 2, members, longCodes);
+    f.targetBytes = poolFileBytes(0, members, codes);
+    const std::string sourceBytes = poolFileBytes(members / 2, members, codes);
     f.sourceBytes = sourceBytes.size();
     resetTarget(f.target, f.targetBytes);
     resetTarget(f.pugiTarget, f.targetBytes);
     writeFile(f.source, sourceBytes);
-    return made.emplace(std::make_pair(members, longCodes), std::move(f)).first->second;
+    return made.emplace(std::make_pair(members, codes), std::move(f)).first->second;
 }
 
 // ---------------------------------------------------------------- the two jobs
@@ -276,7 +295,7 @@ bool pugiRun(MergeOperation operation, const Files& f) {
 
 void BM_Merge(benchmark::State& state) {
     const auto operation = static_cast<MergeOperation>(state.range(0));
-    const Files& f = filesFor(static_cast<int>(state.range(1)), state.range(2) != 0);
+    const Files& f = filesFor(static_cast<int>(state.range(1)), static_cast<Codes>(state.range(2)));
     for (auto _ : state) {
         state.PauseTiming();
         resetTarget(f.target, f.targetBytes);
@@ -290,7 +309,7 @@ void BM_Merge(benchmark::State& state) {
 
 void BM_Pugixml(benchmark::State& state) {
     const auto operation = static_cast<MergeOperation>(state.range(0));
-    const Files& f = filesFor(static_cast<int>(state.range(1)), state.range(2) != 0);
+    const Files& f = filesFor(static_cast<int>(state.range(1)), static_cast<Codes>(state.range(2)));
     for (auto _ : state) {
         state.PauseTiming();
         resetTarget(f.pugiTarget, f.targetBytes);
@@ -316,23 +335,73 @@ BENCHMARK(BM_Pugixml)->Apply(cases);
 
 // ---------------------------------------------------------------- summary
 
-// Child mode: one run on files the parent made; prints the peak resident
-// set in KiB.
-int peakChild(const char* who, int operation, int members, bool longCodes) {
-    bool ok = true;
-    if (std::strcmp(who, "none") != 0) {
-        const Files f = filesAt(members, longCodes);
-        const auto op = static_cast<MergeOperation>(operation);
-        ok = std::strcmp(who, "ours") == 0 ? ourRun(op, f) : pugiRun(op, f);
+// The floor of any safe rewrite of the target: read it whole, write it to a
+// temporary file beside it, flush that to disk, rename it over the target.
+bool floorRun(const fs::path& target) {
+    const int in = open(target.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    struct stat info {};
+    fstat(in, &info);
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(info.st_size));
+    char buffer[1 << 16];
+    for (ssize_t n; (n = read(in, buffer, sizeof buffer)) > 0;)
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    close(in);
+    const fs::path temp = target.string() + ".floor-tmp";
+    const int out = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0) return false;
+    bool ok = write(out, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    ok = fsync(out) == 0 && ok;
+    ok = close(out) == 0 && ok;
+    return ok && std::rename(temp.c_str(), target.c_str()) == 0;
+}
+
+// The tool's read-only commands, in-process, their output kept in memory.
+enum class Command { Pools, PoolsJson, MembersJson, Count };
+const char* const kCommandNames[] = {"pools", "pools --json", "members --json", "count"};
+
+bool cliRun(Command command, const fs::path& file) {
+    std::vector<std::string> args;
+    switch (command) {
+        case Command::Pools:
+            args = {"pools", file.string()};
+            break;
+        case Command::PoolsJson:
+            args = {"pools", "--json", file.string()};
+            break;
+        case Command::MembersJson:
+            args = {"members", "--json", file.string(), "1"};
+            break;
+        case Command::Count:
+            args = {"count", file.string(), "1"};
+            break;
     }
+    std::ostringstream out, err;
+    return cobranth::cli::runCli(args, out, err) == cobranth::cli::kExitOk;
+}
+
+// Child mode: one run on files the parent made; prints the peak resident
+// set in KiB. `who`: none, ours, pugi, floor, or cli (then `operation` is a
+// Command).
+int peakChild(const char* who, int operation, int members, int codes) {
+    bool ok = true;
+    const Files f = filesAt(members, static_cast<Codes>(codes));
+    const auto op = static_cast<MergeOperation>(operation);
+    if (std::strcmp(who, "ours") == 0) ok = ourRun(op, f);
+    if (std::strcmp(who, "pugi") == 0) ok = pugiRun(op, f);
+    if (std::strcmp(who, "floor") == 0) ok = floorRun(f.target);
+    if (std::strcmp(who, "cli") == 0) ok = cliRun(static_cast<Command>(operation), f.target);
     std::printf("%ld\n", ok ? cobranth::bench::maxRssKb() : -1L);
     return ok ? 0 : 1;
 }
 
 // Files are made by the parent first, so a child measures the run alone.
-long peakInChild(const std::string& who, int operation, int members, bool longCodes) {
-    return cobranth::bench::peakInChild(who + " " + std::to_string(operation) + " " +
-                              std::to_string(members) + " " + (longCodes ? "1" : "0"));
+double peakMb(const std::string& who, int operation, int members, Codes codes, long bare) {
+    const long kb = cobranth::bench::peakInChild(who + " " + std::to_string(operation) + " " +
+                                                 std::to_string(members) + " " +
+                                                 std::to_string(static_cast<int>(codes)));
+    return static_cast<double>(kb - bare) / 1024.0;
 }
 
 double median(std::vector<double> v) {
@@ -346,19 +415,25 @@ double seconds(const std::function<void()>& run) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+constexpr int kRuns = 5;
+constexpr double kMb = 1024.0 * 1024.0;
+
 struct Row {
-    double ours = 0, pugi = 0;
+    double ours = 0, pugi = 0, floor = 0;
     Parts parts;
 };
 
-// Medians of runs that take turns, so a slow moment of the machine falls on both.
-Row measure(MergeOperation op, const Files& f, int runs) {
-    std::vector<double> ours, pugi, open, operation, save;
-    for (int k = 0; k < runs; ++k) {
+// Medians of runs that take turns, so a slow moment of the machine falls on
+// all three: ours, pugixml's and the floor's.
+Row measure(MergeOperation op, const Files& f) {
+    std::vector<double> ours, pugi, floor, open, operation, save;
+    for (int k = 0; k < kRuns; ++k) {
         resetTarget(f.target, f.targetBytes);
         ours.push_back(seconds([&] { ourRun(op, f); }));
         resetTarget(f.pugiTarget, f.targetBytes);
         pugi.push_back(seconds([&] { pugiRun(op, f); }));
+        resetTarget(f.target, f.targetBytes);
+        floor.push_back(seconds([&] { floorRun(f.target); }));
         resetTarget(f.target, f.targetBytes);
         Parts p;
         ourRunInParts(op, f, p);
@@ -366,47 +441,82 @@ Row measure(MergeOperation op, const Files& f, int runs) {
         operation.push_back(p.operation);
         save.push_back(p.save);
     }
-    return {median(ours), median(pugi), {median(open), median(operation), median(save)}};
+    return {
+        median(ours), median(pugi), median(floor), {median(open), median(operation), median(save)}};
 }
 
+struct Case {
+    int members;
+    Codes codes;
+};
+constexpr Case kSummaryCases[] = {
+    {100000, Codes::Short}, {1000000, Codes::Short}, {100000, Codes::Long200}};
+
 void printSummary() {
+    const fs::path folder = filesAt(0, Codes::Short).folder.parent_path();
     std::printf(
-        "\nmedian of 5-21 runs taking turns; time in ms; ours = open + operation + save "
-        "(parts measured apart); peak: one run in a child, maxrss above a bare child's, "
-        "in MB and per MB of both files\n");
-    const long bare = peakInChild("none", 0, 0, false);
-    for (bool longCodes : {false, true}) {
-        std::printf("\n%s codes\n", longCodes ? "20-byte" : "6-digit");
-        std::printf("%-12s %7s %9s %9s %6s %7s %7s %7s %7s %8s %8s %6s %6s\n", "operation",
-                    "members", "ours", "pugixml", "ratio", "growth", "open", "op", "save",
-                    "ours MB", "pugi MB", "/file", "/file");
-        for (MergeOperation op : kOperations) {
-            double previousOurs = 0;
-            for (int members : kSizes) {
-                const Files& f = filesFor(members, longCodes);
-                const int runs = members >= 100000 ? 5 : members >= 10000 ? 9 : 21;
-                const Row row = measure(op, f, runs);
-                const double fileMb =
-                    static_cast<double>(f.targetBytes.size() + f.sourceBytes) / (1024.0 * 1024.0);
-                const int code = static_cast<int>(op);
-                resetTarget(f.target, f.targetBytes);
-                resetTarget(f.pugiTarget, f.targetBytes);
-                const double ourPeak =
-                    static_cast<double>(peakInChild("ours", code, members, longCodes) - bare) /
-                    1024.0;
-                const double pugiPeak =
-                    static_cast<double>(peakInChild("pugi", code, members, longCodes) - bare) /
-                    1024.0;
-                char growth[16] = "";
-                if (previousOurs > 0)
-                    std::snprintf(growth, sizeof growth, "%.1fx", row.ours / previousOurs);
-                std::printf(
-                    "%-12s %7d %9.2f %9.2f %6.2f %7s %7.2f %7.2f %7.2f %8.1f %8.1f %6.2f %6.2f\n",
-                    kOperationNames[code], members, row.ours * 1e3, row.pugi * 1e3,
-                    row.ours / row.pugi, growth, row.parts.open * 1e3, row.parts.operation * 1e3,
-                    row.parts.save * 1e3, ourPeak, pugiPeak, ourPeak / fileMb, pugiPeak / fileMb);
-                previousOurs = row.ours;
+        "\nfiles in %s%s\nmedians of %d runs taking turns, ms; floor: the target read whole, "
+        "written to a temporary file, flushed, renamed; peak: one run in a child, maxrss above "
+        "a bare child's, MB and per MB of the target file; growth: 100,000 to 1,000,000 "
+        "members\n\n",
+        folder.c_str(),
+        cobranth::bench::inMemoryFileSystem(folder) ? " (IN MEMORY: the floor is no floor)" : "",
+        kRuns);
+    const long bare = cobranth::bench::peakInChild("none 0 0 0");
+    std::printf(
+        "| command | members | codes | ours ms | floor ms | / floor | pugixml ms | "
+        "/ pugixml | growth | open | op | save | peak MB | peak / target | "
+        "pugixml peak / target |\n");
+    std::printf("|---|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+    for (MergeOperation op : kOperations) {
+        double previousOurs = 0;
+        for (const Case& c : kSummaryCases) {
+            const Files& f = filesFor(c.members, c.codes);
+            const Row row = measure(op, f);
+            const double targetMb = static_cast<double>(f.targetBytes.size()) / kMb;
+            const int code = static_cast<int>(op);
+            resetTarget(f.target, f.targetBytes);
+            resetTarget(f.pugiTarget, f.targetBytes);
+            const double ourPeak = peakMb("ours", code, c.members, c.codes, bare);
+            const double pugiPeak = peakMb("pugi", code, c.members, c.codes, bare);
+            char growth[16] = "";
+            if (c.codes == Codes::Short && previousOurs > 0)
+                std::snprintf(growth, sizeof growth, "%.1fx", row.ours / previousOurs);
+            if (c.codes == Codes::Short) previousOurs = row.ours;
+            std::printf(
+                "| %s | %d | %s | %.1f | %.1f | %.2f | %.1f | %.2f | %s | %.1f | %.1f | %.1f | "
+                "%.1f | %.2f | %.2f |\n",
+                kOperationNames[code], c.members, kCodeNames[static_cast<int>(c.codes)],
+                row.ours * 1e3, row.floor * 1e3, row.ours / row.floor, row.pugi * 1e3,
+                row.ours / row.pugi, growth, row.parts.open * 1e3, row.parts.operation * 1e3,
+                row.parts.save * 1e3, ourPeak, ourPeak / targetMb, pugiPeak / targetMb);
+            std::fflush(stdout);
+        }
+    }
+    // The read-only commands, against `pools` on the same file.
+    std::printf("\n| command | members | ms | / pools | growth | peak MB | peak / file |\n");
+    std::printf("|---|---:|---:|---:|---:|---:|---:|\n");
+    for (Command command :
+         {Command::Pools, Command::PoolsJson, Command::MembersJson, Command::Count}) {
+        double previous = 0;
+        for (int members : {100000, 1000000}) {
+            const Files& f = filesFor(members, Codes::Short);
+            resetTarget(f.target, f.targetBytes);
+            std::vector<double> times, pools;
+            for (int k = 0; k < kRuns; ++k) {
+                times.push_back(seconds([&] { cliRun(command, f.target); }));
+                pools.push_back(seconds([&] { cliRun(Command::Pools, f.target); }));
             }
+            const double ms = median(times), poolsMs = median(pools);
+            const double peak =
+                peakMb("cli", static_cast<int>(command), members, Codes::Short, bare);
+            char growth[16] = "";
+            if (previous > 0) std::snprintf(growth, sizeof growth, "%.1fx", ms / previous);
+            previous = ms;
+            std::printf("| %s | %d | %.1f | %.2f | %s | %.1f | %.2f |\n",
+                        kCommandNames[static_cast<int>(command)], members, ms * 1e3, ms / poolsMs,
+                        growth, peak, peak / (static_cast<double>(f.targetBytes.size()) / kMb));
+            std::fflush(stdout);
         }
     }
 }
@@ -415,8 +525,7 @@ void printSummary() {
 
 int main(int argc, char** argv) {
     if (argc == 6 && std::strcmp(argv[1], "--peak") == 0) {
-        return peakChild(argv[2], std::atoi(argv[3]), std::atoi(argv[4]),
-                         std::strcmp(argv[5], "1") == 0);
+        return peakChild(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
     }
     bool summaryOnly = false, noSummary = false;
     std::vector<char*> args;
@@ -429,17 +538,19 @@ int main(int argc, char** argv) {
             args.push_back(argv[k]);
         }
     }
-    // Every set of files exists before any child is started.
-    for (bool longCodes : {false, true}) {
-        for (int members : kSizes) filesFor(members, longCodes);
-    }
     if (!summaryOnly) {
+        for (Codes codes : {Codes::Short, Codes::Long})
+            for (int members : kSizes) filesFor(members, codes);
         int count = static_cast<int>(args.size());
         benchmark::Initialize(&count, args.data());
         if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
     }
-    if (!noSummary) printSummary();
+    if (!noSummary) {
+        // Every set of files exists before any child is started.
+        for (const Case& c : kSummaryCases) filesFor(c.members, c.codes);
+        printSummary();
+    }
     return 0;
 }

@@ -50,7 +50,8 @@ int runPools(const Invocation& inv, std::ostream& out, const Reporter& report,
     PoolCatalogue catalogue;
     CatalogueFiller filler(catalogue);
     loadPoolCatalogue(documents[0], filler, inv.format);
-    printPools(out, catalogue, inv.json);
+    text::Gb18030Decoder decoder;
+    printPools(out, catalogue, inv.json, decoder);
     return finish(out, report, host);
 }
 
@@ -69,7 +70,8 @@ int runOnePool(CommandKind kind, const Invocation& inv, std::ostream& out, const
     if (kind == CommandKind::Count) {
         printCount(out, countPoolMembers(inv.format, documents[0], row.poolPath), inv.json);
     } else {
-        printMembers(out, inv.format, documents[0], row.poolPath, inv.json);
+        text::Gb18030Decoder decoder;
+        printMembers(out, inv.format, documents[0], row.poolPath, inv.json, decoder);
     }
     return finish(out, report, host);
 }

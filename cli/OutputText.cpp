@@ -132,4 +132,8 @@ std::string jsonString(std::string_view utf8) {
 
 std::string fromFileText(std::string_view gbk) { return text::gb18030ToUtf8Lenient(gbk); }
 
+std::string fromFileText(std::string_view gbk, text::Gb18030Decoder& decoder) {
+    return decoder.toUtf8Lenient(gbk);
+}
+
 }  // namespace cobranth::cli

@@ -12,9 +12,13 @@ namespace cobranth::cli {
 namespace {
 
 // A file's text in a tab-separated listing: UTF-8, never a tab or line break.
-std::string listed(const std::string& gbk) { return oneLine(fromFileText(gbk)); }
+std::string listed(const std::string& gbk, text::Gb18030Decoder& decoder) {
+    return oneLine(fromFileText(gbk, decoder));
+}
 
-std::string jsonText(const std::string& gbk) { return jsonString(fromFileText(gbk)); }
+std::string jsonText(const std::string& gbk, text::Gb18030Decoder& decoder) {
+    return jsonString(fromFileText(gbk, decoder));
+}
 
 // `[`, the items one a line, `]`; an empty array on one line.
 class JsonArray {
@@ -35,22 +39,24 @@ private:
 
 }  // namespace
 
-void printPools(std::ostream& out, const PoolCatalogue& catalogue, bool json) {
+void printPools(std::ostream& out, const PoolCatalogue& catalogue, bool json,
+                text::Gb18030Decoder& decoder) {
     if (!json) {
         for (std::size_t k = 1; k <= catalogue.rowCount(); ++k) {
             const PoolRow& r = catalogue.row(k);
-            out << k << '\t' << listed(r.poolPath) << '\t' << listed(r.poolId) << '\t'
-                << listed(r.caption) << '\n';
+            out << k << '\t' << listed(r.poolPath, decoder) << '\t' << listed(r.poolId, decoder)
+                << '\t' << listed(r.caption, decoder) << '\n';
         }
         return;
     }
     JsonArray array(out);
     for (std::size_t k = 1; k <= catalogue.rowCount(); ++k) {
         const PoolRow& r = catalogue.row(k);
-        array.item("{\"row\": " + std::to_string(k) + ", \"id\": " + jsonText(r.poolId) +
-                   ", \"type\": " + jsonText(r.poolType) + ", \"caption\": " + jsonText(r.caption) +
-                   ", \"element\": " + jsonText(r.elementName) +
-                   ", \"path\": " + jsonText(r.poolPath) + "}");
+        array.item("{\"row\": " + std::to_string(k) + ", \"id\": " + jsonText(r.poolId, decoder) +
+                   ", \"type\": " + jsonText(r.poolType, decoder) +
+                   ", \"caption\": " + jsonText(r.caption, decoder) +
+                   ", \"element\": " + jsonText(r.elementName, decoder) +
+                   ", \"path\": " + jsonText(r.poolPath, decoder) + "}");
     }
 }
 
@@ -63,7 +69,7 @@ void printCount(std::ostream& out, int count, bool json) {
 }
 
 void printMembers(std::ostream& out, PoolFormat format, const XmlDocument& document,
-                  const std::string& poolPath, bool json) {
+                  const std::string& poolPath, bool json, text::Gb18030Decoder& decoder) {
     const std::vector<std::string> attributes = memberAttributeList(format);
     std::vector<std::string> keys;
     for (const std::string& name : attributes) keys.push_back(jsonString(name) + ": ");
@@ -85,9 +91,9 @@ void printMembers(std::ostream& out, PoolFormat format, const XmlDocument& docum
         for (std::size_t a = 0; a < attributes.size(); ++a) {
             const bool has = document.getAttribute(member, attributes[a], value);
             if (json) {
-                line += (a ? ", " : "") + keys[a] + (has ? jsonText(value) : "null");
+                line += (a ? ", " : "") + keys[a] + (has ? jsonText(value, decoder) : "null");
             } else {
-                line += (a ? "\t" : "") + (has ? listed(value) : "");
+                line += (a ? "\t" : "") + (has ? listed(value, decoder) : "");
             }
         }
         if (json) {

@@ -11,13 +11,17 @@
 #include "merge/mergePools.h"
 #include "pool/PoolCatalogue.h"
 #include "pool/PoolFormat.h"
+#include "text/Gb18030.h"
 #include "xml/XmlDocument.h"
 
 namespace cobranth::cli {
 
+// The file's texts are decoded through `decoder`, the command's one converter.
+
 // Listing: ROW, pool path, id, caption. JSON: an array of objects with row,
 // id, type, caption, element and path.
-void printPools(std::ostream& out, const PoolCatalogue& catalogue, bool json);
+void printPools(std::ostream& out, const PoolCatalogue& catalogue, bool json,
+                text::Gb18030Decoder& decoder);
 
 // The number, or {"count": N}.
 void printCount(std::ostream& out, int count, bool json);
@@ -27,7 +31,7 @@ void printCount(std::ostream& out, int count, bool json);
 // attributes in memberAttributeList's order, empty where a member has none;
 // or an array of objects named by those attributes, null where it has none.
 void printMembers(std::ostream& out, PoolFormat format, const XmlDocument& document,
-                  const std::string& poolPath, bool json);
+                  const std::string& poolPath, bool json, text::Gb18030Decoder& decoder);
 
 // A merge that was saved prints the count after it; a dry run prints
 // before, after, added and removed, one name and number a line. JSON, in

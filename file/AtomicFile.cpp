@@ -10,6 +10,12 @@
 
 namespace cobranth {
 
+bool writeFileAtomically(const std::filesystem::path& target, std::string_view bytes,
+                         FileError* error, const FileStamp* unchangedSince) {
+    atomic::BufferContent content(bytes);
+    return writeFileAtomically(target, content, error, unchangedSince);
+}
+
 bool operator==(const FileStamp& a, const FileStamp& b) {
     return a.valid == b.valid && a.volume == b.volume && a.fileId == b.fileId && a.size == b.size &&
            a.modified == b.modified && a.contentHashed == b.contentHashed &&

@@ -372,9 +372,9 @@ void flushFolderOf(const fs::path& file) {
 
 }  // namespace
 
-bool writeFileAtomically(const fs::path& target, std::string_view bytes, FileError* error,
+bool writeFileAtomically(const fs::path& target, FileContent& content, FileError* error,
                          const FileStamp* unchangedSince) {
-    if (bytes.size() > kMaxFileBytes)
+    if (content.size() > kMaxFileBytes)
         return failBecause(error, FileFailure::TooLarge, "cannot save", target,
                            atomic::limitText("the new content is over", kMaxFileBytes),
                            textOf(EFBIG).local);
@@ -395,9 +395,19 @@ bool writeFileAtomically(const fs::path& target, std::string_view bytes, FileErr
             return failWith(error, code, FileFailure::WriteFailed,
                             "cannot give the new file the owner and permissions of", target);
     }
-    if (!writeAll(temp.fd, bytes))
-        return failWith(error, errno, FileFailure::WriteFailed, "cannot write the new content of",
-                        target);
+    int writeError = 0;  // kept at once: the content's own clean-up may touch errno
+    const atomic::ContentOutcome written =
+        atomic::writeContent(content, [&](const char* data, std::size_t size) {
+            if (writeAll(temp.fd, std::string_view(data, size))) return true;
+            writeError = errno;
+            return false;
+        });
+    if (written == atomic::ContentOutcome::WriteFailed)
+        return failWith(error, writeError, FileFailure::WriteFailed,
+                        "cannot write the new content of", target);
+    if (written == atomic::ContentOutcome::NotMade)
+        return failBecause(error, FileFailure::WriteFailed, "cannot write the new content of",
+                           target, "the new content could not be made whole");
     if (fsync(temp.fd) != 0)
         return failWith(error, errno, FileFailure::WriteFailed, "cannot flush", target);
     if (!temp.closeFile())

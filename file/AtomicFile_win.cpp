@@ -552,9 +552,9 @@ bool install(Destination& destination, Temporary& temp, const fs::path& target,
 
 }  // namespace
 
-bool writeFileAtomically(const fs::path& target, std::string_view bytes, FileError* error,
+bool writeFileAtomically(const fs::path& target, FileContent& content, FileError* error,
                          const FileStamp* unchangedSince) {
-    if (bytes.size() > kMaxFileBytes)
+    if (content.size() > kMaxFileBytes)
         return failBecause(error, FileFailure::TooLarge, "cannot save", target,
                            atomic::limitText("the new content is over", kMaxFileBytes),
                            systemMessage(ERROR_FILE_TOO_LARGE, 0));
@@ -571,9 +571,19 @@ bool writeFileAtomically(const fs::path& target, std::string_view bytes, FileErr
     if (!createTemporary(destination.file, temp))
         return failWith(error, GetLastError(), FileFailure::WriteFailed,
                         "cannot create a temporary file beside", target);
-    if (!writeAll(temp.handle, bytes))
-        return failWith(error, GetLastError(), FileFailure::WriteFailed,
+    DWORD writeError = ERROR_SUCCESS;  // kept at once: the content's clean-up may touch it
+    const atomic::ContentOutcome written =
+        atomic::writeContent(content, [&](const char* data, std::size_t size) {
+            if (writeAll(temp.handle, std::string_view(data, size))) return true;
+            writeError = GetLastError();
+            return false;
+        });
+    if (written == atomic::ContentOutcome::WriteFailed)
+        return failWith(error, writeError, FileFailure::WriteFailed,
                         "cannot write the new content of", target);
+    if (written == atomic::ContentOutcome::NotMade)
+        return failBecause(error, FileFailure::WriteFailed, "cannot write the new content of",
+                           target, "the new content could not be made whole");
     if (!FlushFileBuffers(temp.handle))
         return failWith(error, GetLastError(), FileFailure::WriteFailed, "cannot flush", target);
     if (!temp.closeFile())

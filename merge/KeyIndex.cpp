@@ -51,11 +51,13 @@ std::uint64_t keyHash(std::string_view first, std::string_view second) {
 
 }  // namespace
 
-KeyIndex::KeyIndex(const MemberKeys& keys) : keys_(keys) {
-    std::size_t capacity = 8;
-    while (capacity < 2 * keys.size()) capacity *= 2;
-    slots_.resize(capacity);
-    mask_ = capacity - 1;
+KeyIndex::KeyIndex(const MemberKeys& keys) : KeyIndex(keys, keys.size()) {}
+
+KeyIndex::KeyIndex(const MemberKeys& keys, std::size_t capacity) : keys_(keys) {
+    std::size_t slots = 8;
+    while (slots < 2 * capacity) slots *= 2;
+    slots_.resize(slots);
+    mask_ = slots - 1;
 }
 
 std::size_t KeyIndex::insert(std::size_t i) {

@@ -19,6 +19,9 @@ public:
     // An empty index with room for every key of `keys`, which must outlive it
     // unchanged.
     explicit KeyIndex(const MemberKeys& keys);
+    // The same with room for `capacity` keys, for a list that grows while
+    // the index is used.
+    KeyIndex(const MemberKeys& keys, std::size_t capacity);
 
     // Puts key i of the list in unless an equal key is there already. The
     // position held for that key: i when it was not there, else the earlier one.

@@ -5,24 +5,28 @@
 
 namespace cobranth {
 
+KeyReader::KeyReader(PoolFormat format)
+    : firstName_(poolSchema(format).firstKeyAttribute),
+      secondName_(poolSchema(format).secondKeyAttribute) {}
+
+void KeyReader::append(const XmlDocument& document, XmlNode child, MemberKeys& keys) {
+    // A failed read leaves the text alone, so each starts empty; a format
+    // without a first key (DzhStatePool) keeps it empty.
+    first_.clear();
+    second_.clear();
+    if (!firstName_.empty()) document.getAttribute(child, firstName_, first_);
+    if (!secondName_.empty()) document.getAttribute(child, secondName_, second_);
+    keys.append(first_, second_);
+}
+
 MemberKeys readMemberKeys(const XmlDocument& document, XmlNode pool, PoolFormat format,
                           const Pause& pause) {
-    const PoolSchema& schema = poolSchema(format);
-    const std::string_view firstName = schema.firstKeyAttribute;
-    const std::string_view secondName = schema.secondKeyAttribute;
+    KeyReader reader(format);
     const int n = document.childCount(pool);
     MemberKeys keys;
     keys.reserve(static_cast<std::size_t>(n));
-    std::string first, second;
     for (int i = 1; i <= n; ++i) {
-        const XmlNode child = document.child(pool, i);
-        // A failed read leaves the text alone, so each starts empty; a format
-        // without a first key (DzhStatePool) keeps it empty.
-        first.clear();
-        second.clear();
-        if (!firstName.empty()) document.getAttribute(child, firstName, first);
-        if (!secondName.empty()) document.getAttribute(child, secondName, second);
-        keys.append(first, second);
+        reader.append(document, document.child(pool, i), keys);
         pause();
     }
     return keys;

@@ -38,6 +38,10 @@ public:
         bytes_.append(first);
         bytes_.append(second);
     }
+    void removeLast() {
+        bytes_.resize(spans_.back().offset);
+        spans_.pop_back();
+    }
 
 private:
     struct Span {
@@ -54,6 +58,18 @@ private:
 inline bool sameKey(const MemberKeys& a, std::size_t i, const MemberKeys& b, std::size_t j) {
     return a.second(i) == b.second(j) && a.first(i) == b.first(j);
 }
+
+// Reads the key of one child after another, as readMemberKeys does.
+class KeyReader {
+public:
+    explicit KeyReader(PoolFormat format);
+    // Appends the key of `child` (a missing attribute reads as empty) to `keys`.
+    void append(const XmlDocument& document, XmlNode child, MemberKeys& keys);
+
+private:
+    std::string_view firstName_, secondName_;
+    std::string first_, second_;  // reused, so reading a pool's keys allocates nothing each
+};
 
 // Keys of every child of `pool`, whatever its name, as read out (decoded); a
 // missing attribute reads as empty text. Pauses once per child read. A null

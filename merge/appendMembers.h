@@ -25,6 +25,19 @@ bool appendMembers(XmlDocument& target, XmlNode targetPool, const XmlDocument& s
                    XmlNode sourcePool, const std::vector<std::string>& attributes,
                    PoolFormat format, int& copies, const Pause& pause = {});
 
+// Append: the same result as appendMembers followed by removeDuplicateMembers,
+// without making the copies that would be deleted again. Each source member
+// is looked up among the target's children and the copies made so far and
+// copied only when its key is new; the target's own later duplicates are
+// deleted as removeDuplicateMembers deletes them. `added` is the number of
+// copies made, `removed` the number of the target's children deleted. Pauses
+// as the two would: once per source child, and (unless the pool would hold
+// fewer than two children) once per target child and per source member whose
+// key is read. False when the target could not be changed (out of memory).
+bool appendNewMembers(XmlDocument& target, XmlNode targetPool, const XmlDocument& source,
+                      XmlNode sourcePool, const std::vector<std::string>& attributes,
+                      PoolFormat format, int& added, int& removed, const Pause& pause = {});
+
 // Deletes, in one pass, every child of the target pool whose key equals that
 // of an earlier child, whatever the children's names: the lowest position of
 // each key stays, so position 1 never goes. `marks` receives 1 for each child

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "file/existsEntry.h"
 #include "merge/appendMembers.h"
 #include "merge/clearPoolMembers.h"
 #include "merge/intersectOrSubtract.h"
 #include "pool/PoolSchema.h"
 #include "pool/countPoolMembers.h"
-#include "file/existsEntry.h"
 #include "xml/XmlDocument.h"
 
 namespace cobranth {
@@ -98,26 +98,9 @@ bool runOperation(PoolFormat format, XmlDocument& target, XmlNode targetPool,
             return clearPoolMembers(target, targetPool, format, counts.removed) &&
                    appendMembers(target, targetPool, source, sourcePool, attributes, format,
                                  counts.added, pause);
-        case MergeOperation::Append: {
-            const auto before = static_cast<std::size_t>(target.childCount(targetPool));
-            std::vector<unsigned char> marks;
-            if (!appendMembers(target, targetPool, source, sourcePool, attributes, format,
-                               counts.added, pause) ||
-                !removeDuplicateMembers(target, targetPool, format, marks, pause)) {
-                return false;
-            }
-            // Position 1 always stays, so every deleted child before the
-            // copies was a member.
-            for (std::size_t i = 0; i < marks.size(); ++i) {
-                if (marks[i] == 0) continue;
-                if (i < before) {
-                    ++counts.removed;
-                } else {
-                    --counts.added;
-                }
-            }
-            return true;
-        }
+        case MergeOperation::Append:
+            return appendNewMembers(target, targetPool, source, sourcePool, attributes, format,
+                                    counts.added, counts.removed, pause);
         case MergeOperation::Intersection:
         case MergeOperation::Difference:
             if (target.childCount(targetPool) < 1 || source.childCount(sourcePool) < 1) return true;
@@ -175,6 +158,7 @@ bool runAndSave(PoolFormat format, const std::filesystem::path& targetFile,
     save.unchangedSince = targetDocument.fileStamp();
     std::string written;
     if (options.targetBytesWritten) save.written = &written;
+    save.writtenSha256 = options.targetWrittenSha256;
     if (!targetDocument.save(targetFile, save)) {
         const XmlError& error = targetDocument.lastError();
         return fail(report,

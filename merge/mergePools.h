@@ -50,6 +50,9 @@ struct MergeOptions {
     // undo the run exactly.
     std::string* targetBytesBefore = nullptr;
     std::string* targetBytesWritten = nullptr;
+    // When given: the SHA-256 of the bytes the run wrote (set only when the
+    // run succeeds), taken as they were written, without a copy of them.
+    Sha256Digest* targetWrittenSha256 = nullptr;
 };
 
 // Carries out one merge of the source pool into the target pool and saves the

@@ -2,8 +2,11 @@
 // the Unicode side and the lenient forms, so that the platform decoders only
 // ever see whole texts and every build replaces bad bytes the same way.
 #include "text/Gb18030.h"
-#include "text/Utf.h"
 
+#include <cstdint>
+#include <cstring>
+
+#include "text/Utf.h"
 #include "text/detail/Platform.h"
 #include "text/detail/Surrogates.h"
 
@@ -25,6 +28,18 @@ std::size_t sequenceLength(std::string_view s, std::size_t pos) {
         at(pos + 2) <= 0xFE && at(pos + 3) >= 0x30 && at(pos + 3) <= 0x39)
         return 4;
     return 0;
+}
+
+bool onlyAscii(std::string_view s) {
+    std::size_t at = 0;
+    for (; at + 8 <= s.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, s.data() + at, 8);
+        if (word & 0x8080808080808080ull) return false;
+    }
+    for (; at < s.size(); ++at)
+        if (static_cast<unsigned char>(s[at]) >= 0x80) return false;
+    return true;
 }
 
 }  // namespace
@@ -80,6 +95,30 @@ std::u16string gb18030ToUtf16Lenient(std::string_view gb) {
 
 std::string gb18030ToUtf8Lenient(std::string_view gb) {
     return utf16ToUtf8(gb18030ToUtf16Lenient(gb));
+}
+
+Gb18030Decoder::Gb18030Decoder() = default;
+Gb18030Decoder::~Gb18030Decoder() = default;
+
+// The same two paths as gb18030ToUtf16Lenient, in UTF-8 and through the one converter.
+std::string Gb18030Decoder::toUtf8Lenient(std::string_view gb) {
+    if (onlyAscii(gb)) return std::string(gb);
+    if (!converter_) converter_ = std::make_unique<detail::Gb18030Converter>();
+    std::string out;
+    if (converter_->toUtf8(gb, out)) return out;
+    out.clear();
+    std::string piece;
+    for (std::size_t pos = 0; pos < gb.size();) {
+        std::size_t length = sequenceLength(gb, pos);
+        if (length != 0 && converter_->toUtf8(gb.substr(pos, length), piece)) {
+            out += piece;
+        } else {
+            out += "\xEF\xBF\xBD";  // U+FFFD
+            if (length == 0) length = 1;
+        }
+        pos += length;
+    }
+    return out;
 }
 
 }  // namespace cobranth::text

@@ -4,6 +4,7 @@
 // Linux uses iconv, Windows code page 54936 (or a table built from 936 where
 // the system lacks it); never the system code page.
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -19,5 +20,27 @@ bool utf8ToGb18030(std::string_view utf8, std::string& out);
 // Lenient forms for display: undecodable bytes become U+FFFD instead of failing.
 std::u16string gb18030ToUtf16Lenient(std::string_view gb);
 std::string gb18030ToUtf8Lenient(std::string_view gb);
+
+namespace detail {
+class Gb18030Converter;
+}
+
+// One converter for the many texts of one command (every value of a
+// listing), made by the caller and handed to what decodes them: the
+// platform's converter is opened once, on the first text that needs it,
+// instead of once a text; a text of ASCII bytes alone is its own UTF-8 and
+// needs none. Gives what gb18030ToUtf8Lenient gives, byte for byte.
+class Gb18030Decoder {
+public:
+    Gb18030Decoder();
+    ~Gb18030Decoder();
+    Gb18030Decoder(const Gb18030Decoder&) = delete;
+    Gb18030Decoder& operator=(const Gb18030Decoder&) = delete;
+
+    std::string toUtf8Lenient(std::string_view gb);
+
+private:
+    std::unique_ptr<detail::Gb18030Converter> converter_;
+};
 
 }  // namespace cobranth::text

@@ -5,6 +5,7 @@
 
 #include <climits>
 
+#include "text/Utf.h"
 #include "text/detail/Platform.h"
 
 namespace cobranth::text::detail {
@@ -55,6 +56,17 @@ bool encodeGb18030(std::u16string_view utf16, std::string& out) {
                             nullptr, nullptr) != needed)
         return false;
     out = std::move(result);
+    return true;
+}
+
+// Code page 54936 keeps no state between calls: nothing to open.
+Gb18030Converter::Gb18030Converter() = default;
+Gb18030Converter::~Gb18030Converter() = default;
+
+bool Gb18030Converter::toUtf8(std::string_view gb, std::string& out) {
+    std::u16string wide;
+    if (!decodeGb18030(gb, wide)) return false;
+    out = utf16ToUtf8(wide);
     return true;
 }
 

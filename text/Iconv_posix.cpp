@@ -13,12 +13,14 @@ namespace cobranth::text::detail {
 
 namespace {
 
-// Converts the whole input or nothing: any EILSEQ/EINVAL (a byte sequence
-// the source cannot hold, or one cut short at the end) is Invalid at the
-// first byte iconv could not take.
-CharsetResult convert(const char* to, const char* from, std::string_view in, std::string& out) {
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) return {CharsetStatus::Unsupported};
+const iconv_t kNoDescriptor = reinterpret_cast<iconv_t>(-1);
+
+// Converts the whole input or nothing through an open descriptor, put back
+// in its initial state first: any EILSEQ/EINVAL (a byte sequence the source
+// cannot hold, or one cut short at the end) is Invalid at the first byte
+// iconv could not take.
+CharsetResult run(iconv_t cd, std::string_view in, std::string& out) {
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
     std::string result(in.size() * 2 + 16, '\0');
     char* src = const_cast<char*>(in.data());
     std::size_t srcLeft = in.size();
@@ -44,10 +46,17 @@ CharsetResult convert(const char* to, const char* from, std::string_view in, std
             break;
         }
     }
-    iconv_close(cd);
     if (outcome.status != CharsetStatus::Ok) return outcome;
     result.resize(used);
     out = std::move(result);
+    return outcome;
+}
+
+CharsetResult convert(const char* to, const char* from, std::string_view in, std::string& out) {
+    iconv_t cd = iconv_open(to, from);
+    if (cd == kNoDescriptor) return {CharsetStatus::Unsupported};
+    const CharsetResult outcome = run(cd, in, out);
+    iconv_close(cd);
     return outcome;
 }
 
@@ -70,6 +79,19 @@ CharsetResult decodeWithPlatform(const char* iconvName, unsigned /*codePage*/,
     CharsetResult result = convert("UTF-8", iconvName, bytes, utf8);
     if (result.status == CharsetStatus::Ok) out = utf8ToUtf16(utf8);
     return result;
+}
+
+Gb18030Converter::Gb18030Converter() {
+    iconv_t cd = iconv_open("UTF-8", "GB18030");
+    if (cd != kNoDescriptor) handle_ = cd;
+}
+
+Gb18030Converter::~Gb18030Converter() {
+    if (handle_) iconv_close(static_cast<iconv_t>(handle_));
+}
+
+bool Gb18030Converter::toUtf8(std::string_view gb, std::string& out) {
+    return handle_ && run(static_cast<iconv_t>(handle_), gb, out).status == CharsetStatus::Ok;
 }
 
 }  // namespace cobranth::text::detail

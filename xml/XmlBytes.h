@@ -21,9 +21,9 @@ enum ByteClass : std::uint8_t {
     kName = 2,        // may stand in a name (every trail can); control bytes only in text
     kLead = 4,        // 0x81-0xFF: first byte of a two-byte character
     kTrail = 8,       // may be the second byte of one
-    kTextMark = 16,   // '<' ends a text run; '&' and '>' may need mending in one
-    kValueMark = 32,  // quotes end a value; '&' and '<' may need mending in one; NUL may be its end
-    kEncoded = 64,    // & < > " ': written as references in a value given by a caller
+    kTextMark = 16,   // '<' ends a text run; '&' and '>' may need a repair in one
+    kValueMark = 32,  // quotes end a value; '&' and '<' may need a repair in one; NUL may end it
+    kEscaped = 64,    // & < > " ': written as references in a value given by a caller
 };
 
 struct ByteTable {
@@ -41,7 +41,7 @@ struct ByteTable {
         for (char m : {'"', '\'', '&', '<', '\0'})
             classes[static_cast<unsigned char>(m)] |= kValueMark;
         for (char m : {'&', '<', '>', '"', '\''})
-            classes[static_cast<unsigned char>(m)] |= kEncoded;
+            classes[static_cast<unsigned char>(m)] |= kEscaped;
     }
 };
 inline constexpr ByteTable kBytes;

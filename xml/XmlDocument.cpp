@@ -10,8 +10,8 @@
 #include <string_view>
 #include <utility>
 
-#include "text/XmlEncoding.h"
 #include "file/AtomicFile.h"
+#include "text/XmlEncoding.h"
 #include "xml/XmlParser.h"
 #include "xml/XmlTree.h"
 #include "xml/XmlWriter.h"
@@ -152,17 +152,62 @@ private:
     std::string buffer_;
 };
 
-// The writer's output into memory of the counted size: more would be a miscount.
-class FixedOutput final : public xml::Output {
+// The tree in save form as a save's content: made piece by piece into one
+// reused buffer, each full buffer handed to the file (and to the digest and
+// the caller's copy, when asked for) while it is still in the cache.
+class TreeContent final : public FileContent, private xml::Output {
 public:
-    FixedOutput(char* data, std::size_t size) {
-        next_ = data;
-        end_ = data + size;
+    TreeContent(const xml::Tree& tree, const SaveOptions& options, std::uint64_t size)
+        : tree_(tree), options_(options), size_(size) {
+        if (options.written) options.written->reserve(static_cast<std::size_t>(size));
     }
-    bool full() const { return next_ == end_; }
+    std::uint64_t size() const override { return size_; }
+    // Memory running out stops the content, not the save's clean-up.
+    bool writeTo(ContentSink& sink) override {
+        try {
+            sink_ = &sink;
+            buffer_.reset(new char[kChunk]);
+            room_ = kChunk;
+            rewind();
+            return xml::writeTree(tree_, options_, *this) && flush();
+        } catch (const std::bad_alloc&) {
+            outOfMemory = true;
+            return false;
+        }
+    }
+    Sha256Digest digest() { return sha_.finish(); }
+    bool outOfMemory = false;
 
 private:
-    bool makeRoom(std::size_t) override { return false; }
+    static constexpr std::size_t kChunk = std::size_t{1} << 18;
+    bool makeRoom(std::size_t size) override {
+        if (!flush()) return false;
+        if (size > room_) {
+            buffer_.reset(new char[size]);
+            room_ = size;
+        }
+        rewind();
+        return true;
+    }
+    bool flush() {
+        const auto used = static_cast<std::size_t>(next_ - buffer_.get());
+        next_ = buffer_.get();
+        if (used == 0) return true;
+        if (options_.writtenSha256) sha_.update(std::string_view(buffer_.get(), used));
+        if (options_.written) options_.written->append(buffer_.get(), used);
+        return sink_->write(buffer_.get(), used);
+    }
+    void rewind() {
+        next_ = buffer_.get();
+        end_ = next_ + room_;
+    }
+    const xml::Tree& tree_;
+    const SaveOptions& options_;
+    const std::uint64_t size_;
+    ContentSink* sink_ = nullptr;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t room_ = 0;
+    Sha256 sha_;
 };
 
 }  // namespace
@@ -240,8 +285,8 @@ bool XmlDocument::serialise(ByteSink& sink, const SaveOptions& options) const {
     }
 }
 
-// Sized first, so a save over the limit fails before anything is built, and
-// the bytes are built in one piece of exactly their size.
+// Sized first, so a save over the limit fails before anything is built and
+// the file layer can check that exactly the counted bytes came.
 bool XmlDocument::save(const std::filesystem::path& file, const SaveOptions& options) {
     Impl& d = *impl_;
     d.error = XmlError{};
@@ -253,31 +298,21 @@ bool XmlDocument::save(const std::filesystem::path& file, const SaveOptions& opt
                             "the saved form of " + file.u8string() +
                                 " would be over the size limit of " +
                                 std::to_string(kMaxFileBytes) + " bytes");
-        // Kept as a string only when the caller wants the bytes: that costs a fill.
         std::string kept;
-        std::unique_ptr<char[]> buffer;
-        char* bytes;
-        if (options.written) {
-            kept.resize(static_cast<std::size_t>(size));
-            bytes = kept.data();
-        } else {
-            buffer.reset(new char[static_cast<std::size_t>(size)]);
-            bytes = buffer.get();
-        }
-        FixedOutput out(bytes, static_cast<std::size_t>(size));
-        // A partial serialisation must never reach the file.
-        if (!xml::writeTree(d, options, out) || !out.full())
-            return failSave(d, XmlStatus::WriteFailed, "the saved form did not match its size");
+        SaveOptions form = options;
+        if (options.written) form.written = &kept;
+        TreeContent content(d, form, size);
         FileError why;
         const FileStamp* expected =
             options.unchangedSince.valid ? &options.unchangedSince : nullptr;
-        if (!writeFileAtomically(file, std::string_view(bytes, static_cast<std::size_t>(size)),
-                                 &why, expected)) {
+        if (!writeFileAtomically(file, content, &why, expected)) {
+            if (content.outOfMemory) return failSave(d, XmlStatus::OutOfMemory, "out of memory");
             failSave(d, statusOfFileFailure(why.failure, true), why.reason, why.systemText);
             d.error.fileFailure = why.failure;
             return false;
         }
         if (options.written) *options.written = std::move(kept);
+        if (options.writtenSha256) *options.writtenSha256 = content.digest();
         return true;
     } catch (const std::bad_alloc&) {
         return failSave(d, XmlStatus::OutOfMemory, "out of memory");

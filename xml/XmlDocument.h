@@ -9,7 +9,7 @@
 // Everything is held in file form: GBK/GB18030 bytes, where a byte above 0x80
 // and the next one are one character and never markup or "/". Values read out
 // are decoded (&amp; &lt; &gt; &quot; &apos; and &quote;); values passed in are
-// encoded. No operation throws; failures are results.
+// escaped. No operation throws; failures are results.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "file/AtomicFile.h"
+#include "file/Sha256.h"
 #include "xml/ByteSink.h"
 
 namespace cobranth {
@@ -77,7 +78,11 @@ struct SaveOptions {
     // before it is replaced (XmlStatus::Changed otherwise, nothing written).
     FileStamp unchangedSince;
     // Not form: when given, receives the bytes written (on success only).
+    // Costs a copy of them; the digest below does not.
     std::string* written = nullptr;
+    // Not form: when given, receives the SHA-256 of the bytes written (on
+    // success only), taken as they go out.
+    Sha256Digest* writtenSha256 = nullptr;
 };
 
 // What XmlDocument::copyAttributes does with the attributes of the source
@@ -115,7 +120,8 @@ public:
     XmlDocument(const XmlDocument&) = delete;
     XmlDocument& operator=(const XmlDocument&) = delete;
 
-    // Drops any tree, reads the whole file. True if it parses completely, else the document stays empty.
+    // Drops any tree, reads the whole file. True if it parses completely, else the document stays
+    // empty.
     bool open(const std::filesystem::path& file);
     // The same; on success `asRead` also receives the file's bytes exactly as
     // read, before any conversion (what an undo must put back). One read, so
@@ -123,7 +129,8 @@ public:
     bool open(const std::filesystem::path& file, std::string* asRead);
     // The same parse on bytes already in memory (tests, fuzzing).
     bool openBytes(std::string_view bytes);
-    // Whole document in save form, crash-safe. False if empty or the file cannot be written (target untouched).
+    // Whole document in save form, crash-safe. False if empty or the file cannot be written (target
+    // untouched).
     bool save(const std::filesystem::path& file, const SaveOptions& options = {});
     // The bytes `save` would write. False, nothing written, if the document is empty.
     bool serialise(ByteSink& sink, const SaveOptions& options = {}) const;

@@ -20,7 +20,7 @@ using Impl = xml::Document;
 bool addAttribute(Impl& d, std::uint32_t id, std::string_view name, std::string_view value) {
     if (id == xml::kNone) return false;
     d.scratch.clear();
-    xml::appendEncoded(value, d.scratch);
+    xml::appendEscaped(value, d.scratch);
     return d.addHeldAttribute(id, name, d.scratch);
 }
 
@@ -28,7 +28,7 @@ std::uint32_t addChild(Impl& d, std::uint32_t parent, std::string_view name,
                        std::string_view text) {
     if (parent == xml::kNone || !xml::validName(name)) return xml::kNone;
     d.scratch.clear();
-    xml::appendEncoded(text, d.scratch);
+    xml::appendEscaped(text, d.scratch);
     return d.addChild(parent, name, d.scratch);
 }
 

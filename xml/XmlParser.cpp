@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "xml/XmlBytes.h"
@@ -17,57 +18,6 @@ namespace cobranth::xml {
 namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
-
-// Attribute names of one tag with many attributes: open addressing, with a
-// stamp per slot so that the next tag starts empty without clearing.
-class NameSet {
-public:
-    void start() {
-        count_ = 0;
-        if (++stamp_ == 0) {
-            std::fill(stamps_.begin(), stamps_.end(), 0u);
-            stamp_ = 1;
-        }
-    }
-    // True if `name` is in the set already; else adds it.
-    bool insert(std::string_view name) {
-        if (2 * (count_ + 1) > slots_.size()) grow();
-        const std::size_t mask = slots_.size() - 1;
-        for (std::size_t k = hash(name) & mask;; k = (k + 1) & mask) {
-            if (stamps_[k] != stamp_) {
-                stamps_[k] = stamp_;
-                slots_[k] = name;
-                ++count_;
-                return false;
-            }
-            if (slots_[k] == name) return true;
-        }
-    }
-
-private:
-    static std::size_t hash(std::string_view s) {
-        std::uint32_t h = 2166136261u;
-        for (char c : s) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-        return h;
-    }
-    void grow() {
-        std::vector<std::string_view> names;
-        names.reserve(count_);
-        for (std::size_t k = 0; k < slots_.size(); ++k)
-            if (stamps_[k] == stamp_) names.push_back(slots_[k]);
-        const std::size_t size = std::max<std::size_t>(64, 2 * slots_.size());
-        slots_.assign(size, {});
-        stamps_.assign(size, 0u);
-        stamp_ = 1;
-        count_ = 0;
-        for (std::string_view name : names) insert(name);
-    }
-
-    std::vector<std::string_view> slots_;
-    std::vector<std::uint32_t> stamps_;
-    std::uint32_t stamp_ = 0;
-    std::size_t count_ = 0;
-};
 
 class Parser {
 public:
@@ -95,33 +45,43 @@ private:
     bool doctype();
     bool cdata();
     bool startTag();
-    bool attributes(std::uint32_t id, std::size_t tagStart, std::size_t& k, bool& selfClosing);
+    bool attributes(std::uint32_t id, std::size_t tagStart, std::size_t& at, bool& selfClosing);
     std::size_t savedRun(std::size_t k);
-    bool attributeValue(std::size_t quoteAt, std::size_t& end, bool& mend);
+    bool attributeValue(std::size_t quoteAt, std::size_t& end, bool& repair);
     // Whether the tag being read has this attribute name already; keeps it if not.
     bool repeated(std::size_t at, std::size_t len) {
-        if (nameCount_ == kFewNames) return manyNames_.insert(src_.substr(at, len));
-        // A filter bit from the length, ends and middle: the pool layouts'
-        // names ("indate", "intime", "income") each get their own.
-        const auto byteAt = [&](std::size_t k) {
-            return static_cast<std::uint32_t>(static_cast<unsigned char>(s_[at + k]));
-        };
-        const std::uint32_t mix = static_cast<std::uint32_t>(len) + (byteAt(0) << 2) +
-                                  (byteAt(len / 2) << 5) + (byteAt(len - 1) << 8);
-        const std::uint64_t bit = std::uint64_t{1} << ((mix * 0x9E3779B1u) >> 26);
-        if ((tagNameBits_ & bit) && repeatedAmongFew(at, len)) return true;
-        tagNameBits_ |= bit;
-        Span& name = fewNames_[nameCount_++];
+        if (nameCount_ == kFewNames) return !manyNames_.insert(src_.substr(at, len)).second;
+        // While the tag names what the last differing tag named, in the same
+        // order, no name can be a repeat: those were all different there. A
+        // file's members mostly share one list, so most names take one
+        // comparison.
+        const bool asBefore = asBefore_ && nameCount_ < previousCount_ &&
+                              sameName(previousNames_[nameCount_], at, len);
+        if (!asBefore) {
+            asBefore_ = false;
+            if (repeatedAmongFew(at, len)) return true;
+        }
+        Span& name = tagNames_[nameCount_++];
         name.off = static_cast<std::uint32_t>(at);
         name.len = static_cast<std::uint32_t>(len);
         if (nameCount_ == kFewNames) startManyNames();
         return false;
     }
+    bool sameName(const Span& name, std::size_t at, std::size_t len) const {
+        return name.len == len && std::memcmp(s_ + name.off, s_ + at, len) == 0;
+    }
+    // The tag's names are the list the next tags are compared with, unless
+    // they were that list already.
+    void rememberNames() {
+        if (asBefore_) return;
+        std::copy(tagNames_, tagNames_ + nameCount_, previousNames_);
+        previousCount_ = nameCount_;
+    }
     bool repeatedAmongFew(std::size_t at, std::size_t len) const;
     void startManyNames();
     bool endTag();
     void closeElement(std::uint32_t id);
-    bool held(std::size_t a, std::size_t b, bool inValue, Span& out, bool& mended);
+    bool keepRepaired(std::size_t a, std::size_t b, bool inValue, Span& out, bool& repaired);
 
     Tree& tree_;
     ParseFailure& failure_;
@@ -132,15 +92,18 @@ private:
     std::uint32_t cur_ = kNone;        // the open element
     std::uint32_t textOwner_ = kNone;  // element whose leading text run is still open
     bool rootClosed_ = false;
-    std::string fixed_;                   // a mended value or text before it is added
+    std::string repaired_;                // a repaired value or text before it is added
     std::vector<std::uint32_t> pending_;  // children of the open elements, in order
-    // Attribute names of the tag being read: the first few in an array with a
-    // 64-bit filter over them, the rest (of a tag with many) in a set.
+    // Attribute names of the tag being read: the first few in an array, the
+    // rest (of a tag with many) in a set; and the names of the last tag that
+    // named others than the tag before it, all different.
     static constexpr std::size_t kFewNames = 16;
-    Span fewNames_[kFewNames];
+    Span tagNames_[kFewNames];
     std::size_t nameCount_ = 0;
-    std::uint64_t tagNameBits_ = 0;
-    NameSet manyNames_;
+    bool asBefore_ = true;  // every name so far is the last list's at its place
+    Span previousNames_[kFewNames];
+    std::size_t previousCount_ = 0;
+    std::unordered_set<std::string_view> manyNames_;
 };
 
 bool Parser::run() {
@@ -217,11 +180,11 @@ bool Parser::textRun() {
         return true;
     }
     text = Span{static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(lastEnd - first)};
-    const bool mend =
+    const bool repair =
         std::any_of(s_ + first, s_ + lastEnd, [](char c) { return (classOf(c) & kTextMark) != 0; });
-    bool mended;
-    if (mend && !held(first, lastEnd, false, text, mended))
-        return fail(XmlStatus::TooLarge, first, "mended text passes the size limit");
+    bool repaired;
+    if (repair && !keepRepaired(first, lastEnd, false, text, repaired))
+        return fail(XmlStatus::TooLarge, first, "repaired text passes the size limit");
     return true;
 }
 
@@ -322,120 +285,125 @@ bool Parser::startTag() {
     return true;
 }
 
-// The attributes of the start tag of `id`, from `k` (just after its name) to
+// The attributes of the start tag of `id`, from `at` (just after its name) to
 // past its closing '>' or "/>". Those written as they will be saved
-// (` name="value"`, needing no mend) from the first on stay in the file's
+// (` name="value"`, needing no repair) from the first on stay in the file's
 // bytes as one run; the rest are held one by one.
-bool Parser::attributes(std::uint32_t id, std::size_t tagStart, std::size_t& k, bool& selfClosing) {
-    const std::size_t nameEnd = k;
+bool Parser::attributes(std::uint32_t id, std::size_t tagStart, std::size_t& at,
+                        bool& selfClosing) {
+    const std::size_t elementNameEnd = at;
     nameCount_ = 0;
-    tagNameBits_ = 0;
-    k = savedRun(k);
-    std::size_t savedEnd = k;
+    asBefore_ = true;
+    at = savedRun(at);
+    std::size_t savedEnd = at;
     bool inRun = true;
     for (;;) {
-        const std::size_t before = k;
-        k = skipSpaces(k);
-        if (k >= n_) return fail(XmlStatus::Unterminated, tagStart, "unterminated tag");
-        const char c = s_[k];
+        const std::size_t before = at;
+        at = skipSpaces(at);
+        if (at >= n_) return fail(XmlStatus::Unterminated, tagStart, "unterminated tag");
+        const char c = s_[at];
         if (c == '>') {
-            ++k;
+            ++at;
             break;
         }
         if (c == '/') {
-            if (k + 1 >= n_) return fail(XmlStatus::Unterminated, tagStart, "unterminated tag");
-            if (s_[k + 1] != '>') return fail(XmlStatus::BadMarkup, k, "stray '/' in tag");
-            k += 2;
+            if (at + 1 >= n_) return fail(XmlStatus::Unterminated, tagStart, "unterminated tag");
+            if (s_[at + 1] != '>') return fail(XmlStatus::BadMarkup, at, "stray '/' in tag");
+            at += 2;
             selfClosing = true;
             break;
         }
-        if (k == before || !isNameByte(c))
-            return fail(XmlStatus::BadMarkup, k, "malformed attribute");
-        const std::size_t na = k;
-        const std::size_t ne = k = skipName(k);
-        k = skipSpaces(k);
-        if (k >= n_) return fail(XmlStatus::Unterminated, tagStart, "unterminated tag");
-        if (s_[k] != '=') return fail(XmlStatus::BadMarkup, k, "attribute without a value");
-        k = skipSpaces(k + 1);
-        if (k >= n_) return fail(XmlStatus::Unterminated, tagStart, "unterminated tag");
-        const std::size_t quoteAt = k;
-        std::size_t ve;
-        bool mend;
-        if (!attributeValue(quoteAt, ve, mend)) return false;
-        k = ve + 1;
+        if (at == before || !isNameByte(c))
+            return fail(XmlStatus::BadMarkup, at, "malformed attribute");
+        const std::size_t nameStart = at;
+        const std::size_t nameEnd = at = skipName(at);
+        at = skipSpaces(at);
+        if (at >= n_) return fail(XmlStatus::Unterminated, tagStart, "unterminated tag");
+        if (s_[at] != '=') return fail(XmlStatus::BadMarkup, at, "attribute without a value");
+        at = skipSpaces(at + 1);
+        if (at >= n_) return fail(XmlStatus::Unterminated, tagStart, "unterminated tag");
+        const std::size_t quoteAt = at;
+        std::size_t valueEnd;
+        bool repair;
+        if (!attributeValue(quoteAt, valueEnd, repair)) return false;
+        at = valueEnd + 1;
         // A repeated attribute name fails the open rather than guess which value counts.
-        if (repeated(na, ne - na))
-            return fail(XmlStatus::BadMarkup, na,
-                        "repeated attribute " + std::string(src_.substr(na, ne - na)));
+        if (repeated(nameStart, nameEnd - nameStart))
+            return fail(
+                XmlStatus::BadMarkup, nameStart,
+                "repeated attribute " + std::string(src_.substr(nameStart, nameEnd - nameStart)));
 
-        const std::size_t va = quoteAt + 1;
-        Span value{static_cast<std::uint32_t>(va), static_cast<std::uint32_t>(ve - va)};
-        bool mended = false;
-        if (mend && !held(va, ve, true, value, mended))
-            return fail(XmlStatus::TooLarge, va, "mended value passes the size limit");
-        inRun = inRun && !mended && na == savedEnd + 1 && s_[savedEnd] == ' ' && va == ne + 2 &&
-                s_[quoteAt] == '"';
+        const std::size_t valueStart = quoteAt + 1;
+        Span value{static_cast<std::uint32_t>(valueStart),
+                   static_cast<std::uint32_t>(valueEnd - valueStart)};
+        bool repaired = false;
+        if (repair && !keepRepaired(valueStart, valueEnd, true, value, repaired))
+            return fail(XmlStatus::TooLarge, valueStart, "repaired value passes the size limit");
+        inRun = inRun && !repaired && nameStart == savedEnd + 1 && s_[savedEnd] == ' ' &&
+                valueStart == nameEnd + 2 && s_[quoteAt] == '"';
         if (inRun) {
-            savedEnd = k;
+            savedEnd = at;
         } else {
-            tree_.addAttribute(
-                id, Span{static_cast<std::uint32_t>(na), static_cast<std::uint32_t>(ne - na)},
-                value);
+            tree_.addAttribute(id,
+                               Span{static_cast<std::uint32_t>(nameStart),
+                                    static_cast<std::uint32_t>(nameEnd - nameStart)},
+                               value);
         }
     }
-    tree_.nodes[id].savedAttrs = static_cast<std::uint32_t>(savedEnd - nameEnd);
+    tree_.nodes[id].savedAttrs = static_cast<std::uint32_t>(savedEnd - elementNameEnd);
+    rememberNames();
     return true;
 }
 
 // The common case first, with as few tests as it needs: the attributes from
-// `k` on written ` name="value"` with no byte to mend, as they will be saved.
+// `at` on written ` name="value"` with no byte to repair, as they will be saved.
 // Returns where they end; anything else is left to the full loop.
-std::size_t Parser::savedRun(std::size_t k) {
-    while (s_[k] == ' ' && isNameByte(s_[k + 1])) {
-        const std::size_t na = k + 1;
-        const std::size_t ne = skipName(na);
-        if (s_[ne] != '=' || s_[ne + 1] != '"') break;
-        std::size_t ve = ne + 2;
-        while (!(classOf(s_[ve]) & kValueMark)) ++ve;
-        if (s_[ve] != '"' || repeated(na, ne - na)) break;  // a repeat is reported by the full loop
-        k = ve + 1;
+std::size_t Parser::savedRun(std::size_t at) {
+    while (s_[at] == ' ' && isNameByte(s_[at + 1])) {
+        const std::size_t nameStart = at + 1;
+        const std::size_t nameEnd = skipName(nameStart);
+        if (s_[nameEnd] != '=' || s_[nameEnd + 1] != '"') break;
+        std::size_t valueEnd = nameEnd + 2;
+        while (!(classOf(s_[valueEnd]) & kValueMark)) ++valueEnd;
+        if (s_[valueEnd] != '"' || repeated(nameStart, nameEnd - nameStart))
+            break;  // a repeat is reported by the full loop
+        at = valueEnd + 1;
     }
-    return k;
+    return at;
 }
 
 // The value whose opening quote is at `quoteAt`: `end` is its closing quote;
-// `mend` says whether it holds a byte that may need mending.
-bool Parser::attributeValue(std::size_t quoteAt, std::size_t& end, bool& mend) {
+// `repair` says whether it holds a byte that may need repairing.
+bool Parser::attributeValue(std::size_t quoteAt, std::size_t& end, bool& repair) {
     const char quote = s_[quoteAt];
     if (quote != '"' && quote != '\'')
         return fail(XmlStatus::BadMarkup, quoteAt, "unquoted attribute value");
-    std::size_t ve = quoteAt + 1;
-    mend = false;
+    std::size_t at = quoteAt + 1;
+    repair = false;
     for (;;) {
-        while (!(classOf(s_[ve]) & kValueMark)) ++ve;
-        const char v = s_[ve];
-        if (v == quote || ve >= n_) break;
-        mend |= v != '\0';  // '&', '<' or the other quote
-        ++ve;
+        while (!(classOf(s_[at]) & kValueMark)) ++at;
+        const char c = s_[at];
+        if (c == quote || at >= n_) break;
+        repair |= c != '\0';  // '&', '<' or the other quote
+        ++at;
     }
-    if (ve >= n_) return fail(XmlStatus::Unterminated, quoteAt, "unterminated attribute value");
-    end = ve;
+    if (at >= n_) return fail(XmlStatus::Unterminated, quoteAt, "unterminated attribute value");
+    end = at;
     return true;
 }
 
 // A name met before in the tag, among the few names kept in the array.
 bool Parser::repeatedAmongFew(std::size_t at, std::size_t len) const {
     for (std::size_t k = 0; k < nameCount_; ++k) {
-        const Span& other = fewNames_[k];
-        if (other.len == len && std::memcmp(s_ + other.off, s_ + at, len) == 0) return true;
+        if (sameName(tagNames_[k], at, len)) return true;
     }
     return false;
 }
 
 // The set takes over once a tag has many names.
 void Parser::startManyNames() {
-    manyNames_.start();
-    for (const Span& each : fewNames_) manyNames_.insert(src_.substr(each.off, each.len));
+    manyNames_.clear();
+    for (const Span& each : tagNames_) manyNames_.insert(src_.substr(each.off, each.len));
 }
 
 bool Parser::endTag() {
@@ -473,11 +441,11 @@ void Parser::closeElement(std::uint32_t id) {
     pending_.resize(pending_.size() - count);
 }
 
-// The held form of input bytes [a, b): themselves, or a mended copy added
+// The held form of input bytes [a, b): themselves, or a repaired copy added
 // behind the file's bytes. False when that would pass the size limit.
-bool Parser::held(std::size_t a, std::size_t b, bool inValue, Span& out, bool& mended) {
-    mended = escapeForSave(src_.substr(a, b - a), inValue, fixed_);
-    return !mended || tree_.append(fixed_, out);
+bool Parser::keepRepaired(std::size_t a, std::size_t b, bool inValue, Span& out, bool& repaired) {
+    repaired = repairForSave(src_.substr(a, b - a), inValue, repaired_);
+    return !repaired || tree_.append(repaired_, out);
 }
 
 }  // namespace

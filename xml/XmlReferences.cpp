@@ -96,7 +96,7 @@ std::string decodeReferences(std::string_view held) {
     return out;
 }
 
-void appendEncoded(std::string_view given, std::string& out) {
+void appendEscaped(std::string_view given, std::string& out) {
     std::size_t done = 0;
     for (std::size_t i = 0; i < given.size(); ++i) {
         const char* ref = encodedForm(given[i]);
@@ -135,7 +135,7 @@ void appendRecodedKeepingReferences(std::string_view held, std::string& out) {
     out.append(held.data() + done, held.size() - done);
 }
 
-bool escapeForSave(std::string_view raw, bool inValue, std::string& out) {
+bool repairForSave(std::string_view raw, bool inValue, std::string& out) {
     bool changed = false;
     int brackets = 0;  // ']' units just before this one: a ']' can be a trail
     out.clear();

@@ -4,8 +4,8 @@
 //
 // Reading decodes the five predefined references and "&quote;" and leaves
 // every other reference ("&#20013;", "&nbsp;") as it is; giving a value
-// encodes & < > " '. Values and texts read from a file are held in file form,
-// mended only where they would not read back the same once saved.
+// escapes & < > " ' (writes them as references). Values and texts read from a file are held in file
+// form, repaired only where they would not read back the same once saved.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -22,7 +22,7 @@ void decodeReferences(std::string_view held, std::string& out);
 std::string decodeReferences(std::string_view held);
 
 // `given` with & < > " ' written as references, appended to `out`.
-void appendEncoded(std::string_view given, std::string& out);
+void appendEscaped(std::string_view given, std::string& out);
 
 // A held value as setAttribute(getAttribute(...)) would hold it, except that
 // references reading leaves undecoded stay as they are, appended to `out`; so
@@ -33,7 +33,7 @@ void appendRecodedKeepingReferences(std::string_view held, std::string& out);
 // in double quotes and still read as the same thing: a '"' (from a
 // single-quoted value) or '<' in a value, a '&' that starts no reference, and
 // in text the '>' of "]]>". False when `raw` is fine as it is; else true with
-// the mended form in `out`.
-bool escapeForSave(std::string_view raw, bool inValue, std::string& out);
+// the repaired form in `out`.
+bool repairForSave(std::string_view raw, bool inValue, std::string& out);
 
 }  // namespace cobranth::xml

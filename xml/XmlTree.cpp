@@ -47,7 +47,7 @@ bool AttributeCursor::find(std::string_view name, Found& found) {
         for (; *close != '"'; ++close) classes |= classOf(*close);
         found.value = std::string_view(start, static_cast<std::size_t>(close - start));
         found.piece = run_.substr(at, static_cast<std::size_t>(close + 1 - (run_.data() + at)));
-        found.plain = (classes & kEncoded) == 0;
+        found.plain = (classes & kEscaped) == 0;
         next_ += found.piece.size();
         return true;
     }
@@ -56,7 +56,7 @@ bool AttributeCursor::find(std::string_view name, Found& found) {
     found.value = value;
     found.piece = {};
     found.plain = true;
-    for (const char c : value) found.plain = found.plain && (classOf(c) & kEncoded) == 0;
+    for (const char c : value) found.plain = found.plain && (classOf(c) & kEscaped) == 0;
     // In the run a value is followed by its quote, so it starts before the run's end.
     const std::less_equal<const char*> atOrBefore;
     const std::less<const char*> before;

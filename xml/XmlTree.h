@@ -2,14 +2,27 @@
 // The tree behind XmlDocument, shared by its parts (parser, paths, writer,
 // reads and edits); not for use outside xml/.
 //
+// Words used throughout xml/:
+// - file form: bytes as the saved file holds them (GB18030, references not
+//   decoded); what every span of the tree points at.
+// - held: what the tree keeps for a name, value or text, in file form; the
+//   `held` string is the file's bytes as parsed, which never move.
+// - added: bytes behind the file's own (`added`): repaired values and texts,
+//   then what edits give.
+// - repaired: a value or text the reader copied into `added` because its
+//   bytes, saved as they stand, would not read back the same (a '"' from a
+//   single-quoted value, a '<', a bare '&').
+// - escaped: a given value with & < > " ' written as references; decoded:
+//   read out with references turned into characters.
+// - saved run: an element's attributes kept as one piece of bytes exactly as
+//   they will be saved (` a="1" b="2"`), right after its name.
+//
 // Positions are 32-bit to keep the tree small: a file over kMaxFileBytes is
 // refused. Names, values and texts are spans of bytes in file form. A span's
-// offset counts through `held` (the file's bytes as parsed) and on into
-// `added` (mended values and texts, then strings given by edits), so an edit
-// never moves the file's bytes.
+// offset counts through `held` and on into `added`, so an edit never moves
+// the file's bytes.
 //
-// An element's attributes are a run of bytes kept as it will be saved
-// (` a="1" b="2"`, right after the name: the file's bytes, or for a new
+// An element's attributes are its saved run (the file's bytes, or for a new
 // element attributes copied onto it at once), followed by attributes held one
 // by one in `attrs`: those the parser could not keep as they are, then those
 // added by edits. Its children are a span of `kids`, with room to grow: a span

@@ -6,7 +6,11 @@
 #include <string>
 
 #include "RequestRows.h"
+#include "merge/appendMembers.h"
 #include "merge/mergePools.h"
+#include "pool/PoolSchema.h"
+#include "xml/ByteSink.h"
+#include "xml/XmlDocument.h"
 #include "support/PoolFiles.h"
 #include "support/TestFiles.h"
 
@@ -309,6 +313,59 @@ TEST(MemberCopy, OnlyTheKeyAttributesTellStocksApart) {
             runCase({"", format, target.c_str(), source.c_str(), expected.c_str(),
                      otherStock ? 1 : 0, 0},
                     MergeOperation::Append);
+        }
+    }
+}
+
+// Append looks each source member up before copying it; what it leaves must
+// be what copying every member and then deleting the later duplicates
+// leaves, for pools full of duplicates on both sides and across them.
+TEST(AppendNewMembers, LeavesWhatCopyingAllThenDeletingDuplicatesLeaves) {
+    const std::string keys[] = {"a", "b", "c", "a2", "b2", "c2", "d", "a_sz"};
+    unsigned seed = 7;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    for (PoolFormat format : {Tdx, Dzh}) {
+        for (int round = 0; round < 40; ++round) {
+            std::string target = format == Tdx && round % 2 ? "L" : "";
+            std::string source = format == Tdx && round % 3 ? "M" : "";
+            for (std::string* pool : {&target, &source}) {
+                for (unsigned k = next() >> 16 & 7; k > 0; --k) {
+                    const std::string& key = keys[(next() >> 16) % 8];
+                    *pool += (pool->empty() ? "" : "|") + key;
+                }
+            }
+            SCOPED_TRACE(target + " <- " + source);
+            const std::string targetFile = poolFile(format, children(format, target));
+            XmlDocument sourceDocument, expected, actual;
+            ASSERT_TRUE(sourceDocument.openBytes(poolFile(format, children(format, source))));
+            ASSERT_TRUE(expected.openBytes(targetFile));
+            ASSERT_TRUE(actual.openBytes(targetFile));
+            const std::string poolPath = "@1/@1/@1/@1";
+            const XmlNode from = sourceDocument.find(poolPath);
+            const std::vector<std::string> attributes = memberAttributeList(format);
+
+            int copies = 0, pausesBefore = 0, pausesAfter = 0;
+            std::vector<unsigned char> marks;
+            ASSERT_TRUE(appendMembers(expected, expected.find(poolPath), sourceDocument, from,
+                                      attributes, format, copies, [&] { ++pausesBefore; }));
+            ASSERT_TRUE(removeDuplicateMembers(expected, expected.find(poolPath), format, marks,
+                                               [&] { ++pausesBefore; }));
+            int added = 0, removed = 0;
+            ASSERT_TRUE(appendNewMembers(actual, actual.find(poolPath), sourceDocument, from,
+                                         attributes, format, added, removed,
+                                         [&] { ++pausesAfter; }));
+
+            StringSink expectedBytes, actualBytes;
+            ASSERT_TRUE(expected.serialise(expectedBytes));
+            ASSERT_TRUE(actual.serialise(actualBytes));
+            EXPECT_EQ(actualBytes.bytes, expectedBytes.bytes);
+            int deletedCopies = 0, deletedOwn = 0;
+            const std::size_t own = marks.size() - static_cast<std::size_t>(copies);
+            for (std::size_t i = 0; i < marks.size(); ++i)
+                (i < own ? deletedOwn : deletedCopies) += marks[i];
+            EXPECT_EQ(added, copies - deletedCopies);
+            EXPECT_EQ(removed, deletedOwn);
+            EXPECT_EQ(pausesAfter, pausesBefore);
         }
     }
 }

@@ -269,5 +269,32 @@ TEST(RunSafety, BytesReadAndWrittenAreExact) {
     EXPECT_EQ(written, "untouched");
 }
 
+// The digest of what a run wrote, without the bytes themselves: that of the
+// target file after the run, for every operation; a failed run leaves it.
+TEST(RunSafety, DigestOfTheBytesWrittenIsThatOfTheFile) {
+    TempDir dir;
+    for (MergeOperation op : kOperations) {
+        const fs::path target =
+            dir.write("target.xml", testing::poolFile(Tdx, children(Tdx, "L|a|b|a2")));
+        const fs::path source =
+            dir.write("source.xml", testing::poolFile(Tdx, children(Tdx, "M|b|c")));
+        Sha256Digest digest{};
+        MergeOptions options;
+        options.targetWrittenSha256 = &digest;
+        MergeReport report;
+        ASSERT_TRUE(mergePools(Tdx, requestRow(target, Tdx), requestRow(source, Tdx), op, &report,
+                               options))
+            << report.reason;
+        EXPECT_EQ(toHex(digest), toHex(sha256(readBytes(target))));
+    }
+    const fs::path target = dir.write("target.xml", testing::poolFile(Tdx, children(Tdx, "a")));
+    Sha256Digest digest{};
+    MergeOptions options;
+    options.targetWrittenSha256 = &digest;
+    EXPECT_FALSE(mergePools(Tdx, requestRow(target, Tdx), requestRow(dir.file("none.xml"), Tdx),
+                            MergeOperation::Append, nullptr, options));
+    EXPECT_EQ(toHex(digest), toHex(Sha256Digest{}));
+}
+
 }  // namespace
 }  // namespace cobranth

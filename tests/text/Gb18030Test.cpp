@@ -132,6 +132,23 @@ TEST(Gb18030, LenientDecodingReplacesEachBadSequence) {
     }
 }
 
+// One decoder over many texts, as a listing uses it: a text that fails (or
+// ends inside a character) leaves nothing behind for the next one, and
+// ASCII, empty and good texts between give what the whole-text function gives.
+TEST(Gb18030, OneDecoderForManyTextsGivesWhatEachCallGives) {
+    const std::string texts[] = {
+        "plain",           "\xD7\xB4\xCC\xAC", "\xB3\xD8\xD7", "\xD7\xB4",         "",
+        "\x81\x30\x81",    "\x84\x31\xA5\x30", "a\x80",        "\x95\x32\x82\x36", "tail\xFF",
+        "\xD7\xB4\xCC\xAC"};
+    Gb18030Decoder decoder;
+    for (int round = 0; round < 2; ++round) {
+        for (const std::string& gb : texts) {
+            SCOPED_TRACE(gb);
+            EXPECT_EQ(decoder.toUtf8Lenient(gb), gb18030ToUtf8Lenient(gb));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace cobranth::text
 

@@ -4,8 +4,10 @@
 #include <filesystem>
 #include <string>
 
+#include "file/Sha256.h"
 #include "fuzz/XmlFuzzCheck.h"
 #include "support/TestFiles.h"
+#include "xml/ByteSink.h"
 #include "xml/XmlDocument.h"
 
 namespace cobranth {
@@ -126,6 +128,39 @@ TEST(XmlFileTest, SaveIntoAMissingFolderFailsWithAReason) {
     // The document is still held and saves elsewhere.
     ASSERT_TRUE(doc.save(dir.file("q.xml")));
     EXPECT_EQ(readBytes(dir.file("q.xml")), kPoolSaved);
+}
+
+// The save is made into the temporary file piece by piece: many elements,
+// and one text longer than any piece, come out as serialise makes them, and
+// the digest and the copy handed back are those of the bytes on disk.
+TEST(XmlFileTest, SaveWritesWhatSerialiseMakesWithItsDigest) {
+    std::string input = "<root><cells><pool id=\"1\"><note>" + std::string(400000, 'n') + "</note>";
+    for (int k = 0; k < 20000; ++k)
+        input += "<stk setcode=\"1\" code=\"" + std::to_string(100000 + k) + "\" n='&amp;'/>";
+    input += "</pool></cells></root>";
+    XmlDocument doc;
+    ASSERT_TRUE(doc.openBytes(input));
+    StringSink expected;
+    ASSERT_TRUE(doc.serialise(expected));
+    TempDir dir;
+    const fs::path file = dir.file("p.xml");
+    std::string written;
+    Sha256Digest digest{};
+    SaveOptions options;
+    options.written = &written;
+    options.writtenSha256 = &digest;
+    ASSERT_TRUE(doc.save(file, options)) << doc.lastError().reason;
+    const std::string saved = readBytes(file);
+    EXPECT_TRUE(saved == expected.bytes);
+    EXPECT_TRUE(written == saved);
+    EXPECT_EQ(toHex(digest), toHex(sha256(saved)));
+
+    // Without the copy, the digest alone.
+    Sha256Digest alone{};
+    SaveOptions digestOnly;
+    digestOnly.writtenSha256 = &alone;
+    ASSERT_TRUE(doc.save(file, digestOnly));
+    EXPECT_EQ(toHex(alone), toHex(digest));
 }
 
 TEST(XmlFileTest, FailedOpenDropsTheEarlierTree) {

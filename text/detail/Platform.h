@@ -14,6 +14,21 @@ namespace cobranth::text::detail {
 bool decodeGb18030(std::string_view gb, std::u16string& out);
 bool encodeGb18030(std::u16string_view utf16, std::string& out);
 
+// GB18030 to UTF-8 for many texts in a row (Iconv_posix.cpp keeps one iconv
+// descriptor open; Gb18030_win.cpp needs no state). False on any byte
+// sequence GB18030 cannot hold, `out` then unspecified.
+class Gb18030Converter {
+public:
+    Gb18030Converter();
+    ~Gb18030Converter();
+    Gb18030Converter(const Gb18030Converter&) = delete;
+    Gb18030Converter& operator=(const Gb18030Converter&) = delete;
+    bool toUtf8(std::string_view gb, std::string& out);
+
+private:
+    void* handle_ = nullptr;  // the platform's converter, when it has one
+};
+
 #ifdef _WIN32
 // GB18030 built from code page 936, for systems without 54936
 // (Gb18030Fallback_win.cpp).
