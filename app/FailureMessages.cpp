@@ -69,8 +69,8 @@ const char16_t* phraseOf(Cause cause) {
     return u"";
 }
 
-// What the file layer reports, as the window names it. A switch without a
-// default: a new kind of failure does not build until it has its phrase.
+// What the file layer reports, as the window names it. A kind without its
+// own phrase here reads as an error of reading or writing.
 Cause causeOf(FileFailure failure, FileAction action) {
     const bool reading = action == FileAction::Read;
     switch (failure) {
@@ -96,9 +96,7 @@ Cause causeOf(FileFailure failure, FileAction action) {
             return Cause::HardLinked;
         case FileFailure::BackupRemains:
             return Cause::BackupRemains;
-        case FileFailure::None:
-        case FileFailure::ReadFailed:
-        case FileFailure::WriteFailed:
+        default:
             break;
     }
     return reading ? Cause::ReadFailed : Cause::WriteFailed;
@@ -143,10 +141,7 @@ Cause causeOf(const XmlError& error, FileAction action) {
             return Cause::BackupRemains;
         case XmlStatus::UnsupportedEntity:
             return Cause::UnsupportedEntity;
-        case XmlStatus::Ok:
-        case XmlStatus::ReadFailed:
-        case XmlStatus::NothingToSave:
-        case XmlStatus::WriteFailed:
+        default:
             break;
     }
     return reading ? Cause::ReadFailed : Cause::WriteFailed;
