@@ -298,6 +298,37 @@ TEST(CliFiles, AMissingFileWithABackupOfOursNamesTheBackup) {
     }
 }
 
+// A device is there but is no file: refused as no regular file, never as a
+// file that does not exist, on each system by its own names.
+TEST(CliFiles, ADeviceIsNoRegularFile) {
+    TempDir dir;
+#ifdef _WIN32
+    const std::string devices[] = {"NUL", u8(dir.file("NUL.xml")), u8(dir.file("CON"))};
+#else
+    const std::string devices[] = {"/dev/null"};
+#endif
+    const std::string target = u8(dir.write("t.xml", readBytes(fixturePath("pool/tdx_pools.xml"))));
+    for (const std::string& device : devices) {
+        const struct {
+            Args args;
+            std::string head;
+        } cases[] = {
+            {{"merge", "--format", "tdx", "--op", "append", device, "1", kTdx, "1"},
+             "cobranth-cli: merge: target file " + device},
+            {{"import", "--format", "tdx", "--op", "append", target, "1", device},
+             "cobranth-cli: import: list file " + device},
+            {{"count", "--format", "tdx", device, "1"}, "cobranth-cli: count: file " + device},
+        };
+        for (const auto& c : cases) {
+            const CliResult r = run(c.args);
+            EXPECT_EQ(r.code, 1);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err.rfind(c.head + " cannot be read: not a regular file", 0), 0u) << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        }
+    }
+}
+
 TEST(CliFiles, MergeChecksBothFilesInOrder) {
     TempDir dir;
     const std::string missing = u8(dir.file("missing.xml"));
