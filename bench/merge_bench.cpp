@@ -379,7 +379,14 @@ bool cliRun(Command command, const fs::path& file) {
             args = {"count", "--format", "tdx", file.string(), "1"};
             break;
     }
-    std::ostringstream out, err;
+    // The output is dropped as it comes, as a pipe to another program takes
+    // it: kept in memory it would count in the command's peak.
+    struct Discard final : std::streambuf {
+        int overflow(int c) override { return c == EOF ? 0 : c; }
+        std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+    } discard;
+    std::ostream out(&discard);
+    std::ostringstream err;
     if (cobranth::cli::runCli(args, out, err) == cobranth::cli::kExitOk) return true;
     std::fprintf(stderr, "%s failed: %s", kCommandNames[static_cast<int>(command)],
                  err.str().c_str());
