@@ -486,8 +486,13 @@ void MainWindowHandlers::runMerge(int sourceLine, int targetLine) {
         if (!carriedOut) outcome = executeFailedMessage(report);
     }
     if (carriedOut) {
-        PoolChange change = poolChange(format, report, operation, step.bytesToWrite,
-                                       bytesWritten, targetRow.poolPath);
+        // A list of codes has no pool to read back: its stocks are counted in
+        // what the run wrote.
+        PoolChange change =
+            isCodeListPath(controls_.sourceFileLabel.text())
+                ? poolChangeFromOutput(format, report, operation, step.bytesToWrite, bytesWritten,
+                                       targetRow.poolPath)
+                : poolChange(format, report, operation, step.bytesToWrite, targetRow, sourceRow);
         step.membersBefore = report.membersBefore;
         step.membersAfter = report.membersAfter;
         step.expectedHash = sha256(bytesWritten);

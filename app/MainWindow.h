@@ -69,7 +69,7 @@ private:
     std::optional<WindowMessage> loadSide(Side side, const std::u16string& path);
     // The source side's load of a list of codes: one line, one row.
     std::optional<WindowMessage> loadCodeList(const std::u16string& path, PoolFormat format);
-    // The drop's outcome is said unless `quiet`; the failure, if any.
+    // Opens the first path dropped and says the outcome; the failure, if any.
     std::optional<WindowMessage> dropOnSide(Side side, const std::u16string& dropped);
     // Both sides from their labels again; the failures joined, if any.
     std::optional<WindowMessage> reloadBothSides();

@@ -33,20 +33,20 @@ RunHistory::Recorded RunHistory::record(RunStep step) {
     if (step.bytesToWrite.size() > byteLimit_) return result;
     undo_.push_back(std::move(step));
     result.kept = true;
-    result.released = trim();
+    result.released = trim(false);
     return result;
 }
 
 void RunHistory::undone() {
     redo_.push_back(std::move(undo_.back()));
     undo_.pop_back();
-    trim();
+    trim(true);
 }
 
 void RunHistory::redone() {
     undo_.push_back(std::move(redo_.back()));
     redo_.pop_back();
-    trim();
+    trim(false);
 }
 
 std::size_t RunHistory::keptBytes() const {
@@ -56,16 +56,19 @@ std::size_t RunHistory::keptBytes() const {
     return total;
 }
 
-std::size_t RunHistory::trim() {
+std::size_t RunHistory::trim(bool keepNextRedo) {
     std::size_t released = 0;
     std::size_t total = keptBytes();
-    // The step just moved or added is never the one let go.
-    while (total > byteLimit_ && undo_.size() > 1) {
+    // The step just recorded or moved is never the one let go: the next undo
+    // after a run or a redo, the next redo after an undo.
+    const std::size_t keptUndos = keepNextRedo ? 0 : 1;
+    const std::size_t keptRedos = keepNextRedo ? 1 : 0;
+    while (total > byteLimit_ && undo_.size() > keptUndos) {
         total -= undo_.front().bytesToWrite.size();
         undo_.pop_front();
         ++released;
     }
-    while (total > byteLimit_ && redo_.size() > 1) {
+    while (total > byteLimit_ && redo_.size() > keptRedos) {
         total -= redo_.front().bytesToWrite.size();
         redo_.erase(redo_.begin());
     }

@@ -71,8 +71,8 @@ public:
 
 private:
     // Lets the oldest undo steps go (then the farthest redo steps) while over
-    // the limit; how many went.
-    std::size_t trim();
+    // the limit; how many undo steps went.
+    std::size_t trim(bool keepNextRedo);
 
     std::size_t byteLimit_;
     std::deque<RunStep> undo_;  // oldest first

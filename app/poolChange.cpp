@@ -26,27 +26,46 @@ int membersMissingFrom(const MemberKeys& keys, std::size_t first, const MemberKe
     return missing;
 }
 
-}  // namespace
-
-PoolChange poolChange(PoolFormat format, const MergeReport& report, MergeOperation operation,
-                      const std::string& bytesBefore, const std::string& bytesAfter,
-                      const std::string& poolPath) {
-    PoolChange change{report.added, report.removed};
-    if (operation != MergeOperation::Overwrite) return change;
-    XmlDocument before, after;
-    // Both were just read and written by the run; should either not parse
-    // (out of memory) the report's figures stand.
-    if (!before.openBytes(bytesBefore) || !after.openBytes(bytesAfter)) return change;
-    XmlNode poolBefore = before.find(poolPath);
-    XmlNode poolAfter = after.find(poolPath);
-    if (!poolBefore || !poolAfter) return change;
+// Stocks of the pool after the run whose key it lacked before, and the other
+// way round.
+PoolChange countByKey(PoolFormat format, const XmlDocument& before, XmlNode poolBefore,
+                      const XmlDocument& after, XmlNode poolAfter) {
     MemberKeys keysBefore = readMemberKeys(before, poolBefore, format);
     MemberKeys keysAfter = readMemberKeys(after, poolAfter, format);
     std::size_t firstBefore = startsWithLeadingElement(format, before, poolBefore) ? 1 : 0;
     std::size_t firstAfter = startsWithLeadingElement(format, after, poolAfter) ? 1 : 0;
-    change.added = membersMissingFrom(keysAfter, firstAfter, keysBefore, firstBefore);
-    change.removed = membersMissingFrom(keysBefore, firstBefore, keysAfter, firstAfter);
-    return change;
+    return {membersMissingFrom(keysAfter, firstAfter, keysBefore, firstBefore),
+            membersMissingFrom(keysBefore, firstBefore, keysAfter, firstAfter)};
+}
+
+}  // namespace
+
+PoolChange poolChange(PoolFormat format, const MergeReport& report, MergeOperation operation,
+                      const std::string& targetBytesBefore, const PoolRow& targetRow,
+                      const PoolRow& sourceRow) {
+    PoolChange change{report.added, report.removed};
+    if (operation != MergeOperation::Overwrite) return change;
+    XmlDocument before, source;
+    // The run read both a moment ago; should either not open now (out of
+    // memory, the source gone since) the report's figures stand.
+    if (!before.openBytes(targetBytesBefore) || !source.open(sourceRow.filePath)) return change;
+    XmlNode poolBefore = before.find(targetRow.poolPath);
+    XmlNode sourcePool = source.find(sourceRow.poolPath);
+    if (!poolBefore || !sourcePool) return change;
+    return countByKey(format, before, poolBefore, source, sourcePool);
+}
+
+PoolChange poolChangeFromOutput(PoolFormat format, const MergeReport& report,
+                                MergeOperation operation, const std::string& targetBytesBefore,
+                                const std::string& targetBytesAfter, const std::string& poolPath) {
+    PoolChange change{report.added, report.removed};
+    if (operation != MergeOperation::Overwrite) return change;
+    XmlDocument before, after;
+    if (!before.openBytes(targetBytesBefore) || !after.openBytes(targetBytesAfter)) return change;
+    XmlNode poolBefore = before.find(poolPath);
+    XmlNode poolAfter = after.find(poolPath);
+    if (!poolBefore || !poolAfter) return change;
+    return countByKey(format, before, poolBefore, after, poolAfter);
 }
 
 }  // namespace cobranth

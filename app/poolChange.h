@@ -6,6 +6,7 @@
 
 #include "merge/MergeOperation.h"
 #include "merge/mergePools.h"
+#include "pool/PoolCatalogue.h"
 #include "pool/PoolFormat.h"
 
 namespace cobranth {
@@ -17,9 +18,16 @@ struct PoolChange {
 
 // From the run's report, which counts by key for every operation but an
 // overwrite (it clears, then copies): that one is counted from the target's
-// bytes before and after the run.
+// bytes before the run and the source pool, whose members the pool now holds.
+// The run's output itself is not needed (a save may stream it).
 PoolChange poolChange(PoolFormat format, const MergeReport& report, MergeOperation operation,
-                      const std::string& bytesBefore, const std::string& bytesAfter,
-                      const std::string& poolPath);
+                      const std::string& targetBytesBefore, const PoolRow& targetRow,
+                      const PoolRow& sourceRow);
+
+// The same counted from the pool in what the run wrote, for a source that has
+// no pool to read back (a list of codes).
+PoolChange poolChangeFromOutput(PoolFormat format, const MergeReport& report,
+                                MergeOperation operation, const std::string& targetBytesBefore,
+                                const std::string& targetBytesAfter, const std::string& poolPath);
 
 }  // namespace cobranth

@@ -14,7 +14,7 @@ namespace {
 // A file's text in a tab-separated listing: UTF-8, never a tab or line break.
 std::string listed(const std::string& gbk, text::Gb18030Decoder& decoder) {
     std::string converted;
-    return oneLine(decoder.toUtf8Lenient(gbk, converted));
+    return tabField(decoder.toUtf8Lenient(gbk, converted));
 }
 
 std::string jsonText(const std::string& gbk, text::Gb18030Decoder& decoder) {

@@ -251,6 +251,7 @@ TEST_F(UndoTest, RefusedWhileBusyAndStillThereAfterARefresh) {
 class UndoLimitTest : public ::testing::Test {
 protected:
     void start(std::size_t limit) {
+        handlers.reset();
         handlers = std::make_unique<MainWindowHandlers>(w.controls, catalogues, Pause{}, limit);
         handlers->onCreated();
         handlers->onSourceDrop(dir.write("s.xml", tdxFile("S", {1, 2, 3})).u16string());
@@ -273,8 +274,21 @@ protected:
 };
 
 TEST_F(UndoLimitTest, OldestStepsGoFirst) {
-    std::size_t fileSize = tdxFile("T", {4}).size();
-    start(fileSize * 2 + fileSize / 2 + 200);  // two steps fit, not three
+    // The file's size after each of three runs, without a limit to speak of.
+    std::vector<std::size_t> sizes;
+    start(kUndoByteLimit);
+    sizes.push_back(readBytes(dir.file("t.xml")).size());
+    for (int line : {0, 1, 2}) {
+        appendSourceLine(line);
+        sizes.push_back(readBytes(dir.file("t.xml")).size());
+    }
+    // Steps keep the bytes before their run: two fit, three do not, and after
+    // one undo the step of the first run's bytes and the redo of the last do.
+    std::size_t limit = sizes[1] + sizes[3];
+    ASSERT_GE(limit, sizes[1] + sizes[2]);
+    ASSERT_LT(limit, sizes[0] + sizes[1] + sizes[2]);
+
+    start(limit);
     appendSourceLine(0);
     std::string afterFirst = readBytes(dir.file("t.xml"));
     appendSourceLine(1);

@@ -90,6 +90,19 @@ TEST_F(CommandLineTest, TheWindowOpensTheFirstTwoAsDrops) {
     EXPECT_TRUE(gui.text(ControlId::MessageLabel) == u"目标文件OK");
 }
 
+// A source that does not open is what the label says at the end, not the
+// target's "OK".
+TEST_F(CommandLineTest, AMissingSourceIsWhatTheLabelSays) {
+    Gui gui;
+    fs::path missing = source;
+    missing.replace_filename(L"gone.xml");
+    std::wstring commandLine =
+        L"Cobranth.exe " + inQuotes(missing.wstring()) + L" " + inQuotes(target.wstring());
+    gui.window.openFiles(win32::commandLinePaths(commandLine.c_str()));
+    EXPECT_TRUE(gui.text(ControlId::MessageLabel) == u"来源文件不存在");
+    EXPECT_EQ(listLines(gui[ControlId::TargetList]).size(), 1u);
+}
+
 // ---- the shipped exe as a process ----------------------------------------------
 
 std::wstring exePath() {
