@@ -24,6 +24,9 @@ enum class Cause {
     DiskFull,
     Changed,
     WriteFailed,
+    HardLinked,
+    BackupRemains,
+    UnsupportedEntity,
 };
 
 // The one phrase of each cause, read after "来源文件" or "目标文件". NotXml
@@ -47,6 +50,9 @@ constexpr CausePhrase kCausePhrases[] = {
     {Cause::DiskFull, u"所在磁盘空间不足"},
     {Cause::Changed, u"在执行中被其他程序改动"},
     {Cause::WriteFailed, u"写入出错"},
+    {Cause::HardLinked, u"有多个硬链接"},
+    {Cause::BackupRemains, u"不存在，但留有备份："},
+    {Cause::UnsupportedEntity, u"使用了文档类型里声明的实体，无法处理"},
 };
 
 std::u16string sideName(Side side) { return side == Side::Source ? u"来源" : u"目标"; }
@@ -86,6 +92,10 @@ Cause causeOf(FileFailure failure, FileAction action) {
             return Cause::DiskFull;
         case FileFailure::Changed:
             return Cause::Changed;
+        case FileFailure::HardLinked:
+            return Cause::HardLinked;
+        case FileFailure::BackupRemains:
+            return Cause::BackupRemains;
         default:
             break;
     }
@@ -125,6 +135,12 @@ Cause causeOf(const XmlError& error, FileAction action) {
             return Cause::DiskFull;
         case XmlStatus::Changed:
             return Cause::Changed;
+        case XmlStatus::HardLinked:
+            return Cause::HardLinked;
+        case XmlStatus::BackupRemains:
+            return Cause::BackupRemains;
+        case XmlStatus::UnsupportedEntity:
+            return Cause::UnsupportedEntity;
         default:
             break;
     }
@@ -140,6 +156,7 @@ std::u16string phraseWithDetails(Cause cause, const XmlError* error) {
         phrase += u"（第 " + number(error->line) + u" 行）";
     if (cause == Cause::UnknownEncoding)
         phrase += u" " + text::utf8ToUtf16(error->encoding) + u" 无法识别";
+    if (cause == Cause::BackupRemains) phrase += text::utf8ToUtf16(error->otherFile);
     return phrase;
 }
 
@@ -153,6 +170,8 @@ std::u16string runFailureReason(const MergeReport& report) {
         case MergeFailure::SourceMissing:
             return sideFileText(Side::Source, Cause::NotFound, nullptr);
         case MergeFailure::TargetMissing:
+            if (report.error.status == XmlStatus::BackupRemains)
+                return sideFileText(Side::Target, Cause::BackupRemains, &report.error);
             return sideFileText(Side::Target, Cause::NotFound, nullptr);
         case MergeFailure::SourceUnreadable:
             return fileFailureText(Side::Source, report.error, FileAction::Read);

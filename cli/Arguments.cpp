@@ -41,8 +41,9 @@ const CommandInfo kCommands[] = {
      "[--json] TARGET TROW SOURCE SROW",
      "merges pool SROW of SOURCE into pool TROW of TARGET, saves TARGET and prints\n"
      "      the target pool's new member count. --dry-run runs the merge in memory\n"
-     "      only, saves nothing and prints the pool's member count before and after\n"
-     "      and how many members were added and removed, a name and a number a line\n",
+     "      only, makes every check the save would make before writing, saves nothing\n"
+     "      and prints the pool's member count before and after and how many members\n"
+     "      were added and removed, a name and a number a line\n",
      {"TARGET", "TROW", "SOURCE", "SROW"},
      true},
     {CommandKind::Import,
@@ -84,8 +85,10 @@ constexpr const char* kToolNotes =
     "A market is never guessed. An overwrite or intersection from a list with no\n"
     "code to import is refused.\n"
     "\n"
-    "Exit status: 0 done; 1 a file is missing, not XML or not saved, or the output\n"
-    "cannot be written; 2 a usage error or a row beyond its file's pools.\n";
+    "Exit status: 0 done; 1 not carried out, the target as it was: a file is missing,\n"
+    "not XML or not saved, or the output cannot be written; 2 a usage error or a row\n"
+    "beyond its file's pools; 3 merge or import saved the target but could not write\n"
+    "its result to standard output.\n";
 
 std::optional<PoolFormat> parseFormat(std::string_view text) {
     if (text == "tdx") return PoolFormat::TdxStatePool;

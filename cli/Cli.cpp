@@ -27,12 +27,12 @@ namespace {
 
 // The end of every run that printed: a result that did not reach standard
 // output (a full disk, a closed pipe) is a failure, not a success.
-int finish(std::ostream& out, const Reporter& report, const CliHost& host,
-           const std::string& note = "") {
+int finish(std::ostream& out, const Reporter& report, const CliHost& host, bool saved = false) {
     out.flush();
     if (out) return kExitOk;
     const std::string why = host.outputFailure ? host.outputFailure() : std::string();
-    return report.fail(kExitFailed,
+    const std::string note = saved ? " (the target file was saved)" : "";
+    return report.fail(saved ? kExitSavedUnreported : kExitFailed,
                        "cannot write to standard output" + note + (why.empty() ? "" : ": " + why));
 }
 
@@ -96,13 +96,17 @@ int runAndSave(const Invocation& inv, XmlDocument& target, const PoolRow& target
         return report.fail(kExitFailed, mergeFailureLine(result));
     }
     source.close();  // its memory is not needed for the save
-    if (!inv.dryRun) {
+    if (inv.dryRun) {
+        // Every check the save makes before it writes, so that a dry run
+        // fails where the run would.
+        if (auto code = checkTarget(target, targetFile, report)) return *code;
+    } else {
         if (auto code = saveTarget(target, targetFile, host, report)) return *code;
     }
     // Counted on the document in memory: after a save, the one that was saved.
     const int after = countPoolMembers(inv.format, target, targetRow.poolPath);
     printMerge(out, result, after, !inv.dryRun, inv.json);
-    return finish(out, report, host, inv.dryRun ? "" : " (the target file was saved)");
+    return finish(out, report, host, !inv.dryRun);
 }
 
 int runMerge(const Invocation& inv, std::ostream& out, const Reporter& report,
@@ -147,23 +151,8 @@ bool emptiesPool(const CodeList& list, MergeOperation operation) {
 }
 
 std::string readFailureLine(const PoolFileArg& list, const FileError& error) {
-    std::string why;
-    switch (error.failure) {
-        case FileFailure::NotFound:
-            return list.label + " " + list.text + " does not exist";
-        case FileFailure::NotAFile:
-            why = "it is not a regular file";
-            break;
-        case FileFailure::TooLarge:
-            why = "it is too large for a list of codes";
-            break;
-        case FileFailure::OutOfMemory:
-            why = "it does not fit in memory";
-            break;
-        default:
-            why = "read error";
-            break;
-    }
+    if (error.failure == FileFailure::NotFound) return list.label + " " + list.text + " does not exist";
+    std::string why = englishPhrase(error.failure);
     if (!error.systemText.empty()) why += " (" + error.systemText + ")";
     return list.label + " " + list.text + " cannot be read: " + why;
 }

@@ -16,6 +16,9 @@ namespace cobranth::cli {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;  // a file is missing, unreadable or not saved, or no output
 inline constexpr int kExitUsage = 2;   // bad arguments, or a row beyond its catalogue
+// merge and import saved the target but could not write their result: 1
+// keeps meaning "not carried out, target byte-identical".
+inline constexpr int kExitSavedUnreported = 3;
 
 // What runCli takes from the process it runs in. Every member may be left
 // empty; the defaults suit a test that runs the tool in-process.

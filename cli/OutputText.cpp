@@ -84,7 +84,9 @@ const char* jsonShortEscape(std::uint32_t cp) {
 
 }  // namespace
 
-std::string oneLine(std::string_view utf8) {
+namespace {
+
+std::string escapedLine(std::string_view utf8, bool escapeBackslash) {
     std::string out;
     out.reserve(utf8.size());
     for (std::size_t at = 0, length = 0; at < utf8.size(); at += length) {
@@ -97,6 +99,8 @@ std::string oneLine(std::string_view utf8) {
             out += "\\r";
         } else if (cp == '\t') {
             out += "\\t";
+        } else if (cp == '\\' && escapeBackslash) {
+            out += "\\\\";
         } else if (cp < 0x20 || cp == 0x7F) {
             appendHexByte(out, "\\x", cp);
         } else if (isWideControl(cp)) {
@@ -107,6 +111,12 @@ std::string oneLine(std::string_view utf8) {
     }
     return out;
 }
+
+}  // namespace
+
+std::string oneLine(std::string_view utf8) { return escapedLine(utf8, false); }
+
+std::string tabField(std::string_view utf8) { return escapedLine(utf8, true); }
 
 std::string jsonString(std::string_view utf8) {
     std::string out = "\"";

@@ -17,6 +17,11 @@ namespace cobranth::cli {
 // Backslashes stay as they are: Windows paths are full of them.
 std::string oneLine(std::string_view utf8);
 
+// oneLine for a field of a tab-separated listing, where a backslash is
+// escaped too (\\), so that every escape reads back as one meaning: a
+// caption holding the text \x00 differs from one holding a NUL.
+std::string tabField(std::string_view utf8);
+
 // `utf8` as a quoted JSON string: quote, backslash and controls escaped, a
 // byte that is not valid UTF-8 replaced by U+FFFD, so the result is always
 // valid UTF-8 JSON. Other characters (Chinese captions) stay as they are.

@@ -27,14 +27,12 @@ std::string openFailureLine(const PoolFileArg& file, const XmlError& error) {
         case XmlStatus::FileNotFound:
             return subject + " does not exist";
         case XmlStatus::NotAFile:
-            return subject +
-                   " cannot be read: " + withSystemText("it is not a regular file", error);
         case XmlStatus::ReadFailed:
-            return subject + " cannot be read: " + withSystemText("read error", error);
         case XmlStatus::TooLarge:
-            return subject + " cannot be read: " + withSystemText("it is too large", error);
+        case XmlStatus::UnsupportedEntity:
+            return subject + " cannot be read: " + withSystemText(englishPhrase(error.status), error);
         case XmlStatus::OutOfMemory:
-            return subject + " cannot be read: it does not fit in memory";
+            return subject + " cannot be read: " + englishPhrase(error.status);
         default:
             break;
     }
@@ -43,26 +41,6 @@ std::string openFailureLine(const PoolFileArg& file, const XmlError& error) {
     const std::string at = "byte " + std::to_string(error.offset);
     if (why.find(at) == std::string::npos) why += (why.empty() ? "" : " ") + ("at " + at);
     return subject + " does not parse as XML: " + why;
-}
-
-// Why a save did not happen, by its status.
-const char* savePhrase(XmlStatus status) {
-    switch (status) {
-        case XmlStatus::ReadOnly:
-            return "it is read-only";
-        case XmlStatus::AccessDenied:
-            return "permission denied";
-        case XmlStatus::Busy:
-            return "another program holds it open";
-        case XmlStatus::DiskFull:
-            return "the disk is full";
-        case XmlStatus::TooLarge:
-            return "the new content is over a file size limit";
-        case XmlStatus::OutOfMemory:
-            return "the new content does not fit in memory";
-        default:
-            return "write error";
-    }
 }
 
 std::string poolsOf(std::size_t count) {
@@ -109,6 +87,21 @@ std::optional<int> pickRow(const XmlDocument& document, const PoolFileArg& file,
     return std::nullopt;
 }
 
+namespace {
+
+std::optional<int> failNotSaved(const PoolFileArg& file, const XmlError& error,
+                                const Reporter& report) {
+    if (error.status == XmlStatus::Changed) {
+        return report.fail(kExitFailed, file.label + " " + file.text +
+                                            " was changed by another program since it was read;"
+                                            " it is not saved");
+    }
+    return report.fail(kExitFailed, file.label + " " + file.text + " is not saved: " +
+                                        withSystemText(englishPhrase(error.status), error));
+}
+
+}  // namespace
+
 std::optional<int> saveTarget(XmlDocument& document, const PoolFileArg& file, const CliHost& host,
                               const Reporter& report) {
     SaveOptions options;
@@ -116,14 +109,23 @@ std::optional<int> saveTarget(XmlDocument& document, const PoolFileArg& file, co
     options.unchangedSince = document.fileStamp();
     const std::function<bool()> save = [&] { return document.save(file.path, options); };
     if (host.runWhole ? host.runWhole(save) : save()) return std::nullopt;
-    const XmlError& error = document.lastError();
-    if (error.status == XmlStatus::Changed) {
-        return report.fail(kExitFailed, file.label + " " + file.text +
-                                            " was changed by another program since it was read;"
-                                            " it is not saved");
+    return failNotSaved(file, document.lastError(), report);
+}
+
+std::optional<int> checkTarget(const XmlDocument& document, const PoolFileArg& file,
+                               const Reporter& report) {
+    XmlError error;
+    if (document.savedSize() > kMaxFileBytes) {
+        error.status = XmlStatus::TooLarge;
+        return failNotSaved(file, error, report);
     }
-    return report.fail(kExitFailed, file.label + " " + file.text + " is not saved: " +
-                                        withSystemText(savePhrase(error.status), error));
+    FileError why;
+    if (checkBeforeWriting(file.path, &why, &document.fileStamp())) return std::nullopt;
+    error.status = statusOfFileFailure(why.failure, true);
+    error.fileFailure = why.failure;
+    error.systemText = why.systemText;
+    error.otherFile = why.otherFile;
+    return failNotSaved(file, error, report);
 }
 
 }  // namespace cobranth::cli

@@ -46,4 +46,11 @@ std::optional<int> pickRow(const XmlDocument& document, const PoolFileArg& file,
 std::optional<int> saveTarget(XmlDocument& document, const PoolFileArg& file, const CliHost& host,
                               const Reporter& report);
 
+// For a dry run: every check saveTarget's save would make before it writes
+// (the saved size, the file found through links, a read-only mark or bit,
+// permissions, other hard links, still the file that was read), failing as
+// the save would; nothing is written.
+std::optional<int> checkTarget(const XmlDocument& document, const PoolFileArg& file,
+                               const Reporter& report);
+
 }  // namespace cobranth::cli

@@ -13,7 +13,7 @@ namespace {
 
 // A file's text in a tab-separated listing: UTF-8, never a tab or line break.
 std::string listed(const std::string& gbk, text::Gb18030Decoder& decoder) {
-    return oneLine(fromFileText(gbk, decoder));
+    return tabField(fromFileText(gbk, decoder));
 }
 
 std::string jsonText(const std::string& gbk, text::Gb18030Decoder& decoder) {

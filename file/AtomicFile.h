@@ -1,7 +1,7 @@
 #pragma once
 // Reading a pool file whole, and putting its new bytes on disk without ever
 // leaving it half written: a temporary file in the same folder, every write
-// and the close checked, flushed to disk, then swapped in for the target in
+// and the close checked, flushed to disk, then renamed over the target in
 // one step.
 #include <cstddef>
 #include <cstdint>
@@ -14,39 +14,51 @@ namespace cobranth {
 // What went wrong with a file, for the window's and the tool's messages.
 enum class FileFailure {
     None,
-    NotFound,      // no such file (or folder on the way)
-    NotAFile,      // a folder or another entry that is no regular file
-    TooLarge,      // over the size limit (kMaxFileBytes), or the system's file size limit
-    OutOfMemory,   // the content does not fit in memory
-    ReadFailed,    // any other read error
-    ReadOnly,      // marked read-only (Windows attribute, or no POSIX write bit)
-    AccessDenied,  // no permission to read or write the file, or to write its folder
-    Busy,          // held by another program (after the retries)
-    DiskFull,      // no space left
-    Changed,       // not the file that was read any more (see FileStamp)
-    WriteFailed,   // any other write error
+    NotFound,       // no such file (or folder on the way)
+    NotAFile,       // a folder, a device or another entry that is no regular file
+    TooLarge,       // over the size limit (kMaxFileBytes), or the system's file size limit
+    OutOfMemory,    // the content does not fit in memory
+    ReadFailed,     // any other read error
+    ReadOnly,       // marked read-only (Windows attribute, or no POSIX write bit)
+    AccessDenied,   // no permission to read or write the file, or to write its folder
+    Busy,           // held by another program (after the retries)
+    DiskFull,       // no space left
+    Changed,        // not the file that was read any more (see FileStamp)
+    WriteFailed,    // any other write error
+    HardLinked,     // the target has other hard links, which a replace would split off
+    BackupRemains,  // the target is missing, and a backup of it made by a save remains
 };
+
+// The English phrase of each failure ("has other hard links"), the words
+// every English text uses for it.
+const char* englishPhrase(FileFailure failure);
 
 struct FileError {
     FileFailure failure = FileFailure::None;
     std::string reason;  // one line, English, naming the file
     std::string
-        systemText;  // UTF-8: the system's own message, in the user's language; may be empty
+        systemText;         // UTF-8: the system's own message, in the user's language; may be empty
+    std::string otherFile;  // BackupRemains: the backup's file name, UTF-8
 };
 
 // Which file, as of when it was read: enough to tell that another program has
-// saved it (or put another file in its place) since. Windows:
-// GetFileInformationByHandle's volume, file index, size and last write time;
-// POSIX: stat's device, inode, size and modification time. When the file had
-// been modified only a moment before it was read, a later save may carry the
-// same time stamp (coarse clocks, FAT's two seconds): then a hash of the bytes
-// read is kept too, and the check compares the bytes.
+// saved it (or put another file in its place) since. Windows: the volume,
+// file index, size, last write time and change time; POSIX: stat's device,
+// inode, size, modification time and change time. Nothing in these is proof
+// enough where a rewrite may leave them all as they were: a file modified
+// only a moment before it was read (a later save may carry the same time:
+// coarse clocks, FAT's two seconds), or one whose change time moved while the
+// rest stayed (a rewrite that put the old modification time back, or a mere
+// attribute change). Then the bytes decide: their hash, taken by every read,
+// is compared with the file's bytes.
 struct FileStamp {
     bool valid = false;
     std::uint64_t volume = 0;
     std::uint64_t fileId = 0;
     std::uint64_t size = 0;
     std::int64_t modified = 0;  // in the platform's own unit
+    std::int64_t changed = 0;   // change time, in that unit; 0: unknown (FAT)
+    bool modifiedRecently = false;
     bool contentHashed = false;
     std::uint64_t contentHash = 0;  // of the bytes read, when contentHashed
 };
@@ -65,16 +77,29 @@ bool readWholeFile(const std::filesystem::path& file, std::string& content,
                    FileError* error = nullptr, FileStamp* stamp = nullptr,
                    std::size_t maxBytes = kMaxFileBytes);
 
-// True when `target` now holds exactly `bytes`. With a valid `unchangedSince`,
+// True when `target` now holds exactly `bytes`, put in place by one rename,
+// so the target's name never goes missing. With a valid `unchangedSince`,
 // the target must still be the file of that stamp just before it is replaced,
 // else nothing is written (FileFailure::Changed). On false the target is as
 // it was, byte for byte, no temporary file is left behind, and `error` (when
 // given) says what failed. A target that is a symbolic link has the file it
-// points to replaced; the link stays. More than kMaxFileBytes is refused
-// (TooLarge): it could not be read back. Safe to call from several threads
-// at once, also for one target: the last replace wins, each whole.
+// points to replaced; the link stays. Refused with nothing written: more than
+// kMaxFileBytes (TooLarge: it could not be read back), a target with other
+// hard links (HardLinked), a missing target of which a backup of ours remains
+// (BackupRemains). Temporary files of ours for the target that a killed run
+// left (an hour old) are removed. Safe to call from several threads at once,
+// also for one target: the last replace wins, each whole.
 bool writeFileAtomically(const std::filesystem::path& target, std::string_view bytes,
                          FileError* error = nullptr, const FileStamp* unchangedSince = nullptr);
+
+// Every check writeFileAtomically makes before it writes a byte, without
+// writing: the target found (through links), a regular file that may be
+// written (no read-only mark or bit, permission, no other hard links, no
+// backup of ours in place of a missing one), still the file of a valid
+// `unchangedSince`, in a folder that takes a new file. True when a save would
+// get as far as writing; else false with the failure the save would give.
+bool checkBeforeWriting(const std::filesystem::path& target, FileError* error = nullptr,
+                        const FileStamp* unchangedSince = nullptr);
 
 // Where FileContent puts its bytes: the temporary file of a save.
 class ContentSink {

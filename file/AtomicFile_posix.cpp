@@ -14,7 +14,11 @@
 #include <cstring>
 #include <thread>
 
-#include "file/AtomicFileCommon.h"
+#include "file/FailureText.h"
+#include "file/SiblingFiles.h"
+#include "file/StampCheck.h"
+#include "file/readWithin.h"
+#include "file/writeContent.h"
 
 namespace cobranth {
 
@@ -108,6 +112,7 @@ FileStamp stampOf(const struct stat& info) {
     stamp.fileId = static_cast<std::uint64_t>(info.st_ino);
     stamp.size = static_cast<std::uint64_t>(info.st_size);
     stamp.modified = std::int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
+    stamp.changed = std::int64_t{info.st_ctim.tv_sec} * 1000000000 + info.st_ctim.tv_nsec;
     return stamp;
 }
 
@@ -141,11 +146,11 @@ bool readWholeFile(const fs::path& file, std::string& content, FileError* error,
         return failBecause(error, FileFailure::TooLarge, "cannot read", file,
                            atomic::limitText("it is larger than", maxBytes), textOf(EFBIG).local);
     FileStamp taken = stampOf(info);
-    const bool doubtful =
+    const bool recently =
         atomic::modifiedTooRecently(taken.modified, nowInNanoseconds(), 1000000000);
 
     int readError = 0;
-    switch (atomic::readStamped(readerOf(fd.get(), readError), taken, doubtful, maxBytes, content,
+    switch (atomic::readStamped(readerOf(fd.get(), readError), taken, recently, maxBytes, content,
                                 stamp)) {
         case atomic::ReadOutcome::Done:
             return true;
@@ -209,13 +214,19 @@ bool findDestination(const fs::path& target, Destination& found, FileError* erro
 
 // A file nobody may write is refused even where the folder would let us
 // replace it (and even as root): no write bits is the POSIX read-only mark.
+// A file with other hard links is refused: the rename would split it from
+// its other names, which would keep the old bytes. A missing file of which
+// a backup of ours remains is not made anew: the user's data is in the
+// backup, and a new file would hide that.
 bool checkWritable(const Destination& found, const fs::path& target, FileError* error) {
-    if (!found.exists) return true;
+    if (!found.exists) return atomic::checkNoBackupRemains(found.file, target, error);
     if (!S_ISREG(found.info.st_mode))
         return failNotAFile(error, "cannot save", target, found.info.st_mode);
     if ((found.info.st_mode & 0222) == 0)
         return failBecause(error, FileFailure::ReadOnly, "cannot save", target,
                            "the file has no write permission", textOf(EACCES).local);
+    if (found.info.st_nlink > 1)
+        return failBecause(error, FileFailure::HardLinked, "cannot save", target, "");
     if (faccessat(AT_FDCWD, found.file.c_str(), W_OK, AT_EACCESS) != 0)
         return failWith(error, errno, FileFailure::WriteFailed, "cannot write", target);
     return true;
@@ -225,15 +236,18 @@ bool checkWritable(const Destination& found, const fs::path& target, FileError* 
 // that carries a hash, its bytes are read and compared too.
 bool stillUnchanged(const fs::path& file, const FileStamp& stamp, bool readContent,
                     const fs::path& target, FileError* error) {
-    readContent = readContent && stamp.contentHashed;
     struct stat info {};
     Descriptor fd(readContent ? open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK) : -1);
     const bool looked =
         readContent ? fd.get() >= 0 && fstat(fd.get(), &info) == 0 : stat(file.c_str(), &info) == 0;
     if (!looked && errno != ENOENT)
         return failWith(error, errno, FileFailure::WriteFailed, "cannot check", target);
-    bool same = looked && S_ISREG(info.st_mode) && atomic::sameFileAndTime(stamp, stampOf(info));
-    if (same && readContent) {
+    const atomic::StampMatch match = looked && S_ISREG(info.st_mode)
+                                         ? atomic::matchStamp(stamp, stampOf(info))
+                                         : atomic::StampMatch::Changed;
+    // The first look leaves the bytes to the last one.
+    bool same = match != atomic::StampMatch::Changed;
+    if (match == atomic::StampMatch::CompareBytes && readContent) {
         int readError = 0;
         std::uint64_t hash = 0;
         if (!atomic::hashStream(readerOf(fd.get(), readError), hash))
@@ -386,6 +400,7 @@ bool writeFileAtomically(const fs::path& target, FileContent& content, FileError
     if (expected && !stillUnchanged(destination.file, *expected, false, target, error))
         return false;
 
+    atomic::removeStaleTemporaries(destination.file);
     Temporary temp;
     if (!createTemporary(destination.file, temp))
         return failWith(error, errno, FileFailure::WriteFailed,
@@ -427,6 +442,21 @@ bool writeFileAtomically(const fs::path& target, FileContent& content, FileError
         return failWith(error, errno, FileFailure::WriteFailed, "cannot replace", target);
     temp.installed = true;
     flushFolderOf(destination.file);
+    return true;
+}
+
+bool checkBeforeWriting(const fs::path& target, FileError* error, const FileStamp* unchangedSince) {
+    const FileStamp* expected = unchangedSince && unchangedSince->valid ? unchangedSince : nullptr;
+    Destination destination;
+    if (!findDestination(target, destination, error) || !checkWritable(destination, target, error))
+        return false;
+    if (expected && !stillUnchanged(destination.file, *expected, true, target, error)) return false;
+    // The temporary file is made in the folder.
+    const fs::path folder =
+        destination.file.parent_path().empty() ? fs::path(".") : destination.file.parent_path();
+    if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return failWith(error, errno, FileFailure::WriteFailed, "cannot write in the folder of",
+                        target);
     return true;
 }
 

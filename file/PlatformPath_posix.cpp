@@ -1,7 +1,6 @@
-#include "file/PlatformPath.h"
-
 #include <string>
 
+#include "file/PlatformPath.h"
 #include "text/Utf.h"
 
 namespace cobranth {

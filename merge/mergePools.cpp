@@ -11,9 +11,38 @@
 #include "merge/intersectOrSubtract.h"
 #include "pool/PoolSchema.h"
 #include "pool/countPoolMembers.h"
+#include "file/SiblingFiles.h"
 #include "xml/XmlDocument.h"
 
 namespace cobranth {
+
+const char* englishPhrase(MergeFailure failure) {
+    switch (failure) {
+        case MergeFailure::None:
+            return "no failure";
+        case MergeFailure::TargetMissing:
+        case MergeFailure::SourceMissing:
+            return "not found";
+        case MergeFailure::TargetUnreadable:
+        case MergeFailure::SourceUnreadable:
+            return "cannot be read as XML";
+        case MergeFailure::TargetPoolMissing:
+        case MergeFailure::SourcePoolMissing:
+            return "is no longer in the file";
+        case MergeFailure::TargetPoolChanged:
+        case MergeFailure::SourcePoolChanged:
+            return "is no longer the listed pool (the file changed since it was listed)";
+        case MergeFailure::WrongFormat:
+            return "is not a state pool of the format the run uses";
+        case MergeFailure::TargetChanged:
+            return englishPhrase(FileFailure::Changed);
+        case MergeFailure::SaveFailed:
+            return "cannot be saved";
+        case MergeFailure::OutOfMemory:
+            return "the run did not fit in memory";
+    }
+    return "failure";
+}
 
 namespace {
 
@@ -69,7 +98,7 @@ bool failOnPool(MergeReport* report, MergeFailure failure, const Side& side, con
 bool findListedPool(const XmlDocument& document, const PoolRow& row, PoolFormat format,
                     const Side& side, XmlNode& pool, MergeReport* report) {
     pool = document.find(row.poolPath);
-    if (!pool) return failOnPool(report, side.missing, side, row, "is no longer in the file");
+    if (!pool) return failOnPool(report, side.missing, side, row, englishPhrase(side.missing));
     // As the loader read them: decoded, a missing attribute empty.
     std::string id, type, caption;
     document.getAttribute(pool, "id", id);
@@ -77,12 +106,11 @@ bool findListedPool(const XmlDocument& document, const PoolRow& row, PoolFormat 
     document.getAttribute(pool, "text", caption);
     if (document.elementName(pool) != row.elementName || id != row.poolId || type != row.poolType ||
         caption != row.caption) {
-        return failOnPool(report, side.changed, side, row,
-                          "is no longer the listed pool (the file changed since it was listed)");
+        return failOnPool(report, side.changed, side, row, englishPhrase(side.changed));
     }
     if (type != poolSchema(format).stateTypeCode) {
         return failOnPool(report, MergeFailure::WrongFormat, side, row,
-                          "is not a state pool of the format the run uses");
+                          englishPhrase(MergeFailure::WrongFormat));
     }
     return true;
 }
@@ -132,7 +160,8 @@ bool mergeDocuments(PoolFormat format, XmlDocument& target, const PoolRow& targe
     } catch (const std::bad_alloc&) {
         done = false;
     }
-    if (!done) return fail(report, MergeFailure::OutOfMemory, "the run did not fit in memory");
+    if (!done)
+        return fail(report, MergeFailure::OutOfMemory, englishPhrase(MergeFailure::OutOfMemory));
     counts.membersAfter = countPoolMembers(format, target, targetPool);
     if (report) *report = std::move(counts);
     return true;
@@ -180,10 +209,24 @@ bool mergePools(PoolFormat format, const PoolRow& target, const PoolRow& source,
     const std::filesystem::path sourceFile = source.filePath;
 
     if (!existsEntry(targetFile)) {
-        return fail(report, MergeFailure::TargetMissing, "target file", targetFile, "not found");
+        // A save of an earlier version stopped between its two renames left
+        // the user's pools under a backup name: say where, and make nothing anew.
+        std::filesystem::path backup;
+        if (!findRemainingBackup(targetFile, backup))
+            return fail(report, MergeFailure::TargetMissing, "target file", targetFile,
+                        englishPhrase(MergeFailure::TargetMissing));
+        XmlError error;
+        error.status = XmlStatus::BackupRemains;
+        error.fileFailure = FileFailure::BackupRemains;
+        error.otherFile = backup.filename().u8string();
+        return fail(report, MergeFailure::TargetMissing, "target file", targetFile,
+                    std::string(englishPhrase(FileFailure::BackupRemains)) + ": " +
+                        error.otherFile,
+                    error);
     }
     if (!existsEntry(sourceFile)) {
-        return fail(report, MergeFailure::SourceMissing, "source file", sourceFile, "not found");
+        return fail(report, MergeFailure::SourceMissing, "source file", sourceFile,
+                    englishPhrase(MergeFailure::SourceMissing));
     }
 
     // Both documents are read before anything changes, so a source that is the
@@ -211,7 +254,8 @@ bool mergeIntoTargetFile(PoolFormat format, const PoolRow& target, const XmlDocu
     if (report) *report = MergeReport{};
     const std::filesystem::path targetFile = target.filePath;
     if (!existsEntry(targetFile)) {
-        return fail(report, MergeFailure::TargetMissing, "target file", targetFile, "not found");
+        return fail(report, MergeFailure::TargetMissing, "target file", targetFile,
+                        englishPhrase(MergeFailure::TargetMissing));
     }
     std::string bytesBefore;
     XmlDocument targetDocument;

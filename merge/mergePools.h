@@ -12,7 +12,7 @@ namespace cobranth {
 // Why a run was not carried out, for the window's and the tool's messages.
 enum class MergeFailure {
     None,
-    TargetMissing,     // the target file does not exist
+    TargetMissing,     // the target file does not exist (error BackupRemains: a backup remains)
     SourceMissing,     // the source file does not exist
     TargetUnreadable,  // exists but does not open as XML (see error)
     SourceUnreadable,
@@ -25,6 +25,9 @@ enum class MergeFailure {
     SaveFailed,     // the target could not be written (see error)
     OutOfMemory,    // the run did not fit in memory; nothing was written
 };
+
+// The English phrase of each failure, the words the run's reasons use.
+const char* englishPhrase(MergeFailure failure);
 
 struct MergeReport {
     MergeFailure failure = MergeFailure::None;

@@ -32,7 +32,15 @@ const Charset* findCharset(std::string_view name);
 // encoding name.
 bool isEncodingName(std::string_view name);
 
-enum class CharsetStatus { Ok, Unsupported, Invalid };
+enum class CharsetStatus {
+    Ok,
+    Unsupported,
+    Invalid,
+    // The text does not convert back to the bytes: the converter dropped or
+    // changed characters (glibc's BIG5 reads C7 5E C7 45 as nothing), so a
+    // save would lose them.
+    NotReversible,
+};
 
 struct CharsetResult {
     CharsetStatus status = CharsetStatus::Ok;
@@ -42,7 +50,8 @@ struct CharsetResult {
 // `bytes` in the encoding `name` as UTF-16, through the platform's converter.
 // Unsupported for a name of another family, a name that is no encoding name,
 // and one the platform does not know: on Windows only the table's names, on
-// POSIX whatever iconv knows. `out` is changed only on Ok.
+// POSIX whatever iconv knows. Ok only when the text converted back gives
+// `bytes` again. `out` is changed only on Ok.
 CharsetResult platformToUtf16(std::string_view name, std::string_view bytes, std::u16string& out);
 
 }  // namespace cobranth::text

@@ -13,6 +13,8 @@
 //    iconv does not.
 //  - EUC-JP writes JIS X 0212 in three bytes (8F hi lo); code page 20932
 //    takes it as two (hi, lo - 0x80) and that form is no EUC-JP.
+// A text converts back to its bytes only where each character has one form;
+// a character two forms read as must be in the one Windows writes.
 // One difference stays: iconv joins windows-1255 and -1258 letters with the
 // marks after them into one character, Windows keeps them apart; the text is
 // the same, in other code points.
@@ -21,6 +23,8 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "text/detail/Platform.h"
@@ -144,19 +148,72 @@ char16_t characterAt(const CodePageTable& table, bool eucJp, std::string_view by
     return table.pair[lead << 8 | at(pos + 1)];
 }
 
+// How many byte forms the table reads as each character (2 for two or
+// more): each form characterAt can reach once.
+std::vector<std::uint8_t> formsPerCharacter(const CodePageTable& table, bool eucJp) {
+    std::vector<std::uint8_t> forms(65536, 0);
+    auto count = [&](char16_t c) {
+        if (c != kNone && forms[c] < 2) ++forms[c];
+    };
+    auto eucLead = [](unsigned b) { return b == 0x8E || b == 0x8F || b >= 0xA1; };
+    for (unsigned b = 0; b < 256; ++b) {
+        const bool lead =
+            !table.pair.empty() && (eucJp ? eucLead(b) : table.single[b] == kNone);
+        if (!lead) count(table.single[b]);
+    }
+    if (table.pair.empty()) return forms;
+    for (unsigned lead = 0x80; lead < 256; ++lead) {
+        if (eucJp ? lead == 0x8F || !eucLead(lead) : table.single[lead] != kNone) continue;
+        for (unsigned trail = eucJp ? 0xA1 : 0; trail < 256; ++trail)
+            count(table.pair[lead << 8 | trail]);
+    }
+    if (eucJp) {  // 8F hi lo, read at hi << 8 | (lo - 0x80)
+        for (unsigned hi = 0xA1; hi < 256; ++hi)
+            for (unsigned lo = 0xA1; lo < 256; ++lo) count(table.pair[hi << 8 | (lo - 0x80)]);
+    }
+    return forms;
+}
+
+// The bytes Windows writes for `c`; empty when it has none of its own.
+std::string writtenForm(unsigned codePage, char16_t c) {
+    const wchar_t wide = static_cast<wchar_t>(c);
+    char bytes[8];
+    BOOL usedDefault = FALSE;
+    const int size = WideCharToMultiByte(codePage, 0, &wide, 1, bytes, sizeof bytes, nullptr,
+                                         &usedDefault);
+    if (size <= 0 || usedDefault) return {};
+    return std::string(bytes, static_cast<std::size_t>(size));
+}
+
 }  // namespace
 
 CharsetResult decodeWithPlatform(const char* /*iconvName*/, unsigned codePage,
                                  std::string_view bytes, std::u16string& out) {
     if (codePage == 0 || !IsValidCodePage(codePage)) return {CharsetStatus::Unsupported};
     const CodePageTable table = buildTable(codePage);
+    const bool eucJp = codePage == kEucJp;
     std::u16string result;
     result.reserve(bytes.size());
     for (std::size_t pos = 0; pos < bytes.size();) {
         std::size_t length = 1;
-        char16_t c = characterAt(table, codePage == kEucJp, bytes, pos, length);
+        char16_t c = characterAt(table, eucJp, bytes, pos, length);
         if (c == kNone) return {CharsetStatus::Invalid, pos};
         result += c;
+        pos += length;
+    }
+    // Every character of the table has one form, so the text converts back to
+    // these bytes, unless a character read from two forms is written in the
+    // other one: checked where the text holds such a character.
+    const std::vector<std::uint8_t> forms = formsPerCharacter(table, eucJp);
+    std::map<char16_t, std::string> written;
+    std::size_t pos = 0;
+    for (const char16_t c : result) {
+        std::size_t length = 1;
+        characterAt(table, eucJp, bytes, pos, length);
+        if (forms[c] > 1) {
+            if (written[c].empty()) written[c] = writtenForm(codePage, c);
+            if (bytes.substr(pos, length) != written[c]) return {CharsetStatus::NotReversible};
+        }
         pos += length;
     }
     out = std::move(result);

@@ -44,6 +44,11 @@ bool onlyAscii(std::string_view s) {
 
 }  // namespace
 
+bool isValidGb18030(std::string_view gb) {
+    std::u16string ignored;
+    return gb18030ToUtf16(gb, ignored);
+}
+
 bool gb18030ToUtf16(std::string_view gb, std::u16string& out) {
     std::u16string result;
     if (!detail::decodeGb18030(gb, result)) return false;

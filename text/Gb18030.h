@@ -10,6 +10,9 @@
 
 namespace cobranth::text {
 
+// Whether the bytes are GB18030 throughout (GBK and plain ASCII are).
+bool isValidGb18030(std::string_view gb);
+
 // Whole-text conversions. On a byte sequence the source encoding cannot hold
 // they return false and leave `out` unchanged.
 bool gb18030ToUtf16(std::string_view gb, std::u16string& out);

@@ -77,7 +77,13 @@ CharsetResult decodeWithPlatform(const char* iconvName, unsigned /*codePage*/,
                                  std::string_view bytes, std::u16string& out) {
     std::string utf8;
     CharsetResult result = convert("UTF-8", iconvName, bytes, utf8);
-    if (result.status == CharsetStatus::Ok) out = utf8ToUtf16(utf8);
+    if (result.status != CharsetStatus::Ok) return result;
+    // Some converters take bytes without giving their characters (BIG5
+    // C7 5E); back the other way they tell.
+    std::string back;
+    if (convert(iconvName, "UTF-8", utf8, back).status != CharsetStatus::Ok || back != bytes)
+        return {CharsetStatus::NotReversible};
+    out = utf8ToUtf16(utf8);
     return result;
 }
 

@@ -93,6 +93,20 @@ std::size_t invalidUtf8At(std::string_view bytes) {
     return std::string_view::npos;
 }
 
+bool isAscii(std::string_view bytes) {
+    for (std::size_t pos = 0; pos < bytes.size(); ++pos) {
+        if (bytes.size() - pos >= 8) {
+            std::uint64_t eight;
+            std::memcpy(&eight, bytes.data() + pos, 8);
+            if ((eight & 0x8080808080808080ull) != 0) return false;
+            pos += 7;
+            continue;
+        }
+        if (static_cast<unsigned char>(bytes[pos]) >= 0x80) return false;
+    }
+    return true;
+}
+
 bool isValidUtf8(std::string_view bytes) { return invalidUtf8At(bytes) == std::string_view::npos; }
 
 std::u16string utf8ToUtf16(std::string_view utf8) {

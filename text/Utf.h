@@ -7,6 +7,8 @@
 
 namespace cobranth::text {
 
+// No byte above 0x7F: the same text in ASCII, UTF-8 and GBK.
+bool isAscii(std::string_view bytes);
 bool isValidUtf8(std::string_view bytes);
 // Offset of the first ill-formed sequence, or npos when the bytes are UTF-8.
 std::size_t invalidUtf8At(std::string_view bytes);

@@ -5,12 +5,12 @@
 // not describe its bytes.
 #include "text/XmlEncoding.h"
 
-#include <algorithm>
 #include <string_view>
 
 #include "text/Charset.h"
 #include "text/Gb18030.h"
 #include "text/Utf.h"
+#include "text/undeclaredEncoding.h"
 #include "text/detail/Surrogates.h"
 
 namespace cobranth::text {
@@ -154,51 +154,6 @@ XmlEncodingOutcome converted(std::string& bytes, std::string& gb, std::string_vi
     return outcome(XmlBytesFate::Converted, encoding);
 }
 
-// Plain ASCII is GBK and UTF-8 alike: nothing to decide or convert.
-bool isAscii(std::string_view bytes) {
-    for (char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
-}
-
-bool isGb18030(std::string_view bytes) {
-    std::u16string ignored;
-    return gb18030ToUtf16(bytes, ignored);
-}
-
-// Just past the first byte at or after `from` that is neither the lead nor a
-// trail of any multi-byte character, in GBK/GB18030 or UTF-8: ASCII below
-// '0', ":;<=>?" and DEL. Every reader of either is between two characters
-// there, so a text cut at such places reads as the whole does, piece by piece.
-std::size_t nextCut(std::string_view bytes, std::size_t from) {
-    for (std::size_t i = from; i < bytes.size(); ++i) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        if (c < 0x30 || (c >= 0x3A && c <= 0x3F) || c == 0x7F) return i + 1;
-    }
-    return bytes.size();
-}
-
-enum class Readings { AsciiOnly, NotUtf8, Utf8AndGb18030, Utf8Only };
-
-// Whether bytes with no declared encoding read as UTF-8, as GB18030, or
-// both, in one pass of pieces that each check looks at while they are in the
-// cache, stopping as soon as UTF-8 fails: GBK holds them then, whatever else.
-Readings readingsOf(std::string_view bytes) {
-    constexpr std::size_t kPiece = 1 << 16;
-    bool ascii = true, gb18030 = true;
-    for (std::size_t at = 0; at < bytes.size();) {
-        const std::size_t end = nextCut(bytes, std::min(bytes.size(), at + kPiece));
-        const std::string_view piece = bytes.substr(at, end - at);
-        at = end;
-        if (isAscii(piece)) continue;  // read alike in both
-        ascii = false;
-        if (!isValidUtf8(piece)) return Readings::NotUtf8;
-        gb18030 = gb18030 && isGb18030(piece);
-    }
-    if (ascii) return Readings::AsciiOnly;
-    return gb18030 ? Readings::Utf8AndGb18030 : Readings::Utf8Only;
-}
-
 XmlEncodingOutcome fromUtf16(std::string& bytes, std::size_t from, bool little,
                              std::string_view encoding) {
     std::u16string wide;
@@ -228,13 +183,13 @@ XmlEncodingOutcome fromUtf8Bom(std::string& bytes) {
     return converted(bytes, gb, "UTF-8");
 }
 
-// No encoding declared: XML says UTF-8, pool files are GBK. GBK wins
-// wherever the bytes allow it; bytes that only UTF-8 can read (an odd run of
-// three-byte characters before markup is enough) are UTF-8.
+// No encoding declared: XML says UTF-8, pool files are GBK; the bytes
+// decide (undeclaredEncoding.h).
 XmlEncodingOutcome undeclared(std::string& bytes) {
     std::string gb;
     // Known to be UTF-8 by now: converted without a check of it again.
-    if (readingsOf(bytes) != Readings::Utf8Only || !utf16ToGb18030(utf8ToUtf16(bytes), gb))
+    if (undeclaredEncoding(bytes) != UndeclaredEncoding::Utf8 ||
+        !utf16ToGb18030(utf8ToUtf16(bytes), gb))
         return outcome(XmlBytesFate::Held, "GBK");
     return converted(bytes, gb, "UTF-8");
 }
@@ -249,7 +204,7 @@ XmlEncodingOutcome declaredUtf8(std::string& bytes, std::string_view name) {
     }
     // Pool files declared UTF-8 over GBK bytes: the saved gb18030
     // declaration describes them.
-    if (isGb18030(bytes)) return outcome(XmlBytesFate::Held, "GBK");
+    if (isValidGb18030(bytes)) return outcome(XmlBytesFate::Held, "GBK");
     return invalid(name, bad, "neither UTF-8, as declared, nor GBK");
 }
 
@@ -273,6 +228,11 @@ XmlEncodingOutcome declaredOther(std::string& bytes, std::string_view name,
     std::u16string wide;
     CharsetResult result = platformToUtf16(name, bytes, wide);
     if (result.status == CharsetStatus::Unsupported) return unsupported(name);
+    if (result.status == CharsetStatus::NotReversible) {
+        XmlEncodingOutcome o = unsupported(name);
+        o.reason += ": its converter does not give these bytes back";
+        return o;
+    }
     if (result.status == CharsetStatus::Invalid)
         return invalid(name, result.offset, "not " + std::string(name) + ", as declared");
     std::string gb;

@@ -27,8 +27,8 @@ struct XmlEncodingOutcome {
 // needed. In order:
 //  - a byte-order mark (UTF-8, UTF-16LE/BE), or "<?" laid out as UTF-16
 //    without one, decides; a body that does not decode in it is Invalid;
-//  - no declared encoding (or UTF-16/32 declared over 8-bit bytes): held as
-//    GBK unless the bytes are UTF-8 and not GB18030, then converted;
+//  - no declared encoding (or UTF-16/32 declared over 8-bit bytes): the
+//    bytes decide (undeclaredEncoding.h): converted from UTF-8, or held as GBK;
 //  - GB2312, GBK, GB18030, CP936 and their aliases: held;
 //  - UTF-8: converted; bytes that are not UTF-8 but GB18030 are held; others
 //    are Invalid;

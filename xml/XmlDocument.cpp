@@ -62,7 +62,7 @@ bool failAt(Impl& d, XmlStatus status, std::size_t offset, std::string reason,
 }
 
 bool failSave(Impl& d, XmlStatus status, std::string reason, std::string systemText = {}) {
-    d.error = XmlError{status, 0, 0, std::move(reason), {}, std::move(systemText)};
+    d.error = XmlError{status, 0, 0, std::move(reason), {}, std::move(systemText), {}, {}};
     return false;
 }
 
@@ -218,10 +218,65 @@ const char* statusName(XmlStatus status) {
         "OutOfMemory",  "UnsupportedEncoding", "BadEncoding",   "NoRoot",           "BadMarkup",
         "Unterminated", "UnclosedTag",         "MismatchedTag", "ContentAfterRoot", "NothingToSave",
         "ReadOnly",     "AccessDenied",        "Busy",          "DiskFull",         "Changed",
-        "WriteFailed",
+        "WriteFailed",  "HardLinked",          "BackupRemains",    "UnsupportedEntity",
     };
     auto i = static_cast<std::size_t>(status);
     return i < sizeof kNames / sizeof kNames[0] ? kNames[i] : "Unknown";
+}
+
+const char* englishPhrase(XmlStatus status) {
+    using F = FileFailure;
+    switch (status) {
+        case XmlStatus::Ok:
+            return "no error";
+        case XmlStatus::FileNotFound:
+            return englishPhrase(F::NotFound);
+        case XmlStatus::NotAFile:
+            return englishPhrase(F::NotAFile);
+        case XmlStatus::ReadFailed:
+            return englishPhrase(F::ReadFailed);
+        case XmlStatus::TooLarge:
+            return englishPhrase(F::TooLarge);
+        case XmlStatus::OutOfMemory:
+            return englishPhrase(F::OutOfMemory);
+        case XmlStatus::UnsupportedEncoding:
+            return "unsupported encoding";
+        case XmlStatus::BadEncoding:
+            return "bytes that are not valid in the file's encoding";
+        case XmlStatus::NoRoot:
+            return "no root element";
+        case XmlStatus::BadMarkup:
+            return "malformed markup";
+        case XmlStatus::Unterminated:
+            return "the file ends inside markup";
+        case XmlStatus::UnclosedTag:
+            return "an element is not closed";
+        case XmlStatus::MismatchedTag:
+            return "an end tag does not match its element";
+        case XmlStatus::ContentAfterRoot:
+            return "content after the root element";
+        case XmlStatus::NothingToSave:
+            return "no document to save";
+        case XmlStatus::ReadOnly:
+            return englishPhrase(F::ReadOnly);
+        case XmlStatus::AccessDenied:
+            return englishPhrase(F::AccessDenied);
+        case XmlStatus::Busy:
+            return englishPhrase(F::Busy);
+        case XmlStatus::DiskFull:
+            return englishPhrase(F::DiskFull);
+        case XmlStatus::Changed:
+            return englishPhrase(F::Changed);
+        case XmlStatus::WriteFailed:
+            return englishPhrase(F::WriteFailed);
+        case XmlStatus::HardLinked:
+            return englishPhrase(F::HardLinked);
+        case XmlStatus::BackupRemains:
+            return englishPhrase(F::BackupRemains);
+        case XmlStatus::UnsupportedEntity:
+            return "uses an entity its document type declares";
+    }
+    return "error";
 }
 
 XmlStatus statusOfFileFailure(FileFailure failure, bool saving) {
@@ -244,6 +299,10 @@ XmlStatus statusOfFileFailure(FileFailure failure, bool saving) {
             return saving ? XmlStatus::DiskFull : XmlStatus::ReadFailed;
         case FileFailure::Changed:
             return saving ? XmlStatus::Changed : XmlStatus::ReadFailed;
+        case FileFailure::HardLinked:
+            return saving ? XmlStatus::HardLinked : XmlStatus::ReadFailed;
+        case FileFailure::BackupRemains:
+            return saving ? XmlStatus::BackupRemains : XmlStatus::FileNotFound;
         case FileFailure::None:
         case FileFailure::ReadFailed:
         case FileFailure::WriteFailed:
@@ -291,7 +350,7 @@ bool XmlDocument::save(const std::filesystem::path& file, const SaveOptions& opt
     Impl& d = *impl_;
     d.error = XmlError{};
     try {
-        if (!d.loaded) return failSave(d, XmlStatus::NothingToSave, "no document to save");
+        if (!d.loaded) return failSave(d, XmlStatus::NothingToSave, englishPhrase(XmlStatus::NothingToSave));
         const std::uint64_t size = xml::savedSize(d, options, kMaxFileBytes);
         if (size > kMaxFileBytes)
             return failSave(d, XmlStatus::TooLarge,
@@ -306,8 +365,9 @@ bool XmlDocument::save(const std::filesystem::path& file, const SaveOptions& opt
         const FileStamp* expected =
             options.unchangedSince.valid ? &options.unchangedSince : nullptr;
         if (!writeFileAtomically(file, content, &why, expected)) {
-            if (content.outOfMemory) return failSave(d, XmlStatus::OutOfMemory, "out of memory");
+            if (content.outOfMemory) return failSave(d, XmlStatus::OutOfMemory, englishPhrase(XmlStatus::OutOfMemory));
             failSave(d, statusOfFileFailure(why.failure, true), why.reason, why.systemText);
+            d.error.otherFile = why.otherFile;
             d.error.fileFailure = why.failure;
             return false;
         }
@@ -315,7 +375,7 @@ bool XmlDocument::save(const std::filesystem::path& file, const SaveOptions& opt
         if (options.writtenSha256) *options.writtenSha256 = content.digest();
         return true;
     } catch (const std::bad_alloc&) {
-        return failSave(d, XmlStatus::OutOfMemory, "out of memory");
+        return failSave(d, XmlStatus::OutOfMemory, englishPhrase(XmlStatus::OutOfMemory));
     }
 }
 

@@ -46,15 +46,24 @@ enum class XmlStatus {
     DiskFull,             // save: no space left
     Changed,              // save: the target is no longer the file that was read
     WriteFailed,          // save: any other failure to write (see reason)
+    HardLinked,           // save: the target has other hard links
+    BackupRemains,        // save: the target is missing, a backup of it remains (otherFile)
+    UnsupportedEntity,    // uses a general entity its document type declares
 };
 
 // The status's own name ("TooLarge"), for messages and tests.
 const char* statusName(XmlStatus status);
 
+// The English phrase of each status ("not a regular file"), the words every
+// English text uses for it; the statuses of file failures take the file
+// layer's phrase (englishPhrase(FileFailure)).
+const char* englishPhrase(XmlStatus status);
+
 // The status a failure of the file layer gives: of a read as open reports it
 // (`saving` false: FileNotFound, NotAFile, TooLarge, OutOfMemory, else
 // ReadFailed) or of a save (`saving` true: TooLarge, OutOfMemory, ReadOnly,
-// AccessDenied, Busy, DiskFull, Changed, else WriteFailed).
+// AccessDenied, Busy, DiskFull, Changed, HardLinked, BackupRemains, else
+// WriteFailed).
 XmlStatus statusOfFileFailure(FileFailure failure, bool saving);
 
 struct XmlError {
@@ -64,6 +73,7 @@ struct XmlError {
     std::string reason;      // one line for people, English, no trailing newline
     std::string encoding;    // UnsupportedEncoding/BadEncoding: the encoding's name
     std::string systemText;  // file failures: the system's message (UTF-8), may be empty
+    std::string otherFile;   // BackupRemains: the backup's file name (UTF-8)
     // File failures: the file layer's own kind, finer than the status (a read
     // held up by another program is ReadFailed here, Busy there).
     FileFailure fileFailure = FileFailure::None;

@@ -43,6 +43,8 @@ private:
     bool comment();
     bool processingInstruction();
     bool doctype();
+    void declaredEntity(std::size_t k);
+    bool declaredEntitiesUnused();
     bool cdata();
     bool startTag();
     bool attributes(std::uint32_t id, std::size_t tagStart, std::size_t& at, bool& selfClosing);
@@ -92,6 +94,9 @@ private:
     std::uint32_t cur_ = kNone;        // the open element
     std::uint32_t textOwner_ = kNone;  // element whose leading text run is still open
     bool rootClosed_ = false;
+    // General entities the document type declares, and where it ends.
+    std::vector<std::string_view> entities_;
+    std::size_t doctypeEnd_ = 0;
     std::string repaired_;                // a repaired value or text before it is added
     std::vector<std::uint32_t> pending_;  // children of the open elements, in order
     // Attribute names of the tag being read: the first few in an array, the
@@ -130,6 +135,7 @@ bool Parser::run() {
         if (!ok) return false;
     }
     if (tree_.nodes.empty()) return fail(XmlStatus::NoRoot, n_, "no root element");
+    if (!entities_.empty() && !declaredEntitiesUnused()) return false;
     if (cur_ != kNone)
         return fail(
             XmlStatus::UnclosedTag, n_,
@@ -224,6 +230,8 @@ bool Parser::doctype() {
         } else if (depth > 0 && startsWith(src_, k, "<?")) {
             const std::size_t e = findUnits(src_, k + 2, "?>");
             skipTo = e == npos ? n_ : e + 2;
+        } else if (depth > 0 && startsWith(src_, k, "<!ENTITY")) {
+            declaredEntity(k + 8);
         } else if (c == '[') {
             ++depth;
         } else if (c == ']') {
@@ -235,6 +243,37 @@ bool Parser::doctype() {
     }
     if (k >= n_) return fail(XmlStatus::Unterminated, i, "unterminated document type declaration");
     i_ = k + 1;
+    doctypeEnd_ = i_;
+    return true;
+}
+
+// The name of a general entity declared at `k` (after "<!ENTITY"); a
+// parameter entity ("% name") is used only inside the document type, which
+// is not kept anyway.
+void Parser::declaredEntity(std::size_t k) {
+    const std::size_t a = skipSpaces(k);
+    if (a == k || s_[a] == '%') return;
+    const std::size_t e = skipName(a);
+    const std::string_view name = src_.substr(a, e - a);
+    for (std::string_view predefined : {"amp", "lt", "gt", "quot", "apos"})
+        if (name == predefined) return;
+    if (!name.empty()) entities_.push_back(name);
+}
+
+// The save drops the document type, so a reference to an entity it declares
+// would be left undefined (and a copy would carry it into another file):
+// such a document is refused, not read otherwise than it means.
+bool Parser::declaredEntitiesUnused() {
+    const std::string_view rest = src_.substr(doctypeEnd_);
+    for (std::string_view name : entities_) {
+        for (std::size_t at = rest.find('&'); at != npos; at = rest.find('&', at + 1)) {
+            if (rest.compare(at + 1, name.size(), name) == 0 &&
+                at + 1 + name.size() < rest.size() && rest[at + 1 + name.size()] == ';')
+                return fail(XmlStatus::UnsupportedEntity, doctypeEnd_ + at,
+                            "the document type declares the entity " + std::string(name) +
+                                ", which the document uses; such entities are not supported");
+        }
+    }
     return true;
 }
 

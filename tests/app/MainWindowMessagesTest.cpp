@@ -19,6 +19,11 @@ MergeReport report(MergeFailure failure, XmlStatus status = XmlStatus::Ok, std::
     return r;
 }
 
+MergeReport withBackup(MergeReport report, const char* backup) {
+    report.error.otherFile = backup;
+    return report;
+}
+
 TEST(ExecuteFailedMessage, NamesTheReasonOfEveryFailure) {
     using F = MergeFailure;
     using S = XmlStatus;
@@ -62,6 +67,9 @@ TEST(ExecuteFailedMessage, NamesTheReasonOfEveryFailure) {
         {report(F::SaveFailed, S::TooLarge), u"目标文件过大"},
         {report(F::SaveFailed, S::OutOfMemory), u"内存不足"},
         {report(F::OutOfMemory), u"内存不足"},
+        {report(F::SaveFailed, S::HardLinked), u"目标文件有多个硬链接"},
+        {withBackup(report(F::TargetMissing, S::BackupRemains), "pool.xml.cobranth-0a1b2c3d.bak"),
+         u"目标文件不存在，但留有备份：pool.xml.cobranth-0a1b2c3d.bak"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(text::utf16ToUtf8(k.reason));
@@ -162,6 +170,7 @@ TEST(FileFailureText, OnePhrasePerCauseOnEveryPath) {
         {FileFailure::AccessDenied, u"目标文件没有读取权限", u"目标文件没有写入权限"},
         {FileFailure::Busy, u"目标文件被其他程序占用", u"目标文件被其他程序占用"},
         {FileFailure::DiskFull, u"目标文件所在磁盘空间不足", u"目标文件所在磁盘空间不足"},
+        {FileFailure::HardLinked, u"目标文件有多个硬链接", u"目标文件有多个硬链接"},
         {FileFailure::WriteFailed, u"目标文件读取出错", u"目标文件写入出错"},
     };
     for (const Case& k : cases) {

@@ -167,7 +167,7 @@ TEST(CliImport, FilesAndArgumentsRefused) {
         run({"import", "--format", "tdx", "--op", "append", target, "1", u8(dir.path())});
     EXPECT_EQ(folder.code, 1);
     EXPECT_EQ(folder.err.rfind("cobranth-cli: import: list file " + u8(dir.path()) +
-                                   " cannot be read: it is not a regular file",
+                                   " cannot be read: not a regular file",
                                0),
               0u)
         << folder.err;

@@ -154,7 +154,7 @@ TEST(CliExe, MergeSavedButNotReportedSaysSo) {
         runExe({"merge", "--format", "tdx", "--op", "append", target.string(), "1", kTdx, "2"},
                {ChildOutput::ClosedPipe});
     EXPECT_TRUE(r.exited);
-    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.code, 3);
     EXPECT_EQ(r.err,
               "cobranth-cli: merge: cannot write to standard output (the target file was "
               "saved): " +
@@ -201,7 +201,7 @@ TEST(CliExe, FileSizeLimitFailsTheSaveInsteadOfKilling) {
     EXPECT_TRUE(r.exited) << "signal " << r.signal;
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err, "cobranth-cli: merge: target file " + merge.target.string() +
-                         " is not saved: the new content is over a file size limit (" +
+                         " is not saved: the file is too large (" +
                          std::strerror(EFBIG) + ")\n");
     EXPECT_EQ(readBytes(merge.target), merge.before);
     EXPECT_TRUE(temporaryFilesIn(merge.dir.path()).empty());

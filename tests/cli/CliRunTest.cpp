@@ -104,8 +104,10 @@ TEST(CliReads, NothingIsReadAgainAfterTheFirstRead) {
         {{"pools", "--format", "tdx", "--json", "T"}, true},
         {{"count", "--format", "tdx", "T", "2"}, true},
         {{"members", "--format", "tdx", "T", "1"}, true},
+        // A dry run checks, as the save would, that the target is still the
+        // file that was read: its target is not spoilt, only its source.
         {{"merge", "--dry-run", "--json", "--format", "tdx", "--op", "append", "T", "1", "S", "2"},
-         true},
+         false},
         {{"merge", "--json", "--format", "tdx", "--op", "overwrite", "T", "2", "S", "1"}, false},
     };
     for (const auto& c : cases) {
@@ -196,7 +198,7 @@ TEST(CliSave, ReadOnlyTargetIsNotSavedAndSaysWhy) {
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, "");
     const std::string head =
-        "cobranth-cli: merge: target file " + u8(target) + " is not saved: it is read-only";
+        "cobranth-cli: merge: target file " + u8(target) + " is not saved: the file is read-only";
     EXPECT_EQ(r.err.rfind(head, 0), 0u) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_EQ(readBytes(target), original);
@@ -244,7 +246,9 @@ TEST(CliOutput, ResultThatCannotBeWrittenFailsWithOneLine) {
         if (c.withReason)
             host.outputFailure = [] { return std::string("No space left on device"); };
         const int code = cli::runCli(c.args, out, err, host);
-        EXPECT_EQ(code, c.line.find(" row 9 ") == std::string::npos ? 1 : 2);
+        // A merge that saved and could not say so: 3, since 1 means "target as it was".
+        const bool saved = c.line.find("(the target file was saved)") != std::string::npos;
+        EXPECT_EQ(code, saved ? 3 : c.line.find(" row 9 ") == std::string::npos ? 1 : 2);
         EXPECT_EQ(err.str(), c.line + "\n");
     }
     EXPECT_NE(readBytes(target), original);

@@ -3,12 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "RunCli.h"
 #include "support/TestFiles.h"
 #include "text/Gb18030.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace cobranth {
 namespace {
@@ -70,7 +76,7 @@ struct TextCase {
 
 const TextCase kTextCases[] = {
     {"自选股", "\"自选股\"", "自选股"},
-    {"say &quot;hi&quot; \\ now", "\"say \\\"hi\\\" \\\\ now\"", "say \"hi\" \\ now"},
+    {"say &quot;hi&quot; \\ now", "\"say \\\"hi\\\" \\\\ now\"", "say \"hi\" \\\\ now"},
     {"a\tb\nc\rd", "\"a\\tb\\nc\\rd\"", "a\\tb\\nc\\rd"},
     {"&lt;股&gt;&amp;", "\"<股>&\"", "<股>&"},
     {"\u2028\u0085\u00e9", "\"\\u2028\\u0085\u00e9\"", "\\u2028\\u0085\u00e9"},
@@ -233,6 +239,89 @@ TEST(CliDryRun, PrintsTheRunAndLeavesEveryFileAsItWas) {
                       "{\"before\": " + numbers + ", \"saved\": true}\n");
         EXPECT_EQ(run({"count", "--format", c.format, target, c.targetRow}).out,
                   std::to_string(c.after) + "\n");
+    }
+}
+
+// What stops the save before it writes stops the dry run the same way: the
+// same exit and the same line, and no file changes.
+TEST(CliDryRun, FailsWhereTheRunWouldFailBeforeWriting) {
+    const std::string original = readBytes(fixturePath("pool/tdx_pools.xml"));
+    struct Case {
+        const char* what;
+        // Makes the run fail; false when this system cannot.
+        std::function<bool(const std::filesystem::path& target)> spoil;
+        bool afterRead;  // done between the read and the check
+    };
+    const Case cases[] = {
+#ifdef _WIN32
+        {"read-only",
+         [](const std::filesystem::path& t) {
+             return SetFileAttributesW(t.c_str(), FILE_ATTRIBUTE_READONLY) != 0;
+         },
+         false},
+#else
+        {"no write bits",
+         [](const std::filesystem::path& t) {
+             std::filesystem::permissions(t, std::filesystem::perms::owner_read |
+                                                 std::filesystem::perms::group_read);
+             return true;
+         },
+         false},
+#endif
+        {"other hard links",
+         [](const std::filesystem::path& t) {
+             std::error_code ec;
+             std::filesystem::create_hard_link(t, t.parent_path() / "link.xml", ec);
+             return !ec;
+         },
+         false},
+        {"changed since it was read",
+         [&](const std::filesystem::path& t) {
+             testing::writeBytes(t, original + "\r\n");
+             return true;
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string lines[2];
+        int codes[2] = {0, 0};
+        bool skipped = false;
+        TempDir dir;
+        for (int dry = 0; dry < 2; ++dry) {
+            const std::filesystem::path target = dir.write("target.xml", original);
+            const std::string source = u8(dir.write("source.xml", original));
+            if (!c.afterRead && !c.spoil(target)) {
+                skipped = true;
+                break;
+            }
+            const std::string before = readBytes(target);
+            cli::CliHost host;
+            host.open = [&](XmlDocument& document, const std::filesystem::path& file) {
+                const bool opened = document.open(file);
+                if (c.afterRead && file == target) c.spoil(target);
+                return opened;
+            };
+            Args args{"merge", "--format", "tdx", "--op", "append"};
+            if (dry) args.push_back("--dry-run");
+            args.insert(args.end(), {u8(target), "1", source, "2"});
+            const CliResult r = run(args, host);
+            codes[dry] = r.code;
+            lines[dry] = r.err;
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(readBytes(target), c.afterRead ? original + "\r\n" : before);
+#ifdef _WIN32
+            SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+#else
+            std::filesystem::permissions(target, std::filesystem::perms::owner_write,
+                                         std::filesystem::perm_options::add);
+#endif
+            std::filesystem::remove(dir.file("link.xml"));
+        }
+        if (skipped) continue;
+        EXPECT_EQ(codes[0], 1) << lines[0];
+        EXPECT_EQ(codes[1], codes[0]);
+        EXPECT_EQ(lines[1], lines[0]);
     }
 }
 

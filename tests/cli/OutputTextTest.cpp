@@ -41,6 +41,23 @@ TEST(CliOutputText, OneLineAndJsonForms) {
     }
 }
 
+// In a listing a backslash is escaped too, so that no two texts print alike:
+// the text \x00 and a NUL, \t and a tab.
+TEST(CliOutputText, TabFieldsEscapeTheBackslash) {
+    const struct {
+        std::string input, field;
+    } cases[] = {
+        {"\\x00", "\\\\x00"},
+        {std::string("\0", 1), "\\x00"},
+        {"\\t", "\\\\t"},
+        {"\t", "\\t"},
+        {"C:\\pools\\状态池", "C:\\\\pools\\\\状态池"},
+        {"plain", "plain"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(cli::tabField(c.input), c.field) << c.input;
+    EXPECT_NE(cli::tabField("\\x00"), cli::tabField(std::string("\0", 1)));
+}
+
 TEST(CliOutputText, FileTextsComeOutAsUtf8) {
     EXPECT_EQ(cli::fromFileText("\xD7\xD4\xD1\xA1\xB9\xC9"), "自选股");
     // A GBK lead byte without its trail byte cannot be decoded.

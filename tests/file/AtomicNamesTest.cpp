@@ -12,7 +12,7 @@
 #include "file/AtomicTestSupport.h"
 #include "support/TestFiles.h"
 #include "file/AtomicFile.h"
-#include "file/AtomicFileCommon.h"
+#include "file/SiblingFiles.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -89,6 +89,18 @@ TEST(SaveThroughLinks, TheFileAtTheEndOfTheLinksIsReplacedAndTheLinksStay) {
     EXPECT_EQ(testing::readBytes(real), "<theirs/>");
 }
 
+// A loop of links is no file to replace, on every platform alike.
+TEST(SaveThroughLinks, ALoopOfLinksIsNoFile) {
+    TempDir dir;
+    const fs::path loop = dir.file("loop.xml");
+    if (!makeLink(loop, "loop2.xml") || !makeLink(dir.file("loop2.xml"), "loop.xml"))
+        GTEST_SKIP() << "cannot make symbolic links here";
+    FileError error;
+    EXPECT_FALSE(writeFileAtomically(loop, "<new/>", &error));
+    EXPECT_STREQ(failureName(error.failure), "NotAFile") << error.reason;
+    EXPECT_EQ(leftovers(dir.path()), std::vector<std::string>{});
+}
+
 // ---- Names close to the limit -----------------------------------------------
 
 // A name of `bytes` UTF-8 bytes: `lead` ASCII letters, then 状 (three bytes)
@@ -106,6 +118,7 @@ TEST(LongNames, ANameNearTheFileSystemsLimitSaves) {
         std::string name;
     } cases[] = {
         {"255 bytes", nameOf(255, 0, false)},
+        {"247 bytes", nameOf(247, 0, false)},
         {"236 bytes", nameOf(236, 0, false)},
 #ifndef _WIN32  // Wine keeps Unix names within 255 UTF-8 bytes, not units
         {"Chinese, cut inside a character", nameOf(251, 1, true)},

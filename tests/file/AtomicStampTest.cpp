@@ -15,7 +15,7 @@
 #include "file/AtomicTestSupport.h"
 #include "support/TestFiles.h"
 #include "file/AtomicFile.h"
-#include "file/AtomicFileCommon.h"
+#include "file/StampCheck.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -120,6 +120,13 @@ const OtherWriter kOtherWriters[] = {
          setModifiedTime(f, before);
      }},
     {"old file rewritten in place", true, [](const fs::path& f) { rewriteInPlace(f, kTheirs); }},
+    // cp -p, rsync -t --inplace, a restore: only the change time tells.
+    {"old file rewritten in place, time put back", true,
+     [](const fs::path& f) {
+         FileTime before = modifiedTime(f);
+         rewriteInPlace(f, kTheirs);
+         setModifiedTime(f, before);
+     }},
     {"old file replaced by rename", true, [](const fs::path& f) { replaceByRename(f, kTheirs); }},
     {"removed", false, [](const fs::path& f) { fs::remove(f); }},
 };
@@ -133,8 +140,9 @@ TEST(LostUpdate, ASaveOverAFileAnotherProgramChangedIsRefused) {
         std::string content;
         FileStamp stamp;
         ASSERT_TRUE(readWholeFile(target, content, nullptr, &stamp));
-        // Only a file modified a moment ago needs its bytes compared.
-        EXPECT_EQ(stamp.contentHashed, !other.oldFile);
+        // A file modified a moment ago needs its bytes compared whatever else it shows.
+        EXPECT_EQ(stamp.modifiedRecently, !other.oldFile);
+        EXPECT_TRUE(stamp.contentHashed);
         other.act(target);
         std::error_code ec;
         const std::string after = fs::exists(target, ec) ? testing::readBytes(target) : "";
@@ -174,6 +182,32 @@ TEST(LostUpdate, AnUnchangedFileSavesWithItsStampAgainAndAgain) {
         EXPECT_TRUE(writeFileAtomically(target, "<none/>", nullptr, &none));
         EXPECT_EQ(leftovers(dir.path()), std::vector<std::string>{});
     }
+}
+
+// A change time that moved is no proof of an edit: an attribute change
+// moves it too. The bytes are compared, and the same bytes let the save go.
+TEST(LostUpdate, AnAttributeChangeAloneDoesNotRefuseTheSave) {
+    TempDir dir;
+    fs::path target = dir.write("pool.xml", kOurs);
+    setModifiedTime(target, anHourAgo());
+    std::string content;
+    FileStamp stamp;
+    ASSERT_TRUE(readWholeFile(target, content, nullptr, &stamp));
+    ASSERT_FALSE(stamp.modifiedRecently);
+#ifdef _WIN32
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    ASSERT_TRUE(SetFileAttributesW(target.c_str(), attributes ^ FILE_ATTRIBUTE_ARCHIVE));
+#else
+    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+#endif
+    FileStamp now;
+    ASSERT_TRUE(readWholeFile(target, content, nullptr, &now));
+    if (now.changed != 0) {
+        EXPECT_NE(now.changed, stamp.changed) << "the change time did not move";
+    }
+    FileError error;
+    EXPECT_TRUE(writeFileAtomically(target, "<mine/>", &error, &stamp)) << error.reason;
+    EXPECT_EQ(testing::readBytes(target), "<mine/>");
 }
 
 TEST(FileStamp, DescribesTheFileAsItWasRead) {

@@ -50,6 +50,7 @@ inline const char* failureName(FileFailure failure) {
     static constexpr const char* kNames[] = {
         "None",     "NotFound",     "NotAFile", "TooLarge", "OutOfMemory", "ReadFailed",
         "ReadOnly", "AccessDenied", "Busy",     "DiskFull", "Changed",     "WriteFailed",
+        "HardLinked", "BackupRemains",
     };
     auto i = static_cast<std::size_t>(failure);
     return i < sizeof kNames / sizeof kNames[0] ? kNames[i] : "?";

@@ -4,7 +4,6 @@
 // Windows a second copy of the exe started with COBRANTH_ATOMIC_CHILD set.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <random>
 #include <thread>
@@ -102,20 +101,7 @@ TEST(KilledWriter, TargetIsAlwaysTheOldOrTheNewBytes) {
         int ms = round % 2 ? late(random) : early(random);
         SCOPED_TRACE("killed after " + std::to_string(ms) + " ms");
         runAndKill(target, std::chrono::milliseconds(ms));
-#ifdef _WIN32
-        // Wine's ReplaceFileW is two renames (target to backup, temporary to
-        // target); a kill between them leaves the name empty for a moment.
-        // The old bytes must then be whole under the backup name we chose.
-        if (!fs::exists(target)) {
-            std::vector<std::string> left = testing::leftovers(dir.path());
-            auto backup = std::find_if(left.begin(), left.end(), [](const std::string& name) {
-                return name.size() > 4 && name.compare(name.size() - 4, 4, ".bak") == 0;
-            });
-            ASSERT_NE(backup, left.end()) << "target gone and no backup left";
-            fs::rename(dir.path() / fs::u8path(*backup), target);
-            RecordProperty("killed_between_the_renames", 1);
-        }
-#endif
+        ASSERT_TRUE(fs::exists(target)) << "the target's name went missing";
         std::string now = testing::readBytes(target);
         bool isA = now == contentA(), isB = now == contentB();
         EXPECT_TRUE(isA || isB) << "target has " << now.size() << " bytes of neither content";

@@ -49,6 +49,51 @@ struct PauseCounter {
 
 const char* const kNotXml[] = {"", "plain text", "<root><a></root>", "<root>", "<a/><b/>"};
 
+// A backup an earlier version's save left in place of the target holds the
+// user's pools: the run names it and writes nothing, restores nothing.
+TEST(MergePools, TargetMissingWithABackupOfOursNamesTheBackup) {
+    TempDir dir;
+    const fs::path target = dir.file("pool.xml");
+    const std::string backup = "pool.xml.cobranth-0a1b2c3d.bak";
+    const std::string backupBytes = poolFile(Tdx, children(Tdx, "L|a"));
+    dir.write(backup, backupBytes);
+    const fs::path source = dir.write("source.xml", poolFile(Tdx, children(Tdx, "L|b")));
+    MergeReport report;
+    EXPECT_FALSE(mergePools(Tdx, row(target, Tdx), row(source, Tdx), MergeOperation::Append,
+                            &report));
+    EXPECT_EQ(report.failure, MergeFailure::TargetMissing);
+    EXPECT_EQ(report.error.status, XmlStatus::BackupRemains);
+    EXPECT_EQ(report.error.otherFile, backup);
+    EXPECT_NE(report.reason.find("target file not found; a backup of it remains: " + backup),
+              std::string::npos)
+        << report.reason;
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_EQ(readBytes(dir.file(backup)), backupBytes);
+}
+
+// A file whose document type declares an entity it uses is refused on either
+// side: saved, the reference would be left undefined; copied, carried into
+// the target.
+TEST(MergePools, AnEntityTheDocumentTypeDeclaresIsRefusedOnEitherSide) {
+    for (bool onTarget : {true, false}) {
+        SCOPED_TRACE(onTarget ? "target" : "source");
+        TempDir dir;
+        std::string withEntity = poolFile(Tdx, children(Tdx, "L|stk setcode=1 code=&co;"));
+        withEntity.insert(withEntity.find("?>") + 2,
+                          "\r\n<!DOCTYPE root [<!ENTITY co \"600000\">]>");
+        const std::string plain = poolFile(Tdx, children(Tdx, "L|a"));
+        const fs::path target = dir.write("target.xml", onTarget ? withEntity : plain);
+        const fs::path source = dir.write("source.xml", onTarget ? plain : withEntity);
+        MergeReport report;
+        EXPECT_FALSE(mergePools(Tdx, row(target, Tdx), row(source, Tdx), MergeOperation::Append,
+                                &report));
+        EXPECT_EQ(report.failure,
+                  onTarget ? MergeFailure::TargetUnreadable : MergeFailure::SourceUnreadable);
+        EXPECT_EQ(report.error.status, XmlStatus::UnsupportedEntity) << report.reason;
+        EXPECT_EQ(readBytes(target), onTarget ? withEntity : plain);
+    }
+}
+
 TEST(MergePools, TargetMissingFailsBeforeTheSourceIsLookedAt) {
     TempDir dir;
     // The source would fail as unreadable if it were opened.

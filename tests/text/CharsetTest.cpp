@@ -130,6 +130,30 @@ TEST_P(PlatformDecodes, ExactlyOrInvalidAtTheByte) {
 
 INSTANTIATE_TEST_SUITE_P(Table, PlatformDecodes, ::testing::ValuesIn(kDecodes));
 
+// A text is given only when converted back it is the bytes again: a
+// converter that drops a character or reads two forms as one character does
+// not pass.
+TEST(Charset, TextThatDoesNotConvertBackIsRefused) {
+    struct Case {
+        const char* what;
+        const char* encoding;
+        std::string bytes;
+        const char* ownForm;  // the bytes the character converts back to
+    };
+    const Case cases[] = {
+        {"Big5 second form of 十", "Big5", "a\xA2\xCC", "a\xA4\x51"},
+        {"Shift_JIS NEC form of ≒", "Shift_JIS", "\x87\x90", "\x81\xE0"},
+    };
+    for (const Case& c : cases) {
+        std::u16string out = u"untouched";
+        EXPECT_EQ(platformToUtf16(c.encoding, c.bytes, out).status, CharsetStatus::NotReversible)
+            << c.what;
+        EXPECT_EQ(out, u"untouched") << c.what;
+        std::u16string own;
+        EXPECT_EQ(platformToUtf16(c.encoding, c.ownForm, own).status, CharsetStatus::Ok) << c.what;
+    }
+}
+
 TEST(Charset, OtherFamiliesAndUnknownNamesAreNotThePlatforms) {
     std::u16string out;
     for (const char* name : {"GBK", "UTF-8", "UTF-16", "US-ASCII", "x-no-such", "latin1//IGNORE"})

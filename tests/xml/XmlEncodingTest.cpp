@@ -117,7 +117,9 @@ TEST_P(Encodings, ReadBackSavedAndReopenedOrNeverWritten) {
         const XmlError& error = doc.lastError();
         if (fate == XmlBytesFate::Unsupported) {
             EXPECT_EQ(error.status, XmlStatus::UnsupportedEncoding);
-            EXPECT_EQ(error.reason, "unsupported encoding "s + c.encoding);
+            // A converter that does not give the bytes back says so behind the name.
+            EXPECT_EQ(error.reason.substr(0, error.reason.find(':')),
+                      "unsupported encoding "s + c.encoding);
         } else {
             EXPECT_EQ(error.status, XmlStatus::BadEncoding) << error.reason;
             EXPECT_EQ(error.offset, badOffset(c));
@@ -182,9 +184,14 @@ const EncodingCase kCases[] = {
      kConverted, "UTF-8", "中"},
     {"undeclared UTF-8, three of them", Bom::None, "",
      "<a v=\"\xE7\x8A\xB6\xE6\x80\x81\xE6\xB1\xA0\"/>", kConverted, "UTF-8", "状态池"},
-    // 我们 in UTF-8 is also GBK 鎴戜滑: GBK wins.
-    {"undeclared UTF-8 that is also GBK", Bom::None, "", "<a v=\"\xE6\x88\x91\xE4\xBB\xAC\"/>",
-     kHeld, "GBK", "鎴戜滑"},
+    // 观察 in UTF-8 is also GBK 瑙傚療: three-byte sequences make it UTF-8.
+    {"undeclared three-byte UTF-8 that is also GBK", Bom::None, "",
+     "<a v=\"\xE8\xA7\x82\xE5\xAF\x9F\"/>", kConverted, "UTF-8", "观察"},
+    // GBK that is UTF-8 by chance, in two- or four-byte sequences only, stays GBK.
+    {"undeclared GBK in two-byte UTF-8", Bom::None, "", "<a v=\"\xD6\xA4\xC8\xAF\"/>", kHeld, "GBK",
+     "证券"},
+    {"undeclared GBK in four-byte UTF-8", Bom::None, "", "<a v=\"\xF0\xA1\xB0\xA1\"/>", kHeld,
+     "GBK", "稹啊"},
     {"declaration without an encoding, UTF-8", Bom::None, "<?xml version=\"1.0\"?>",
      "<a v=\"\xE4\xB8\xAD\"/>", kConverted, "UTF-8", "中"},
     {"declaration without an encoding, GBK", Bom::None, "<?xml version='1.0' standalone='yes'?>",
@@ -258,6 +265,12 @@ const EncodingCase kCases[] = {
 
     // Names nothing converts.
     {"unknown name", Bom::None, declared("x-no-such"), "<a/>", kUnsupported, "x-no-such"},
+    // Read as a character whose own form is other bytes: converted back, the
+    // file would not be what was read.
+    {"Big5 text that does not convert back", Bom::None, declared("Big5"),
+     "<a v=\"\xA4\xA4\xA2\xCC\"/>", kUnsupported, "Big5"},
+    {"Shift_JIS text that does not convert back", Bom::None, declared("Shift_JIS"),
+     "<a v=\"\x87\x90\"/>", kUnsupported, "Shift_JIS"},
     {"iconv suffix", Bom::None, declared("ascii//TRANSLIT"), "<a v=\"\xE9\"/>", kUnsupported,
      "ascii//TRANSLIT"},
     {"EBCDIC cannot declare itself in ASCII", Bom::None, declared("IBM037"), "<a/>", kUnsupported,

@@ -66,6 +66,13 @@ const SaveCase kSaveCases[] = {
      "\r\n<a/>"},
     {"doctype", "<!DOCTYPE a SYSTEM \"a.dtd\"><a/>", "\r\n<a/>"},
     {"doctype with '>' quoted", "<!DOCTYPE a PUBLIC \"-//x>y//EN\" 'a>b.dtd'><a/>", "\r\n<a/>"},
+    // Declared entities the document does not use, parameter entities and
+    // the predefined ones stay readable as they are.
+    {"declared entity unused", "<!DOCTYPE r [<!ENTITY co \"x\">]><r a=\"&cow; &c; co;\"/>",
+     "\r\n<r a=\"&cow; &c; co;\"/>"},
+    {"parameter entity", "<!DOCTYPE r [<!ENTITY % p \"x\">]><r a=\"&p;\"/>", "\r\n<r a=\"&p;\"/>"},
+    {"predefined entity declared again", "<!DOCTYPE r [<!ENTITY amp \"&#38;\">]><r a=\"&amp;\"/>",
+     "\r\n<r a=\"&amp;\"/>"},
     {"doctype with internal subset",
      "<!DOCTYPE a [\n<!ELEMENT a (#PCDATA)>\n<!ATTLIST a x CDATA \"]>\">\n"
      "<!-- it's ]> -->\n<?pi ]>?>\n]>\n<a/>",
@@ -111,10 +118,13 @@ const SaveCase kSaveCases[] = {
     {"stray lead byte before a tag", "<a>x\xB0<b/></a>", "\r\n<a>x\xB0\r\n\t<b/>\r\n</a>"},
     {"stray lead byte before spaces", "<a> \xB0 \r\n</a>", "\r\n<a>\xB0</a>"},
     {"stray lead byte ending a name", "<a\xB0 x=\"1\"></a\xB0>", "\r\n<a\xB0 x=\"1\"/>"},
-    // Undeclared bytes that GBK reads are held, whatever else could read them
-    // (here UTF-8: 中文 and é).
-    {"undeclared bytes GBK reads held", "<a x=\"\xE4\xB8\xAD\xE6\x96\x87\">\xC3\xA9</a>",
-     "\r\n<a x=\"\xE4\xB8\xAD\xE6\x96\x87\">\xC3\xA9</a>"},
+    // Undeclared UTF-8 with three-byte sequences is UTF-8 even where GBK
+    // reads it too (中文 and é), and is saved as GB18030.
+    {"undeclared three-byte UTF-8 converted", "<a x=\"\xE4\xB8\xAD\xE6\x96\x87\">\xC3\xA9</a>",
+     "\r\n<a x=\"\xD6\xD0\xCE\xC4\">\xA8\xA6</a>"},
+    // GBK that is UTF-8 by chance in two-byte sequences only (证券) is held.
+    {"undeclared GBK in two-byte UTF-8 held", "<a x=\"\xD6\xA4\xC8\xAF\"/>",
+     "\r\n<a x=\"\xD6\xA4\xC8\xAF\"/>"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Documents, SavedForm, ::testing::ValuesIn(kSaveCases));
@@ -201,6 +211,16 @@ const FailCase kFailCases[] = {
     {"unterminated PI", "<?pi", XmlStatus::Unterminated},
     {"unterminated doctype", "<!DOCTYPE a [ <!ELEMENT a ANY>", XmlStatus::Unterminated},
     {"doctype after root", "<a/><!DOCTYPE a>", XmlStatus::BadMarkup},
+    // The save drops the document type: a reference to an entity it declares
+    // would be left undefined, and a copy would carry it into another file.
+    {"declared entity used in a value",
+     "<!DOCTYPE r [<!ENTITY co \"\xD6\xD0\xB9\xFA\">]><r a=\"&co;\"/>",
+     XmlStatus::UnsupportedEntity},
+    {"declared entity used in text", "<!DOCTYPE r [\n<!ENTITY co 'x'>\n]>\n<r><s>a&co;b</s></r>",
+     XmlStatus::UnsupportedEntity},
+    {"one of several declared entities used",
+     "<!DOCTYPE r [<!ENTITY a \"1\"><!ENTITY  bb SYSTEM \"b.xml\">]><r v=\"&bb;\"/>",
+     XmlStatus::UnsupportedEntity},
     {"cdata outside root", "<![CDATA[x]]><a/>", XmlStatus::BadMarkup},
     // A mended value must not be searched as if it were still input.
     {"mended value is not input", "<a b='\"-->'><!-- x", XmlStatus::Unterminated},
@@ -288,10 +308,30 @@ TEST(OpenFailure, EveryStatusHasItsOwnName) {
         {XmlStatus::DiskFull, "DiskFull"},
         {XmlStatus::Changed, "Changed"},
         {XmlStatus::WriteFailed, "WriteFailed"},
+        {XmlStatus::HardLinked, "HardLinked"},
+        {XmlStatus::BackupRemains, "BackupRemains"},
+        {XmlStatus::UnsupportedEntity, "UnsupportedEntity"},
     };
     for (const auto& [status, name] : kAll) EXPECT_STREQ(statusName(status), name);
-    EXPECT_EQ(static_cast<int>(XmlStatus::WriteFailed) + 1, static_cast<int>(std::size(kAll)))
+    EXPECT_EQ(static_cast<int>(XmlStatus::UnsupportedEntity) + 1, static_cast<int>(std::size(kAll)))
         << "a status without a name here";
+}
+
+// One English phrase per status; a file failure's status says what the file
+// layer says, so the same failure reads alike wherever it is told.
+TEST(OpenFailure, EveryStatusHasItsPhraseAndFileStatusesTheFileLayers) {
+    for (int i = 0; i <= static_cast<int>(XmlStatus::UnsupportedEntity); ++i) {
+        const auto status = static_cast<XmlStatus>(i);
+        EXPECT_STRNE(englishPhrase(status), "") << statusName(status);
+        EXPECT_STRNE(englishPhrase(status), "error") << statusName(status);
+    }
+    for (int i = 1; i <= static_cast<int>(FileFailure::BackupRemains); ++i) {
+        const auto failure = static_cast<FileFailure>(i);
+        const XmlStatus saved = statusOfFileFailure(failure, true);
+        if (saved != XmlStatus::WriteFailed || failure == FileFailure::WriteFailed) {
+            EXPECT_STREQ(englishPhrase(saved), englishPhrase(failure)) << statusName(saved);
+        }
+    }
 }
 
 // What each failure of the file layer becomes in an open and in a save. An
@@ -317,6 +357,8 @@ TEST(OpenFailure, FileFailuresBecomeTheStatusOfAReadOrASave) {
         {F::DiskFull, S::ReadFailed, S::DiskFull},
         {F::Changed, S::ReadFailed, S::Changed},
         {F::WriteFailed, S::ReadFailed, S::WriteFailed},
+        {F::HardLinked, S::ReadFailed, S::HardLinked},
+        {F::BackupRemains, S::FileNotFound, S::BackupRemains},
     };
     for (const auto& c : kCases) {
         const int failure = static_cast<int>(c.failure);
@@ -325,7 +367,7 @@ TEST(OpenFailure, FileFailuresBecomeTheStatusOfAReadOrASave) {
         EXPECT_STREQ(statusName(statusOfFileFailure(c.failure, true)), statusName(c.save))
             << failure;
     }
-    EXPECT_EQ(static_cast<int>(F::WriteFailed) + 1, static_cast<int>(std::size(kCases)))
+    EXPECT_EQ(static_cast<int>(F::BackupRemains) + 1, static_cast<int>(std::size(kCases)))
         << "a file failure without its statuses here";
 }
 

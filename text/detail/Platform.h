@@ -36,9 +36,10 @@ bool fallbackDecodeGb18030(std::string_view gb, std::u16string& out);
 bool fallbackEncodeGb18030(std::u16string_view utf16, std::string& out);
 #endif
 
-// Another encoding to UTF-16 (Charset_posix.cpp, Charset_win.cpp): iconv is
-// asked for `iconvName`, Windows for `codePage` (0: none, Unsupported). `out`
-// is changed only on Ok.
+// Another encoding to UTF-16 (Iconv_posix.cpp, Charset_win.cpp): iconv is
+// asked for `iconvName`, Windows for `codePage` (0: none, Unsupported).
+// NotReversible when the text does not convert back to `bytes`. `out` is
+// changed only on Ok.
 CharsetResult decodeWithPlatform(const char* iconvName, unsigned codePage, std::string_view bytes,
                                  std::u16string& out);
 
