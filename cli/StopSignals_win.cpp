@@ -6,20 +6,25 @@ namespace cobranth::cli {
 
 namespace {
 
-// Held by the save while it runs, and by the console handler from the first
-// console event on, for good: a save under way is waited for, and no save
-// starts after a stop.
+// Held by a save while it runs. The console handler only waits for it to be
+// free: it never keeps it, so nothing can wait on the handler in turn.
 CRITICAL_SECTION gSaving;
 volatile LONG gStopAsked = 0;
 
+[[noreturn]] void endAsInterrupted() { ExitProcess(STATUS_CONTROL_C_EXIT); }
+
 // Runs on a thread of its own for each console event (Ctrl+C, Ctrl+Break,
-// the window closing, logoff, shutdown).
+// the window closing, logoff, shutdown): a save under way ends first, then
+// the process ends as interrupted, also where the default handler would
+// ignore the event (a process started with Ctrl+C disabled).
 BOOL WINAPI onConsoleEvent(DWORD) {
     InterlockedExchange(&gStopAsked, 1);
     EnterCriticalSection(&gSaving);
-    // Not handled: the default handler ends the process as interrupted.
-    return FALSE;
+    LeaveCriticalSection(&gSaving);
+    endAsInterrupted();
 }
+
+bool stopAsked() { return InterlockedCompareExchange(&gStopAsked, 0, 0) != 0; }
 
 }  // namespace
 
@@ -29,11 +34,17 @@ void prepareProcessSignals() {
 }
 
 bool runWithStopSignalsHeld(const std::function<bool()>& step) {
+    // No save starts after a stop.
+    if (stopAsked()) endAsInterrupted();
     EnterCriticalSection(&gSaving);
+    if (stopAsked()) {
+        LeaveCriticalSection(&gSaving);
+        endAsInterrupted();
+    }
     const bool done = step();
     LeaveCriticalSection(&gSaving);
     // The handler is about to end the process; do not carry on in the meantime.
-    if (InterlockedCompareExchange(&gStopAsked, 0, 0) != 0) ExitProcess(STATUS_CONTROL_C_EXIT);
+    if (stopAsked()) endAsInterrupted();
     return done;
 }
 

@@ -397,6 +397,32 @@ TEST_F(MainWindowWithFiles, SwapExchangesTheSides) {
     EXPECT_TRUE(gui.text(ControlId::TargetCountLabel) == u"共有 0 支股票");
 }
 
+// Newer versions of the trading program write fourteen attributes on a
+// member: 执行 copies every one, the format's nine first, in its order.
+TEST(MainWindowExecute, ACopyKeepsEveryAttributeOfANewerFilesMember) {
+    TempDir dir;
+    Gui gui;
+    const std::string member =
+        "<stk setcode=\"1\" code=\"600000\" indate=\"20260102\" intime=\"0930\" "
+        "inprice=\"12.5\" income=\"3\" now=\"13\" rise=\"4\" volume=\"100\" maxrate=\"8.5\" "
+        "maxperiod=\"3\" maxtime=\"20260105\" maxprice=\"14\" idaynum=\"2\"/>";
+    auto file = [](const std::string& members) {
+        return "<?xml version=\"1.0\" encoding=\"gb18030\"?>\r\n<root>\r\n\t<head>\r\n"
+               "\t\t<cells>\r\n\t\t\t<pool id=\"1\" type=\"8\" text=\"\xD7\xD4\xD1\xA1\">\r\n"
+               "\t\t\t\t<lead/>\r\n\t\t\t\t" +
+               members + "\r\n\t\t\t</pool>\r\n\t\t</cells>\r\n\t</head>\r\n</root>";
+    };
+    auto source = dir.write("newer.xml", file(member));
+    auto target = dir.write("target.xml", file("<stk setcode=\"0\" code=\"000001\"/>"));
+    dropFiles(gui[ControlId::SourceList], {source});
+    dropFiles(gui[ControlId::TargetList], {target});
+    clickListLine(gui[ControlId::SourceList], 0);
+    clickListLine(gui[ControlId::TargetList], 0);
+    click(gui[ControlId::ExecuteButton]);  // 覆盖, 通达信: the combos' first items
+    EXPECT_EQ(readBytes(target), file(member));
+    EXPECT_TRUE(gui.text(ControlId::TargetCountLabel) == u"共有 1 支股票");
+}
+
 TEST(MainWindowDzh, AppendInTheSecondFormat) {
     TempDir dir;
     Gui gui;
