@@ -4,6 +4,7 @@
 
 #include "text/Gb18030.h"
 #include "text/Utf.h"
+#include "text/undeclaredEncoding.h"
 
 namespace cobranth {
 
@@ -20,18 +21,6 @@ bool nameEndsWith(const std::filesystem::path& file, std::string_view end) {
         if (c != static_cast<decltype(c)>(end[i])) return false;
     }
     return true;
-}
-
-// Until the text layer has it: UTF-8 when the bytes are UTF-8 holding a
-// three-byte sequence (Chinese text), or UTF-8 that is no GB18030; GBK else.
-bool undeclaredBytesAreUtf8(std::string_view bytes) {
-    if (!text::isValidUtf8(bytes)) return false;
-    for (char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0xE0 && byte <= 0xEF) return true;
-    }
-    std::u16string ignored;
-    return !text::gb18030ToUtf16(bytes, ignored);
 }
 
 std::string utf16Text(std::string_view bytes, bool little) {
@@ -120,7 +109,7 @@ std::string codeListText(std::string_view bytes, std::string& encoding) {
         encoding = "UTF-16BE";
         return utf16Text(bytes.substr(2), false);
     }
-    if (undeclaredBytesAreUtf8(bytes)) {
+    if (text::undeclaredEncoding(bytes) == text::UndeclaredEncoding::Utf8) {
         encoding = "UTF-8";
         return std::string(bytes);
     }
