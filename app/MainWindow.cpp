@@ -208,6 +208,8 @@ std::optional<WindowMessage> MainWindowHandlers::loadCodeList(const std::u16stri
         XmlError opened;
         opened.status = statusOfFileFailure(error.failure, false);
         opened.systemText = error.systemText;
+        // The file layer's kind, so a held list reads as a held pool file does.
+        opened.fileFailure = error.failure;
         return openFailedMessage(Side::Source, opened);
     }
     // One line, and its row so that line k still has row k.

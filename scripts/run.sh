@@ -22,12 +22,10 @@ if display_answers; then
 fi
 
 # No display: a private one, a screenshot, done.
-display=""
-for n in $(seq 141 199); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "no free display number" >&2; exit 1; }
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks a free display number itself and writes it once it accepts
+# connections, so this never takes a display another run is using.
+displayfile=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$displayfile" >/dev/null 2>&1 &
 xvfb_pid=$!
 app_pid=""
 cleanup() {
@@ -35,7 +33,10 @@ cleanup() {
   kill "$xvfb_pid" 2>/dev/null || true
 }
 trap cleanup EXIT
-export DISPLAY=$display
+for _ in $(seq 1 100); do [ -s "$displayfile" ] && break; sleep 0.1; done
+[ -s "$displayfile" ] || { echo "Xvfb did not start a display" >&2; exit 1; }
+export DISPLAY=":$(head -n 1 "$displayfile")"
+rm -f "$displayfile"
 for _ in $(seq 1 50); do display_answers && break; sleep 0.1; done
 
 bash tests/gui/wine-gui-setup.sh

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gui/GuiWindow.h"
+#include "text/Utf.h"
 // After windows.h, which it needs.
 #include <commctrl.h>
 
@@ -127,6 +128,22 @@ TEST_F(OutcomesTest, ALongMessageIsCutOnOneLineAndWholeInTheTooltip) {
     c.messageLabel.setDetail(u"");
     SendMessageW(gui.window.hwnd(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
     EXPECT_TRUE(u16(info.lpszText).empty());
+}
+
+// A file another program holds without sharing reads the same on every code
+// page; the system's own words are only in the tooltip.
+TEST_F(OutcomesTest, AFileHeldByAnotherProgramSaysSoInChinese) {
+    HANDLE held = CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    dropFiles(gui[ControlId::TargetList], {target});
+    std::u16string shown = message();
+    click(gui[ControlId::RefreshButton]);
+    std::u16string refreshed = message();
+    CloseHandle(held);
+    EXPECT_TRUE(shown == u"目标文件无法读取：被其他程序占用") << text::utf16ToUtf8(shown);
+    EXPECT_TRUE(refreshed == u"目标文件无法读取：被其他程序占用") << text::utf16ToUtf8(refreshed);
+    EXPECT_EQ(listLines(gui[ControlId::TargetList]).size(), 0u);
 }
 
 TEST(MainWindowStart, TheSourceListHasTheFocus) {
