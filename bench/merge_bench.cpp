@@ -23,6 +23,8 @@
 //   merge_bench                    all benchmarks, then the summary
 //   merge_bench --summary-only     the summary alone
 //   merge_bench --no-summary       the benchmarks alone (for a profile)
+//   merge_bench --merges-only      the summary's merges alone
+//   merge_bench --commands-only    the summary's read-only commands alone
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -365,20 +367,30 @@ bool cliRun(Command command, const fs::path& file) {
     std::vector<std::string> args;
     switch (command) {
         case Command::Pools:
-            args = {"pools", file.string()};
+            args = {"pools", "--format", "tdx", file.string()};
             break;
         case Command::PoolsJson:
-            args = {"pools", "--json", file.string()};
+            args = {"pools", "--format", "tdx", "--json", file.string()};
             break;
         case Command::MembersJson:
-            args = {"members", "--json", file.string(), "1"};
+            args = {"members", "--format", "tdx", "--json", file.string(), "1"};
             break;
         case Command::Count:
-            args = {"count", file.string(), "1"};
+            args = {"count", "--format", "tdx", file.string(), "1"};
             break;
     }
-    std::ostringstream out, err;
-    return cobranth::cli::runCli(args, out, err) == cobranth::cli::kExitOk;
+    // The output is dropped as it comes, as a pipe to another program takes
+    // it: kept in memory it would count in the command's peak.
+    struct Discard final : std::streambuf {
+        int overflow(int c) override { return c == EOF ? 0 : c; }
+        std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+    } discard;
+    std::ostream out(&discard);
+    std::ostringstream err;
+    if (cobranth::cli::runCli(args, out, err) == cobranth::cli::kExitOk) return true;
+    std::fprintf(stderr, "%s failed: %s", kCommandNames[static_cast<int>(command)],
+                 err.str().c_str());
+    return false;
 }
 
 // Child mode: one run on files the parent made; prints the peak resident
@@ -452,7 +464,10 @@ struct Case {
 constexpr Case kSummaryCases[] = {
     {100000, Codes::Short}, {1000000, Codes::Short}, {100000, Codes::Long200}};
 
-void printSummary() {
+void printMerges(long bare);
+void printCommands(long bare);
+
+void printSummary(bool merges, bool commands) {
     const fs::path folder = filesAt(0, Codes::Short).folder.parent_path();
     std::printf(
         "\nfiles in %s%s\nmedians of %d runs taking turns, ms; floor: the target read whole, "
@@ -463,6 +478,11 @@ void printSummary() {
         cobranth::bench::inMemoryFileSystem(folder) ? " (IN MEMORY: the floor is no floor)" : "",
         kRuns);
     const long bare = cobranth::bench::peakInChild("none 0 0 0");
+    if (merges) printMerges(bare);
+    if (commands) printCommands(bare);
+}
+
+void printMerges(long bare) {
     std::printf(
         "| command | members | codes | ours ms | floor ms | / floor | pugixml ms | "
         "/ pugixml | growth | open | op | save | peak MB | peak / target | "
@@ -493,7 +513,10 @@ void printSummary() {
             std::fflush(stdout);
         }
     }
-    // The read-only commands, against `pools` on the same file.
+}
+
+// The read-only commands, against `pools` on the same file.
+void printCommands(long bare) {
     std::printf("\n| command | members | ms | / pools | growth | peak MB | peak / file |\n");
     std::printf("|---|---:|---:|---:|---:|---:|---:|\n");
     for (Command command :
@@ -527,13 +550,19 @@ int main(int argc, char** argv) {
     if (argc == 6 && std::strcmp(argv[1], "--peak") == 0) {
         return peakChild(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
     }
-    bool summaryOnly = false, noSummary = false;
+    bool summaryOnly = false, noSummary = false, merges = true, commands = true;
     std::vector<char*> args;
     for (int k = 0; k < argc; ++k) {
         if (std::strcmp(argv[k], "--summary-only") == 0) {
             summaryOnly = true;
         } else if (std::strcmp(argv[k], "--no-summary") == 0) {
             noSummary = true;
+        } else if (std::strcmp(argv[k], "--merges-only") == 0) {
+            summaryOnly = true;
+            commands = false;
+        } else if (std::strcmp(argv[k], "--commands-only") == 0) {
+            summaryOnly = true;
+            merges = false;
         } else {
             args.push_back(argv[k]);
         }
@@ -550,7 +579,7 @@ int main(int argc, char** argv) {
     if (!noSummary) {
         // Every set of files exists before any child is started.
         for (const Case& c : kSummaryCases) filesFor(c.members, c.codes);
-        printSummary();
+        printSummary(merges, commands);
     }
     return 0;
 }

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchFolder.h"
 #include "bench/PeakMemory.h"
 #include "xml/ByteSink.h"
 #include "xml/XmlDocument.h"
@@ -75,7 +76,7 @@ const BenchFile& fileOfMb(int mb) {
     static std::map<int, BenchFile> made;
     auto found = made.find(mb);
     if (found != made.end()) return found->second;
-    const fs::path dir = fs::temp_directory_path() / ("cobranth-xml-bench-" + std::to_string(mb));
+    const fs::path dir = cobranth::bench::benchFolder("xml") / (std::to_string(mb) + "-MB");
     fs::create_directories(dir);
     BenchFile f{dir / "pool.xml", dir / "saved.xml",
                 poolFileBytes(static_cast<std::size_t>(mb) * 1000 * 1000)};

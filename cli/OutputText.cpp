@@ -122,6 +122,16 @@ std::string jsonString(std::string_view utf8) {
     std::string out = "\"";
     out.reserve(utf8.size() + 2);
     for (std::size_t at = 0, length = 0; at < utf8.size(); at += length) {
+        // A run of printable ASCII other than quote and backslash goes as it is.
+        std::size_t plain = at;
+        while (plain < utf8.size() && utf8[plain] >= 0x20 && utf8[plain] < 0x7F &&
+               utf8[plain] != '"' && utf8[plain] != '\\')
+            ++plain;
+        if (plain > at) {
+            out.append(utf8, at, plain - at);
+            length = plain - at;
+            continue;
+        }
         const std::uint32_t cp = decodeAt(utf8, at, length);
         if (cp == kInvalid) {
             out += "\xEF\xBF\xBD";  // U+FFFD
@@ -141,9 +151,5 @@ std::string jsonString(std::string_view utf8) {
 }
 
 std::string fromFileText(std::string_view gbk) { return text::gb18030ToUtf8Lenient(gbk); }
-
-std::string fromFileText(std::string_view gbk, text::Gb18030Decoder& decoder) {
-    return decoder.toUtf8Lenient(gbk);
-}
 
 }  // namespace cobranth::cli

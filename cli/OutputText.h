@@ -6,8 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "text/Gb18030.h"
-
 namespace cobranth::cli {
 
 // `utf8` with every character that would break a line or drive a terminal
@@ -30,7 +28,5 @@ std::string jsonString(std::string_view utf8);
 // A text held in a pool file (GBK/GB18030 bytes) in UTF-8; a byte sequence
 // that does not decode becomes U+FFFD.
 std::string fromFileText(std::string_view gbk);
-// The same through the command's one converter.
-std::string fromFileText(std::string_view gbk, text::Gb18030Decoder& decoder);
 
 }  // namespace cobranth::cli

@@ -13,11 +13,13 @@ namespace {
 
 // A file's text in a tab-separated listing: UTF-8, never a tab or line break.
 std::string listed(const std::string& gbk, text::Gb18030Decoder& decoder) {
-    return tabField(fromFileText(gbk, decoder));
+    std::string converted;
+    return tabField(decoder.toUtf8Lenient(gbk, converted));
 }
 
 std::string jsonText(const std::string& gbk, text::Gb18030Decoder& decoder) {
-    return jsonString(fromFileText(gbk, decoder));
+    std::string converted;
+    return jsonString(decoder.toUtf8Lenient(gbk, converted));
 }
 
 // `[`, the items one a line, `]`; an empty array on one line.
@@ -84,20 +86,26 @@ void printMembers(std::ostream& out, PoolFormat format, const XmlDocument& docum
     }
     std::optional<JsonArray> array;
     if (json) array.emplace(out);
-    std::string value;
+    // Reused for every member: a member's attributes read in one pass, its line built in place.
+    std::vector<std::string> values;
+    std::vector<unsigned char> found;
+    std::string line;
     for (int i = first; i <= children; ++i) {
-        const XmlNode member = document.child(pool, i);
-        std::string line = json ? "{" : "";
+        document.getAttributes(document.child(pool, i), attributes, values, found);
+        line.assign(json ? "{" : "");
         for (std::size_t a = 0; a < attributes.size(); ++a) {
-            const bool has = document.getAttribute(member, attributes[a], value);
             if (json) {
-                line += (a ? ", " : "") + keys[a] + (has ? jsonText(value, decoder) : "null");
+                if (a) line += ", ";
+                line += keys[a];
+                line += found[a] ? jsonText(values[a], decoder) : "null";
             } else {
-                line += (a ? "\t" : "") + (has ? listed(value, decoder) : "");
+                if (a) line += '\t';
+                if (found[a]) line += listed(values[a], decoder);
             }
         }
         if (json) {
-            array->item(line + "}");
+            line += '}';
+            array->item(line);
         } else {
             out << line << '\n';
         }

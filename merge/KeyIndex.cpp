@@ -1,52 +1,19 @@
 #include "merge/KeyIndex.h"
 
-#include <cstring>
+#include <functional>
 #include <string_view>
 
 namespace cobranth {
 
 namespace {
 
-constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
-
-std::uint64_t mix(std::uint64_t h) {
-    h ^= h >> 33;
-    h *= 0xFF51AFD7ED558CCDull;
-    h ^= h >> 33;
-    h *= 0xC4CEB9FE1A85EC53ull;
-    h ^= h >> 33;
-    return h;
-}
-
-// Eight bytes at a time; the tail is read into a zeroed word.
-std::uint64_t absorb(std::uint64_t h, std::string_view text) {
-    const char* p = text.data();
-    std::size_t left = text.size();
-    while (left >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p, 8);
-        h = (h ^ word) * kMultiplier;
-        h ^= h >> 29;
-        p += 8;
-        left -= 8;
-    }
-    if (left > 0) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, p, left);
-        h = (h ^ word) * kMultiplier;
-        h ^= h >> 29;
-    }
-    return h;
-}
-
-// A hash of both texts and where the first ends, so that keys that only
-// share their concatenation rarely collide.
+// The program's one hash of texts, std::hash, of each text, combined so
+// that the pair's order counts; equality is sameKey's, so texts that only
+// share their concatenation never meet as equal.
 std::uint64_t keyHash(std::string_view first, std::string_view second) {
-    // The lengths go in first: they tell where one text ends and the other begins.
-    std::uint64_t h = mix((static_cast<std::uint64_t>(first.size()) << 32) ^ second.size());
-    h = absorb(h, first);
-    h = absorb(h ^ 0xA5, second);
-    return mix(h);
+    const std::uint64_t a = std::hash<std::string_view>()(first);
+    const std::uint64_t b = std::hash<std::string_view>()(second);
+    return a ^ (b + 0x9E3779B97F4A7C15ull + (a << 6) + (a >> 2));
 }
 
 }  // namespace

@@ -1,9 +1,15 @@
 #pragma once
 // An index of exact member keys: for each distinct key of a MemberKeys list,
-// the first position that holds it. Open addressing over positions with the
-// hash kept beside each, so building it over n keys costs O(n) and a lookup
-// O(1) on average, whatever the keys' lengths; texts are compared only when
-// the hashes agree, and equality is sameKey's.
+// the first position that holds it. Open addressing over positions, with half
+// of each key's hash kept beside it, so building it over n keys costs O(n) and
+// a lookup O(1) on average, whatever the keys' lengths; texts are compared
+// only when the hashes agree, and equality is sameKey's.
+//
+// Home-made because it was measured against std::unordered_set of positions
+// (the same hash, std::hash) in merge_bench, the two side by side: with the
+// standard set the operation took 22 % / 41 % longer for Append at 100,000 /
+// 1,000,000 members and 43 % / 54 % for Intersection (a node allocated per
+// key, a pointer chase per probe), and peak memory grew by 6-8 %.
 #include <cstddef>
 #include <cstdint>
 #include <vector>

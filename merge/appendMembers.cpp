@@ -14,6 +14,7 @@ bool appendMembers(XmlDocument& target, XmlNode targetPool, const XmlDocument& s
     copies = 0;
     const int n = source.childCount(sourcePool);
     const int first = startsWithLeadingElement(format, source, sourcePool) ? 2 : 1;
+    target.reserveForCopies(targetPool, source, sourcePool, first);
     if (first == 2) pause();  // the leading element's turn, as every child has one
     for (int b = first; b <= n; ++b) {
         const XmlNode from = source.child(sourcePool, b);
@@ -54,6 +55,8 @@ bool appendNewMembers(XmlDocument& target, XmlNode targetPool, const XmlDocument
     }
     if (removed > 0 && target.deleteMarkedChildren(targetPool, marks) != removed) return false;
 
+    // Room as if every member were new: room never touched takes no memory.
+    target.reserveForCopies(targetPool, source, sourcePool, first);
     KeyReader reader(format);
     if (first == 2) pause();  // the leading element's turn, as every child has one
     for (int b = first; b <= sourceCount; ++b) {

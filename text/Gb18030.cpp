@@ -105,6 +105,12 @@ std::string gb18030ToUtf8Lenient(std::string_view gb) {
 Gb18030Decoder::Gb18030Decoder() = default;
 Gb18030Decoder::~Gb18030Decoder() = default;
 
+std::string_view Gb18030Decoder::toUtf8Lenient(std::string_view gb, std::string& buffer) {
+    if (onlyAscii(gb)) return gb;
+    buffer = toUtf8Lenient(gb);
+    return buffer;
+}
+
 // The same two paths as gb18030ToUtf16Lenient, in UTF-8 and through the one converter.
 std::string Gb18030Decoder::toUtf8Lenient(std::string_view gb) {
     if (onlyAscii(gb)) return std::string(gb);

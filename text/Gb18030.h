@@ -41,6 +41,9 @@ public:
     Gb18030Decoder& operator=(const Gb18030Decoder&) = delete;
 
     std::string toUtf8Lenient(std::string_view gb);
+    // The same without a copy where none is needed: `gb` itself when it is
+    // ASCII, else the text converted into `buffer`.
+    std::string_view toUtf8Lenient(std::string_view gb, std::string& buffer);
 
 private:
     std::unique_ptr<detail::Gb18030Converter> converter_;

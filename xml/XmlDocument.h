@@ -176,6 +176,12 @@ public:
     XmlNode child(XmlNode parent, int position) const;
     std::string elementName(XmlNode node) const;  // decoded; empty for null
     bool getAttribute(XmlNode node, std::string_view name, std::string& value) const;
+    // getAttribute for each of `names` in one pass over the element's
+    // attributes, fastest when asked in the order the element holds them:
+    // `values[i]` gets the decoded value of names[i] and `found[i]` 1, or an
+    // empty value and 0 where it has none. All 0 for a null node.
+    void getAttributes(XmlNode node, const std::vector<std::string>& names,
+                       std::vector<std::string>& values, std::vector<unsigned char>& found) const;
     bool setAttribute(XmlNode node, std::string_view name, std::string_view value);
     // Appends a new last child; the new element, or null on failure.
     XmlNode insertChild(XmlNode parent, std::string_view name, std::string_view text);
@@ -194,6 +200,12 @@ public:
     bool copyAttributes(XmlNode to, const XmlDocument& source, XmlNode from,
                         const std::vector<std::string>& names,
                         OtherAttributes others = OtherAttributes::Leave);
+    // Room for copies of the children of `from` in `source`, from position
+    // `first` on, as new children of `to` carrying all their attributes: the
+    // tree's arrays and added bytes grow once, to about their size, instead
+    // of doubling as the copies come (each doubling copies them and for a
+    // moment holds them twice). Room only; nothing else changes.
+    void reserveForCopies(XmlNode to, const XmlDocument& source, XmlNode from, int first);
     // Deletes, in one pass, every child i of `parent` (from 1) whose
     // marks[i - 1] is not 0; marks past the end count as 0. The kept children
     // keep their order. Returns how many were deleted.

@@ -243,6 +243,32 @@ bool XmlDocument::copyAttributes(XmlNode to, const XmlDocument& source, XmlNode 
     return false;
 }
 
+void XmlDocument::reserveForCopies(XmlNode to, const XmlDocument& source, XmlNode from, int first) {
+    Impl& d = *impl_;
+    const Impl& s = *source.impl_;
+    if (!d.live(to.index_) || !s.live(from.index_)) return;
+    // A copy's bytes: its name and its attributes as the source saves them.
+    constexpr std::size_t kNameRoom = 8;
+    const xml::Node& parent = s.nodes[from.index_];
+    std::size_t count = 0, bytes = 0;
+    for (std::uint32_t i = first > 1 ? static_cast<std::uint32_t>(first - 1) : 0;
+         i < parent.childCount; ++i, ++count) {
+        const xml::Node& child = s.nodes[s.children(parent)[i]];
+        bytes += kNameRoom + child.savedAttrs;
+        for (std::uint32_t a = 0; a < child.attrCount; ++a) {
+            const xml::Attr& attr = s.attrs[child.attrFirst + a];
+            bytes += 4 + attr.name.len + attr.value.len;  // ` name="value"`
+        }
+    }
+    try {
+        d.nodes.reserve(d.nodes.size() + count);
+        d.added.reserve(d.added.size() + bytes);
+        d.roomForChildren(to.index_, count);
+    } catch (const std::bad_alloc&) {
+        // Room is a hint: the copies grow the tree as they come.
+    }
+}
+
 int XmlDocument::deleteMarkedChildren(XmlNode parent, const std::vector<unsigned char>& marks) {
     Impl& d = *impl_;
     if (!d.live(parent.index_)) return 0;

@@ -131,6 +131,21 @@ bool Tree::addAttributeRun(std::uint32_t id, std::size_t start, std::size_t coun
     return true;
 }
 
+void Tree::roomForChildren(std::uint32_t id, std::size_t extra) {
+    Node& p = nodes[id];
+    const std::size_t want = std::size_t{p.childCount} + extra;
+    if (p.childRoom >= want || want > kNone - kids.size()) return;
+    const bool last = p.childFirst + p.childRoom == kids.size();
+    const std::size_t first = last ? p.childFirst : kids.size();
+    kids.reserve(first + want);
+    kids.resize(first + want);
+    if (!last) {
+        std::copy_n(kids.begin() + p.childFirst, p.childCount, kids.begin() + first);
+        p.childFirst = static_cast<std::uint32_t>(first);
+    }
+    p.childRoom = static_cast<std::uint32_t>(want);
+}
+
 std::uint32_t Tree::addChild(std::uint32_t parent, std::string_view name, std::string_view text) {
     if (nodes.size() >= kNone - 1) return kNone;
     Node child;

@@ -112,6 +112,8 @@ struct Tree {
     // follow its name, else they are held one by one. False when 32-bit
     // offsets would overflow (the caller then takes the bytes back).
     bool addAttributeRun(std::uint32_t id, std::size_t start, std::size_t count);
+    // Room in `kids` for `extra` more children of `id`, taken at once.
+    void roomForChildren(std::uint32_t id, std::size_t extra);
     // A new last child of `parent` named `name` with text `text` (file form), or kNone.
     std::uint32_t addChild(std::uint32_t parent, std::string_view name, std::string_view text);
     // Marks `top` and its subtree deleted (their slots stay unused), without

@@ -145,6 +145,8 @@ TEST(Gb18030, OneDecoderForManyTextsGivesWhatEachCallGives) {
         for (const std::string& gb : texts) {
             SCOPED_TRACE(gb);
             EXPECT_EQ(decoder.toUtf8Lenient(gb), gb18030ToUtf8Lenient(gb));
+            std::string buffer;
+            EXPECT_EQ(decoder.toUtf8Lenient(gb, buffer), gb18030ToUtf8Lenient(gb));
         }
     }
 }
