@@ -39,17 +39,22 @@ void MainWindowHandlers::runMerge(int sourceLine, int targetLine) {
     RunStep step;
     step.file = targetRow.filePath;
     step.poolName = text::gb18030ToUtf16Lenient(targetRow.caption);
-    std::string bytesWritten;
+    const bool fromCodeList = isCodeListPath(controls_.sourceFileLabel.text());
     MergeOptions options;
     options.pause = pause_;
     options.targetBytesBefore = &step.bytesToWrite;
-    options.targetBytesWritten = &bytesWritten;
+    // The undo keeps only a hash of what the run wrote, taken as it is
+    // written. A list of codes has no pool file to count its stocks from, so
+    // only then are the written bytes themselves asked for.
+    options.targetWrittenSha256 = &step.expectedHash;
+    std::string bytesWritten;
+    if (fromCodeList) options.targetBytesWritten = &bytesWritten;
     MergeReport report;
     // A run that was not carried out left the target file as it was, and the
     // undo list as it was.
     bool carriedOut = false;
     std::optional<WindowMessage> outcome;
-    if (isCodeListPath(controls_.sourceFileLabel.text())) {
+    if (fromCodeList) {
         // The list as its file holds it now, as a pool file is read at 执行.
         FileError listError;
         switch (mergeFromCodeList(format, targetRow, controls_.sourceFileLabel.text(), operation,
@@ -78,13 +83,12 @@ void MainWindowHandlers::runMerge(int sourceLine, int targetLine) {
         // A list of codes has no pool to read back: its stocks are counted in
         // what the run wrote.
         PoolChange change =
-            isCodeListPath(controls_.sourceFileLabel.text())
+            fromCodeList
                 ? poolChangeFromOutput(format, report, operation, step.bytesToWrite, bytesWritten,
                                        targetRow.poolPath)
                 : poolChange(format, report, operation, step.bytesToWrite, targetRow, sourceRow);
         step.membersBefore = report.membersBefore;
         step.membersAfter = report.membersAfter;
-        step.expectedHash = sha256(bytesWritten);
         bytesWritten = std::string();
         RunHistory::Recorded recorded = history_.record(std::move(step));
         std::u16string text =
