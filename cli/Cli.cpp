@@ -55,18 +55,24 @@ int runPools(const Invocation& inv, std::ostream& out, const Reporter& report,
     return finish(out, report, host);
 }
 
+// count, members and export: FILE ROW, the row checked, the file read into
+// documents[0] and the row picked from it.
+std::optional<int> openRowOfFile(const Invocation& inv, const Reporter& report,
+                                 const CliHost& host, std::vector<XmlDocument>& documents,
+                                 PoolRow& row) {
+    const std::string& rowText = inv.positionals[1];
+    if (auto code = checkRowText("ROW", rowText, report)) return code;
+    const std::vector<PoolFileArg> files{poolFileArg("file", inv.positionals[0])};
+    if (auto code = openPoolFiles(files, host, report, documents)) return code;
+    return pickRow(documents[0], files[0], inv.format, "row", rowText, report, row);
+}
+
 // count and members: one file, one row of it.
 int runOnePool(CommandKind kind, const Invocation& inv, std::ostream& out, const Reporter& report,
                const CliHost& host) {
-    const std::string& rowText = inv.positionals[1];
-    if (auto code = checkRowText("ROW", rowText, report)) return *code;
-    const std::vector<PoolFileArg> files{poolFileArg("file", inv.positionals[0])};
     std::vector<XmlDocument> documents;
-    if (auto code = openPoolFiles(files, host, report, documents)) return *code;
     PoolRow row;
-    if (auto code = pickRow(documents[0], files[0], inv.format, "row", rowText, report, row)) {
-        return *code;
-    }
+    if (auto code = openRowOfFile(inv, report, host, documents, row)) return *code;
     if (kind == CommandKind::Count) {
         printCount(out, countPoolMembers(inv.format, documents[0], row.poolPath), inv.json);
     } else {
@@ -217,25 +223,15 @@ const char* formName(ExportForm form) {
 
 int runExport(const Invocation& inv, std::ostream& out, std::ostream& err, const Reporter& report,
               const CliHost& host) {
-    const std::string& rowText = inv.positionals[1];
-    if (auto code = checkRowText("ROW", rowText, report)) return *code;
-    const std::vector<PoolFileArg> files{poolFileArg("file", inv.positionals[0])};
     std::vector<XmlDocument> documents;
-    if (auto code = openPoolFiles(files, host, report, documents)) return *code;
     PoolRow row;
-    if (auto code = pickRow(documents[0], files[0], inv.format, "row", rowText, report, row)) {
-        return *code;
-    }
+    if (auto code = openRowOfFile(inv, report, host, documents, row)) return *code;
     const XmlDocument& document = documents[0];
     const PoolSchema& schema = poolSchema(inv.format);
     const XmlNode pool = document.find(row.poolPath);
     const int children = document.childCount(pool);
     // Members as `members` lists them: a leading element is none.
-    int first = 1;
-    if (children > 0 && schema.hasLeadingElement &&
-        document.elementName(document.child(pool, 1)) != kMemberElementName) {
-        first = 2;
-    }
+    const int first = startsWithLeadingElement(inv.format, document, pool) ? 2 : 1;
     std::vector<StockCode> codes;
     for (int i = first; i <= children; ++i) {
         const XmlNode member = document.child(pool, i);

@@ -7,6 +7,7 @@
 #include "merge/copyCatalogueRow.h"
 #include "file/existsEntry.h"
 #include "file/PlatformPath.h"
+#include "file/SiblingFiles.h"
 #include "pool/loadPoolCatalogue.h"
 #include "text/Gb18030.h"
 #include "text/Utf.h"
@@ -20,12 +21,23 @@ std::string withSystemText(const std::string& phrase, const XmlError& error) {
     return error.systemText.empty() ? phrase : phrase + " (" + error.systemText + ")";
 }
 
+// A missing file of which a save of an earlier version left a backup: the
+// user's pools are in it, so the line says where, as the window does.
+std::string missingFileLine(const PoolFileArg& file) {
+    std::string line = file.label + " " + file.text + " does not exist";
+    std::filesystem::path backup;
+    if (findRemainingBackup(file.path, backup)) {
+        line += "; a backup of it remains: " + backup.filename().u8string();
+    }
+    return line;
+}
+
 // What an open that failed says about the file, by its status.
 std::string openFailureLine(const PoolFileArg& file, const XmlError& error) {
     const std::string subject = file.label + " " + file.text;
     switch (error.status) {
         case XmlStatus::FileNotFound:
-            return subject + " does not exist";
+            return missingFileLine(file);
         case XmlStatus::NotAFile:
         case XmlStatus::ReadFailed:
         case XmlStatus::TooLarge:
@@ -56,8 +68,7 @@ PoolFileArg poolFileArg(std::string label, const std::string& utf8) {
 std::optional<int> openPoolFiles(const std::vector<PoolFileArg>& files, const CliHost& host,
                                  const Reporter& report, std::vector<XmlDocument>& documents) {
     for (const PoolFileArg& f : files) {
-        if (!existsEntry(f.path))
-            return report.fail(kExitFailed, f.label + " " + f.text + " does not exist");
+        if (!existsEntry(f.path)) return report.fail(kExitFailed, missingFileLine(f));
     }
     documents.clear();
     documents.resize(files.size());
@@ -96,8 +107,11 @@ std::optional<int> failNotSaved(const PoolFileArg& file, const XmlError& error,
                                             " was changed by another program since it was read;"
                                             " it is not saved");
     }
+    std::string why = englishPhrase(error.status);
+    // Where the user's pools are: the line names the backup as the window does.
+    if (error.status == XmlStatus::BackupRemains) why += ": " + error.otherFile;
     return report.fail(kExitFailed, file.label + " " + file.text + " is not saved: " +
-                                        withSystemText(englishPhrase(error.status), error));
+                                        withSystemText(why, error));
 }
 
 }  // namespace

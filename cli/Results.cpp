@@ -6,6 +6,7 @@
 
 #include "cli/OutputText.h"
 #include "pool/PoolSchema.h"
+#include "pool/countPoolMembers.h"
 
 namespace cobranth::cli {
 
@@ -78,12 +79,8 @@ void printMembers(std::ostream& out, PoolFormat format, const XmlDocument& docum
 
     const XmlNode pool = document.find(poolPath);
     const int children = document.childCount(pool);
-    // The same rule as countPoolMembers: only the first child can be a leading element.
-    int first = 1;
-    if (children > 0 && poolSchema(format).hasLeadingElement &&
-        document.elementName(document.child(pool, 1)) != kMemberElementName) {
-        first = 2;
-    }
+    // The members countPoolMembers counts.
+    const int first = startsWithLeadingElement(format, document, pool) ? 2 : 1;
     std::optional<JsonArray> array;
     if (json) array.emplace(out);
     // Reused for every member: a member's attributes read in one pass, its line built in place.

@@ -29,6 +29,10 @@ bool readWholeFile(const fs::path& file, std::string& content, FileError* error,
         const DWORD attributes = GetFileAttributesW(file.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
             return failBecause(error, FileFailure::NotAFile, "cannot read", file, "it is a folder");
+        // A console or another device that would not open for reading (CON).
+        if (atomic::isDevice(file))
+            return failBecause(error, FileFailure::NotAFile, "cannot read", file,
+                               "it is not a regular file");
         return failWith(error, code, FileFailure::ReadFailed, "cannot open", file);
     }
     BY_HANDLE_FILE_INFORMATION info{};

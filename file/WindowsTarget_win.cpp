@@ -30,9 +30,8 @@ bool failNotAFile(FileError* error, const fs::path& target) {
                        "it is not a regular file");
 }
 
-// A device rather than a file: a reserved name in any folder and with any
-// extension (NUL, CON, COM1, NUL.xml: the system's own test of the name), a
-// path into the device namespace (\\.\NUL), or a name that opens as no disk file.
+}  // namespace
+
 bool isDevice(const fs::path& target) {
     using IsDosDeviceName = ULONG(WINAPI*)(PCWSTR);
     static const auto isDosDeviceName = reinterpret_cast<IsDosDeviceName>(reinterpret_cast<void*>(
@@ -44,8 +43,6 @@ bool isDevice(const fs::path& target) {
                               FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     return handle.valid() && GetFileType(handle.get()) != FILE_TYPE_DISK;
 }
-
-}  // namespace
 
 bool findDestination(const fs::path& target, Destination& found, FileError* error) {
     if (isDevice(target)) return failNotAFile(error, target);

@@ -19,6 +19,11 @@ struct Destination {
     DWORD links = 1;       // its hard links
 };
 
+// A device rather than a file: a reserved name in any folder and with any
+// extension (NUL, CON, COM1, NUL.xml: the system's own test of the name), a
+// path into the device namespace (\\.\NUL), or a name that opens as no disk file.
+bool isDevice(const std::filesystem::path& target);
+
 bool findDestination(const std::filesystem::path& target, Destination& found, FileError* error);
 
 // Refuses a folder, a read-only file, a file with other hard links, and a

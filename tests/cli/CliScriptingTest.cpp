@@ -251,7 +251,9 @@ TEST(CliDryRun, FailsWhereTheRunWouldFailBeforeWriting) {
         // Makes the run fail; false when this system cannot.
         std::function<bool(const std::filesystem::path& target)> spoil;
         bool afterRead;  // done between the read and the check
+        const char* says = nullptr;  // what the line ends with, where the system adds nothing
     };
+    const char* const backupName = "target.xml.cobranth-0a1b2c3d.bak";
     const Case cases[] = {
 #ifdef _WIN32
         {"read-only",
@@ -275,6 +277,14 @@ TEST(CliDryRun, FailsWhereTheRunWouldFailBeforeWriting) {
              return !ec;
          },
          false},
+        // As an earlier version's save left it when stopped between its renames.
+        {"gone, a backup of it remains",
+         [&](const std::filesystem::path& t) {
+             std::filesystem::rename(t, t.parent_path() / backupName);
+             return true;
+         },
+         true, "is not saved: target file not found; a backup of it remains: "
+               "target.xml.cobranth-0a1b2c3d.bak\n"},
         {"changed since it was read",
          [&](const std::filesystem::path& t) {
              testing::writeBytes(t, original + "\r\n");
@@ -309,6 +319,14 @@ TEST(CliDryRun, FailsWhereTheRunWouldFailBeforeWriting) {
             codes[dry] = r.code;
             lines[dry] = r.err;
             EXPECT_EQ(r.out, "");
+            const std::filesystem::path backup = dir.file(backupName);
+            if (std::filesystem::exists(backup)) {
+                // Nothing made anew, nothing restored.
+                EXPECT_FALSE(std::filesystem::exists(target));
+                EXPECT_EQ(readBytes(backup), original);
+                std::filesystem::remove(backup);
+                continue;
+            }
             EXPECT_EQ(readBytes(target), c.afterRead ? original + "\r\n" : before);
 #ifdef _WIN32
             SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -322,6 +340,12 @@ TEST(CliDryRun, FailsWhereTheRunWouldFailBeforeWriting) {
         EXPECT_EQ(codes[0], 1) << lines[0];
         EXPECT_EQ(codes[1], codes[0]);
         EXPECT_EQ(lines[1], lines[0]);
+        if (c.says) {
+            const std::string end = c.says;
+            EXPECT_TRUE(lines[0].size() > end.size() &&
+                        lines[0].compare(lines[0].size() - end.size(), end.size(), end) == 0)
+                << lines[0];
+        }
     }
 }
 

@@ -267,6 +267,68 @@ TEST(CliFiles, MissingThenUnreadableThenRowRange) {
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
 }
 
+// A save of an earlier version stopped between its two renames left the
+// user's pools under a backup name: every command says where, and none makes
+// the target anew or restores it.
+TEST(CliFiles, AMissingFileWithABackupOfOursNamesTheBackup) {
+    TempDir dir;
+    const std::string target = u8(dir.file("pool.xml"));
+    const std::string backup = "pool.xml.cobranth-0a1b2c3d.bak";
+    const std::string pools = readBytes(fixturePath("pool/tdx_pools.xml"));
+    dir.write(backup, pools);
+    const std::string list = u8(dir.write("list.blk", "1600000\r\n"));
+    const std::string gone = " " + target + " does not exist; a backup of it remains: " + backup;
+    const struct {
+        Args args;
+        std::string line;
+    } cases[] = {
+        {{"merge", "--format", "tdx", "--op", "append", target, "1", kTdx, "1"},
+         "cobranth-cli: merge: target file" + gone},
+        {{"merge", "--format", "tdx", "--op", "append", "--dry-run", kTdx, "1", target, "1"},
+         "cobranth-cli: merge: source file" + gone},
+        {{"import", "--format", "tdx", "--op", "overwrite", target, "1", list},
+         "cobranth-cli: import: target file" + gone},
+        {{"export", "--format", "tdx", target, "1"}, "cobranth-cli: export: file" + gone},
+        {{"pools", "--format", "tdx", target}, "cobranth-cli: pools: file" + gone},
+    };
+    for (const auto& c : cases) {
+        expectError(run(c.args), 1, c.line);
+        EXPECT_FALSE(std::filesystem::exists(target));
+        EXPECT_EQ(readBytes(dir.file(backup)), pools);
+    }
+}
+
+// A device is there but is no file: refused as no regular file, never as a
+// file that does not exist, on each system by its own names.
+TEST(CliFiles, ADeviceIsNoRegularFile) {
+    TempDir dir;
+#ifdef _WIN32
+    const std::string devices[] = {"NUL", u8(dir.file("NUL.xml")), u8(dir.file("CON"))};
+#else
+    const std::string devices[] = {"/dev/null"};
+#endif
+    const std::string target = u8(dir.write("t.xml", readBytes(fixturePath("pool/tdx_pools.xml"))));
+    for (const std::string& device : devices) {
+        const struct {
+            Args args;
+            std::string head;
+        } cases[] = {
+            {{"merge", "--format", "tdx", "--op", "append", device, "1", kTdx, "1"},
+             "cobranth-cli: merge: target file " + device},
+            {{"import", "--format", "tdx", "--op", "append", target, "1", device},
+             "cobranth-cli: import: list file " + device},
+            {{"count", "--format", "tdx", device, "1"}, "cobranth-cli: count: file " + device},
+        };
+        for (const auto& c : cases) {
+            const CliResult r = run(c.args);
+            EXPECT_EQ(r.code, 1);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err.rfind(c.head + " cannot be read: not a regular file", 0), 0u) << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        }
+    }
+}
+
 TEST(CliFiles, MergeChecksBothFilesInOrder) {
     TempDir dir;
     const std::string missing = u8(dir.file("missing.xml"));

@@ -12,6 +12,7 @@
 #include "file/AtomicFile.h"
 #include "file/AtomicTestSupport.h"
 #include "file/SiblingFiles.h"
+#include "file/existsEntry.h"
 #include "support/TestFiles.h"
 
 #ifdef _WIN32
@@ -213,11 +214,16 @@ TEST(WindowsSave, AnAccessListSetOnTheFileIsCarriedOverAndAnInheritedOneIsNot) {
 
 TEST(WindowsSave, DevicesAndReservedNamesAreNoFilesToReplace) {
     TempDir dir;
+    std::string content;
     for (const fs::path& target :
          {dir.file("NUL.xml"), dir.file("CON"), fs::path(L"NUL"), fs::path(L"\\\\.\\NUL")}) {
         SCOPED_TRACE(target.u8string());
         FileError error;
         EXPECT_FALSE(writeFileAtomically(target, "<new/>", &error));
+        EXPECT_STREQ(failureName(error.failure), "NotAFile") << error.reason;
+        // There, as /dev/null is: callers refuse it as no file, not as missing.
+        EXPECT_TRUE(existsEntry(target));
+        EXPECT_FALSE(readWholeFile(target, content, &error));
         EXPECT_STREQ(failureName(error.failure), "NotAFile") << error.reason;
     }
     EXPECT_EQ(testing::leftovers(dir.path()), std::vector<std::string>{});
