@@ -1,0 +1,30 @@
+#pragma once
+// Pieces of the window's messages: numbers, joins and file names as UTF-16.
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace cobranth {
+
+// Between two failures said in one message.
+inline constexpr char16_t kFailuresJoin[] = u"；";
+
+inline std::u16string digits(long long n) {
+    std::string text = std::to_string(n);
+    return std::u16string(text.begin(), text.end());
+}
+
+// Pieces appended one after the other (gcc takes `literal + temporary` for an
+// overlapping copy and warns).
+inline std::u16string concat(std::initializer_list<std::u16string_view> pieces) {
+    std::u16string text;
+    for (std::u16string_view piece : pieces) text.append(piece.data(), piece.size());
+    return text;
+}
+
+inline std::u16string fileNameOf(const std::filesystem::path& file) {
+    return file.filename().u16string();
+}
+
+}  // namespace cobranth
