@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "text/detail/Gb18030Fallback.h"
 #include "text/detail/Platform.h"
 #include "text/detail/Surrogates.h"
 

@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "text/Utf.h"
+#include "text/detail/Gb18030Fallback.h"
 #include "text/detail/Platform.h"
 
 namespace cobranth::text::detail {

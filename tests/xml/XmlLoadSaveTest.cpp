@@ -222,8 +222,8 @@ const FailCase kFailCases[] = {
      "<!DOCTYPE r [<!ENTITY a \"1\"><!ENTITY  bb SYSTEM \"b.xml\">]><r v=\"&bb;\"/>",
      XmlStatus::UnsupportedEntity},
     {"cdata outside root", "<![CDATA[x]]><a/>", XmlStatus::BadMarkup},
-    // A mended value must not be searched as if it were still input.
-    {"mended value is not input", "<a b='\"-->'><!-- x", XmlStatus::Unterminated},
+    // A repaired value must not be searched as if it were still input.
+    {"repaired value is not input", "<a b='\"-->'><!-- x", XmlStatus::Unterminated},
     {"lead byte at the very end", "<a>\xB0", XmlStatus::UnclosedTag},
 };
 
@@ -405,7 +405,7 @@ TEST(OpenSuccess, HugeAttributeCountGivesASoundTree) {
 }
 
 TEST(OpenSuccess, SavedFormReadsBackToItself) {
-    // The mends must leave something that parses to the same bytes again.
+    // The repairs must leave something that parses to the same bytes again.
     for (const SaveCase& c : kSaveCases) {
         std::string once = savedForm(c.input);
         EXPECT_EQ(savedForm(once), once) << c.what;

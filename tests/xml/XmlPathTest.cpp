@@ -136,7 +136,7 @@ TEST(Attributes, DecodedOnReadOtherReferencesKept) {
     EXPECT_EQ(value, "kept");
 }
 
-TEST(Attributes, MendedValuesReadAsWritten) {
+TEST(Attributes, RepairedValuesReadAsWritten) {
     XmlDocument doc;
     ASSERT_TRUE(doc.openBytes("<a q='say \"hi\"' l=\"1<2\" m=\"A & B\"/>"));
     std::string value;

@@ -16,9 +16,9 @@
 namespace cobranth {
 namespace {
 
-// A well-formed document that uses what the reader keeps, mends or drops:
+// A well-formed document that uses what the reader keeps, repairs or drops:
 // names with GBK characters whose trails read as markup, attributes spaced
-// and quoted every way, references, values that need mending, text runs,
+// and quoted every way, references, values that need repairing, text runs,
 // CDATA, comments, processing instructions, nesting.
 class DocumentMaker {
 public:

@@ -29,13 +29,6 @@ private:
     void* handle_ = nullptr;  // the platform's converter, when it has one
 };
 
-#ifdef _WIN32
-// GB18030 built from code page 936, for systems without 54936
-// (Gb18030Fallback_win.cpp).
-bool fallbackDecodeGb18030(std::string_view gb, std::u16string& out);
-bool fallbackEncodeGb18030(std::u16string_view utf16, std::string& out);
-#endif
-
 // Another encoding to UTF-16 (Iconv_posix.cpp, Charset_win.cpp): iconv is
 // asked for `iconvName`, Windows for `codePage` (0: none, Unsupported).
 // NotReversible when the text does not convert back to `bytes`. `out` is
