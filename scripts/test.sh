@@ -70,8 +70,12 @@ if build build/win -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64.cmake" -DCMAKE_B
   else
     export DISPLAY=$display
     export COBRANTH_WINEPREFIX="$top/build/wine/prefix"
-    LC_ALL=zh_CN.UTF-8 LANG=zh_CN.UTF-8 run_ctest "wine zh_CN.UTF-8" build/win
-    LC_ALL=en_US.UTF-8 LANG=en_US.UTF-8 run_ctest "wine en_US.UTF-8" build/win
+    # Now and then Wine fails to start a program at all (exit at once, no
+    # output) while other programs come and go on the machine: a test program
+    # that fails is run once more, and fails the run only if it fails again.
+    # The same tests run natively, where nothing is retried.
+    LC_ALL=zh_CN.UTF-8 LANG=zh_CN.UTF-8 run_ctest "wine zh_CN.UTF-8" build/win --repeat until-pass:2
+    LC_ALL=en_US.UTF-8 LANG=en_US.UTF-8 run_ctest "wine en_US.UTF-8" build/win --repeat until-pass:2
     COBRANTH_WINEPREFIX="$top/build/wine/prefix" wineserver -k 2>/dev/null || true
     kill "$xvfb_pid" 2>/dev/null || true
   fi
