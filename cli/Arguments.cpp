@@ -104,13 +104,14 @@ std::optional<MergeOperation> parseOperation(std::string_view text) {
     return std::nullopt;
 }
 
-// In any letter case, as a list's market letters are.
+// In any letter case, as a list's market letters are; letters only (an
+// extension market's "9#" reads as a code too, but names none of ours).
 std::optional<Exchange> parseMarket(std::string_view text) {
     CodeRefusal ignored;
     const std::string asCode = std::string(text) + "000000";
     if (text.size() != 2) return std::nullopt;
     const auto code = parseStockCode(asCode, PoolFormat::TdxStatePool, std::nullopt, ignored);
-    if (!code) return std::nullopt;
+    if (!code || !marketLetters(*code)) return std::nullopt;
     return static_cast<Exchange>(code->tdxMarket);
 }
 

@@ -171,9 +171,15 @@ TEST(CliImport, FilesAndArgumentsRefused) {
                                0),
               0u)
         << folder.err;
-    expectUsageError(run({"import", "--format", "tdx", "--op", "append", "--market", "HK", target,
-                          "1", list}),
-                     "cobranth-cli: import: unknown market 'HK' (SH, SZ or BJ)", usage);
+    // Only the three markets' letters: "9#" and "1#" read as the start of an
+    // extension market's code, and "17" as a number, but none is a market.
+    for (const char* market : {"HK", "9#", "1#", "17", "0.", "S", "SHA"}) {
+        expectUsageError(run({"import", "--format", "tdx", "--op", "append", "--market", market,
+                              target, "1", list}),
+                         std::string("cobranth-cli: import: unknown market '") + market +
+                             "' (SH, SZ or BJ)",
+                         usage);
+    }
     expectUsageError(
         run({"import", "--format", "tdx", "--op", "append", "--as", "blk", target, "1", list}),
         "cobranth-cli: import: unknown option '--as'", usage);
