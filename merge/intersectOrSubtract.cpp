@@ -9,19 +9,14 @@
 
 namespace cobranth {
 
-bool intersectOrSubtract(XmlDocument& target, XmlNode targetPool, const XmlDocument& source,
-                         XmlNode sourcePool, PoolFormat format, MergeOperation operation,
-                         int& removed, const Pause& pause) {
-    removed = 0;
-    if (operation != MergeOperation::Intersection && operation != MergeOperation::Difference) {
-        return true;
-    }
-    const MemberKeys targetKeys = readMemberKeys(target, targetPool, format, pause);
-    const MemberKeys sourceKeys = readMemberKeys(source, sourcePool, format, pause);
+namespace {
 
+bool removeByKeys(XmlDocument& target, XmlNode targetPool, const MemberKeys& targetKeys,
+                  const MemberKeys& sourceKeys, bool sourceLeading, PoolFormat format,
+                  MergeOperation operation, int& removed) {
     // A source leading element matches nothing: its key stays out of the index.
     KeyIndex sourceIndex(sourceKeys);
-    const std::size_t firstSource = startsWithLeadingElement(format, source, sourcePool) ? 1 : 0;
+    const std::size_t firstSource = sourceLeading ? 1 : 0;
     for (std::size_t j = firstSource; j < sourceKeys.size(); ++j) sourceIndex.insert(j);
 
     const bool intersection = operation == MergeOperation::Intersection;
@@ -39,6 +34,35 @@ bool intersectOrSubtract(XmlDocument& target, XmlNode targetPool, const XmlDocum
     if (deleted > 0 && target.deleteMarkedChildren(targetPool, marks) != deleted) return false;
     removed = leading ? deleted - 1 : deleted;
     return true;
+}
+
+}  // namespace
+
+bool intersectOrSubtract(XmlDocument& target, XmlNode targetPool, const XmlDocument& source,
+                         XmlNode sourcePool, PoolFormat format, MergeOperation operation,
+                         int& removed, const Pause& pause) {
+    removed = 0;
+    if (operation != MergeOperation::Intersection && operation != MergeOperation::Difference) {
+        return true;
+    }
+    const MemberKeys targetKeys = readMemberKeys(target, targetPool, format, pause);
+    const MemberKeys sourceKeys = readMemberKeys(source, sourcePool, format, pause);
+    return removeByKeys(target, targetPool, targetKeys, sourceKeys,
+                        startsWithLeadingElement(format, source, sourcePool), format, operation,
+                        removed);
+}
+
+bool intersectOrSubtractKeys(XmlDocument& target, XmlNode targetPool,
+                             const MemberKeys& sourceKeys, bool sourceLeading, PoolFormat format,
+                             MergeOperation operation, int& removed, const Pause& pause) {
+    removed = 0;
+    if (operation != MergeOperation::Intersection && operation != MergeOperation::Difference) {
+        return true;
+    }
+    const MemberKeys targetKeys = readMemberKeys(target, targetPool, format, pause);
+    for (std::size_t j = 0; j < sourceKeys.size(); ++j) pause();
+    return removeByKeys(target, targetPool, targetKeys, sourceKeys, sourceLeading, format,
+                        operation, removed);
 }
 
 }  // namespace cobranth

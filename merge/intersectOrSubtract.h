@@ -7,6 +7,7 @@
 
 namespace cobranth {
 
+class MemberKeys;
 class XmlDocument;
 class XmlNode;
 
@@ -20,5 +21,14 @@ class XmlNode;
 bool intersectOrSubtract(XmlDocument& target, XmlNode targetPool, const XmlDocument& source,
                          XmlNode sourcePool, PoolFormat format, MergeOperation operation,
                          int& removed, const Pause& pause = {});
+
+// The same against the source's keys read beforehand (readMemberKeys of the
+// source pool, `sourceLeading` when it starts with a leading element), so
+// that the source document can be closed before the target is read. Pauses
+// once per target key read, then once for each source key, the turns that
+// key's read would have had.
+bool intersectOrSubtractKeys(XmlDocument& target, XmlNode targetPool,
+                             const MemberKeys& sourceKeys, bool sourceLeading, PoolFormat format,
+                             MergeOperation operation, int& removed, const Pause& pause = {});
 
 }  // namespace cobranth

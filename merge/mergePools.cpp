@@ -8,6 +8,7 @@
 #include "file/existsEntry.h"
 #include "merge/appendMembers.h"
 #include "merge/clearPoolMembers.h"
+#include "merge/MemberKey.h"
 #include "merge/intersectOrSubtract.h"
 #include "pool/PoolSchema.h"
 #include "pool/countPoolMembers.h"
@@ -169,19 +170,10 @@ bool mergeDocuments(PoolFormat format, XmlDocument& target, const PoolRow& targe
 
 namespace {
 
-// The run once the target is read: the merge in memory, then the one save,
-// never over a save another program made since the target was read.
-bool runAndSave(PoolFormat format, const std::filesystem::path& targetFile,
-                XmlDocument& targetDocument, std::string& bytesBefore, const PoolRow& target,
-                XmlDocument* sourceToClose, const XmlDocument& sourceDocument,
-                const PoolRow& source, MergeOperation operation, MergeReport* report,
-                const MergeOptions& options) {
-    if (!mergeDocuments(format, targetDocument, target, sourceDocument, source, operation, report,
-                        options.pause)) {
-        return false;
-    }
-    if (sourceToClose) sourceToClose->close();
-
+// The one save of a run, never over a save another program made since the
+// target was read.
+bool saveTarget(const std::filesystem::path& targetFile, XmlDocument& targetDocument,
+                std::string& bytesBefore, MergeReport* report, const MergeOptions& options) {
     // Written in every run that gets here, also when nothing changed.
     SaveOptions save;
     save.unchangedSince = targetDocument.fileStamp();
@@ -198,6 +190,96 @@ bool runAndSave(PoolFormat format, const std::filesystem::path& targetFile,
     if (options.targetBytesBefore) *options.targetBytesBefore = std::move(bytesBefore);
     if (options.targetBytesWritten) *options.targetBytesWritten = std::move(written);
     return true;
+}
+
+// The run once the target is read: the merge in memory, then the one save.
+bool runAndSave(PoolFormat format, const std::filesystem::path& targetFile,
+                XmlDocument& targetDocument, std::string& bytesBefore, const PoolRow& target,
+                XmlDocument* sourceToClose, const XmlDocument& sourceDocument,
+                const PoolRow& source, MergeOperation operation, MergeReport* report,
+                const MergeOptions& options) {
+    if (!mergeDocuments(format, targetDocument, target, sourceDocument, source, operation, report,
+                        options.pause)) {
+        return false;
+    }
+    if (sourceToClose) sourceToClose->close();
+    return saveTarget(targetFile, targetDocument, bytesBefore, report, options);
+}
+
+// Intersection and Difference need of the source only its members' keys:
+// the source is read, checked and reduced to its keys before the target is
+// read, so the two documents are never held at once. The failures are
+// reported as mergePools reports them, the target's first; the source's key
+// reads take their pauses after the target was read, so that a save by
+// another program during any pause is one the save's check sees.
+bool intersectOrSubtractFiles(PoolFormat format, const PoolRow& target, const PoolRow& source,
+                              MergeOperation operation, MergeReport* report,
+                              const MergeOptions& options) {
+    // A pause may change the caller's rows: the run keeps its own.
+    const PoolRow targetRow = target;
+    const std::filesystem::path targetFile = target.filePath;
+    const std::filesystem::path sourceFile = source.filePath;
+
+    MergeReport sourceFailure;
+    bool sourceFailed = false;
+    MemberKeys sourceKeys;
+    bool sourceLeading = false;
+    int sourceMembers = 0;
+    {
+        XmlDocument sourceDocument;
+        XmlNode sourcePool;
+        if (!sourceDocument.open(sourceFile)) {
+            sourceFailed = !fail(&sourceFailure, MergeFailure::SourceUnreadable, "source file",
+                                 sourceFile, sourceDocument.lastError().reason,
+                                 sourceDocument.lastError());
+        } else if (!findListedPool(sourceDocument, source, format, kSourceSide, sourcePool,
+                                   &sourceFailure)) {
+            sourceFailed = true;
+        } else {
+            try {
+                sourceMembers = sourceDocument.childCount(sourcePool);
+                sourceLeading = startsWithLeadingElement(format, sourceDocument, sourcePool);
+                sourceKeys = readMemberKeys(sourceDocument, sourcePool, format);
+            } catch (const std::bad_alloc&) {
+                sourceFailed = !fail(&sourceFailure, MergeFailure::OutOfMemory,
+                                     englishPhrase(MergeFailure::OutOfMemory));
+            }
+        }
+    }
+    const auto failWithSource = [&] {
+        if (report) *report = std::move(sourceFailure);
+        return false;
+    };
+
+    std::string bytesBefore;
+    XmlDocument targetDocument;
+    if (!targetDocument.open(targetFile, options.targetBytesBefore ? &bytesBefore : nullptr)) {
+        return fail(report, MergeFailure::TargetUnreadable, "target file", targetFile,
+                    targetDocument.lastError().reason, targetDocument.lastError());
+    }
+    if (sourceFailed && sourceFailure.failure == MergeFailure::SourceUnreadable)
+        return failWithSource();
+    XmlNode targetPool;
+    if (!findListedPool(targetDocument, targetRow, format, kTargetSide, targetPool, report))
+        return false;
+    if (sourceFailed) return failWithSource();
+
+    MergeReport counts;
+    counts.membersBefore = countPoolMembers(format, targetDocument, targetPool);
+    bool done = true;
+    if (targetDocument.childCount(targetPool) >= 1 && sourceMembers >= 1) {
+        try {
+            done = intersectOrSubtractKeys(targetDocument, targetPool, sourceKeys, sourceLeading,
+                                           format, operation, counts.removed, options.pause);
+        } catch (const std::bad_alloc&) {
+            done = false;
+        }
+    }
+    if (!done)
+        return fail(report, MergeFailure::OutOfMemory, englishPhrase(MergeFailure::OutOfMemory));
+    counts.membersAfter = countPoolMembers(format, targetDocument, targetPool);
+    if (report) *report = std::move(counts);
+    return saveTarget(targetFile, targetDocument, bytesBefore, report, options);
 }
 
 }  // namespace
@@ -228,6 +310,9 @@ bool mergePools(PoolFormat format, const PoolRow& target, const PoolRow& source,
         return fail(report, MergeFailure::SourceMissing, "source file", sourceFile,
                     englishPhrase(MergeFailure::SourceMissing));
     }
+
+    if (operation == MergeOperation::Intersection || operation == MergeOperation::Difference)
+        return intersectOrSubtractFiles(format, target, source, operation, report, options);
 
     // Both documents are read before anything changes, so a source that is the
     // target file (however it is named) is read as it was before the run, and

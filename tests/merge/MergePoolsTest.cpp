@@ -282,6 +282,44 @@ TEST(MergePools, PoolNoLongerInItsFileStopsTheRun) {
     }
 }
 
+// With both sides wrong, every operation names the same failure: the files
+// are read first, the target's before the source's, then the pools are
+// checked, the target's first.
+TEST(MergePools, BothSidesWrongReportTheSameFailureInEveryOperation) {
+    TempDir dir;
+    const std::string pools = poolFile(Tdx, children(Tdx, "L|a"), children(Tdx, "b"));
+    const fs::path target = dir.write("target.xml", pools);
+    const fs::path source = dir.write("source.xml", poolFile(Tdx, children(Tdx, "M|a|c")));
+    const fs::path broken = dir.write("broken.xml", "<root><a></root>");
+    PoolRow staleTarget = row(target, Tdx);
+    staleTarget.poolPath = "@1/@1/@2/@9";
+    PoolRow staleSource = row(source, Tdx);
+    staleSource.poolPath = "@1/@5/@1";
+    const struct {
+        const char* what;
+        PoolRow target, source;
+        MergeFailure failure;
+    } cases[] = {
+        {"both unreadable", row(broken, Tdx), row(broken, Tdx), MergeFailure::TargetUnreadable},
+        {"target unreadable, source pool gone", row(broken, Tdx), staleSource,
+         MergeFailure::TargetUnreadable},
+        {"target pool gone, source unreadable", staleTarget, row(broken, Tdx),
+         MergeFailure::SourceUnreadable},
+        {"both pools gone", staleTarget, staleSource, MergeFailure::TargetPoolMissing},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (MergeOperation op : {MergeOperation::Overwrite, MergeOperation::Append,
+                                  MergeOperation::Intersection, MergeOperation::Difference}) {
+            SCOPED_TRACE(static_cast<int>(op));
+            MergeReport report;
+            EXPECT_FALSE(mergePools(Tdx, c.target, c.source, op, &report));
+            EXPECT_EQ(report.failure, c.failure) << report.reason;
+            EXPECT_EQ(readBytes(target), pools);
+        }
+    }
+}
+
 TEST(MergePools, RunThatChangesNothingRewritesInSavedForm) {
     TempDir dir;
     // No declaration, comments, other spacing and line ends: all gone after the run.
