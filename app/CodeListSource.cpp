@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/MessageText.h"
 #include "app/WindowSide.h"
 #include "codelist/CodeListPool.h"
 #include "text/Gb18030.h"
@@ -70,7 +71,7 @@ std::u16string skippedLinesText(const CodeList& list) {
 }
 
 std::u16string codeCountText(int codes) {
-    return u"共有 " + number(static_cast<std::size_t>(codes)) + u" 支股票";
+    return memberCountText(codes);
 }
 
 std::string codeListLine(const std::u16string& path, const CodeList& list) {

@@ -175,6 +175,11 @@ void MainWindowHandlers::applyHistoryStep(StepDirection direction) {
                 say(concat({u"已重做：", pool, u"为 ", digits(members), u" 支"}));
             }
             showCountsAfterRun();
+            // With no line listed on the target side (after 清空, say) its
+            // count label still shows what the pool held before this step:
+            // it now shows what the step left there.
+            if (controls_.targetList.selectedIndex() < 0)
+                controls_.targetCountLabel.setText(memberCountText(members));
             break;
         }
         case StepOutcome::FileChanged:

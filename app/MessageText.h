@@ -27,4 +27,9 @@ inline std::u16string fileNameOf(const std::filesystem::path& file) {
     return file.filename().u16string();
 }
 
+// A count label's text: "共有 N 支股票".
+inline std::u16string memberCountText(long long members) {
+    return concat({u"共有 ", digits(members), u" 支股票"});
+}
+
 }  // namespace cobranth

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/MessageText.h"
 #include "app/WindowSide.h"
 #include "pool/countPoolMembers.h"
 
@@ -48,9 +49,8 @@ MemberCountShown showMemberCount(MainWindowControls& controls, const Catalogues&
         XmlNode pool = document.find(row.poolPath);
         shown.outcome = isListedPool(document, pool, row) ? Outcome::Shown : Outcome::PoolChanged;
         if (shown.outcome == Outcome::Shown) {
-            std::string digits = std::to_string(countPoolMembers(format, document, pool));
-            windowSideNow.countLabel.setText(u"共有 " + std::u16string(digits.begin(), digits.end()) +
-                                             u" 支股票");
+            windowSideNow.countLabel.setText(
+                memberCountText(countPoolMembers(format, document, pool)));
             return shown;
         }
     }

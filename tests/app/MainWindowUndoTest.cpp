@@ -184,6 +184,19 @@ TEST(UndoWithoutARun, SaysThereIsNothingToUndoOrRedo) {
 }
 
 // The list is about files: none of these takes a step away.
+TEST_F(UndoTest, AfterClearTheCountLabelShowsWhatTheStepLeft) {
+    // 清空 keeps the count label with the run's figure; the undo makes it
+    // untrue, and no line is listed to read it again from.
+    handlers.onClear();
+    ASSERT_EQ(c.targetCountLabel.text(), countText(2));
+    handlers.onUndo();
+    EXPECT_EQ(targetBytes(), beforeRun);
+    EXPECT_EQ(c.targetCountLabel.text(), countText(5));
+    handlers.onRedo();
+    EXPECT_EQ(targetBytes(), afterRun);
+    EXPECT_EQ(c.targetCountLabel.text(), countText(2));
+}
+
 TEST_F(UndoTest, FailedRunsClearDropsSwapAndRefreshKeepTheSteps) {
     struct Case {
         const char* what;
