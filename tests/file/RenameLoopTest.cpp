@@ -13,15 +13,9 @@
 
 #include "file/AtomicFile.h"
 #include "file/AtomicTestSupport.h"
+#include "file/WriterProcess.h"
 #include "support/TestFiles.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
 
 namespace cobranth {
 namespace {
@@ -61,48 +55,20 @@ bool waitForStart(const fs::path& target) {
 }
 
 #ifdef _WIN32
-constexpr wchar_t kChildVariable[] = L"COBRANTH_RENAME_CHILD";
-
-const bool kIsChild = [] {
-    wchar_t target[32768];
-    DWORD length = GetEnvironmentVariableW(kChildVariable, target, 32768);
-    if (length == 0 || length >= 32768) return false;
-    writeForever(fs::path(std::wstring(target, length)));
-}();
+// Runs before main in every copy of the program: only the writer copy has
+// the variable, and it never returns to the tests.
+const bool kIsWriter = testing::runAsWriterIfStartedSo(L"COBRANTH_RENAME_CHILD", writeForever);
+#endif
 
 // Starts the writer, lets it save for `delay` once it runs, then kills it.
 void runAndKill(const fs::path& target, std::chrono::milliseconds delay) {
-    wchar_t exe[MAX_PATH];
-    ASSERT_NE(GetModuleFileNameW(nullptr, exe, MAX_PATH), 0u);
-    std::wstring commandLine = L"\"" + std::wstring(exe) + L"\"";
-    SetEnvironmentVariableW(kChildVariable, target.c_str());
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    BOOL started = CreateProcessW(exe, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                  nullptr, &startup, &process);
-    SetEnvironmentVariableW(kChildVariable, nullptr);
-    ASSERT_TRUE(started);
+    contentA(), contentB();  // built before the fork, not in the timed window
+    testing::WriterProcess writer(target, L"COBRANTH_RENAME_CHILD", writeForever);
+    ASSERT_TRUE(writer.started());
     EXPECT_TRUE(waitForStart(target));
     std::this_thread::sleep_for(delay);
-    TerminateProcess(process.hProcess, 1);
-    WaitForSingleObject(process.hProcess, INFINITE);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    writer.kill();
 }
-#else
-void runAndKill(const fs::path& target, std::chrono::milliseconds delay) {
-    contentA(), contentB();
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) writeForever(target);
-    EXPECT_TRUE(waitForStart(target));
-    std::this_thread::sleep_for(delay);
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-}
-#endif
 
 TEST(RenameLoop, AWriterKilledAtTheRenameLeavesTheTargetWhole) {
     testing::TempDir dir;
