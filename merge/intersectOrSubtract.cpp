@@ -38,20 +38,6 @@ bool removeByKeys(XmlDocument& target, XmlNode targetPool, const MemberKeys& tar
 
 }  // namespace
 
-bool intersectOrSubtract(XmlDocument& target, XmlNode targetPool, const XmlDocument& source,
-                         XmlNode sourcePool, PoolFormat format, MergeOperation operation,
-                         int& removed, const Pause& pause) {
-    removed = 0;
-    if (operation != MergeOperation::Intersection && operation != MergeOperation::Difference) {
-        return true;
-    }
-    const MemberKeys targetKeys = readMemberKeys(target, targetPool, format, pause);
-    const MemberKeys sourceKeys = readMemberKeys(source, sourcePool, format, pause);
-    return removeByKeys(target, targetPool, targetKeys, sourceKeys,
-                        startsWithLeadingElement(format, source, sourcePool), format, operation,
-                        removed);
-}
-
 bool intersectOrSubtractKeys(XmlDocument& target, XmlNode targetPool,
                              const MemberKeys& sourceKeys, bool sourceLeading, PoolFormat format,
                              MergeOperation operation, int& removed, const Pause& pause) {
