@@ -34,13 +34,17 @@ std::uint32_t addChild(Impl& d, std::uint32_t parent, std::string_view name,
     return d.addChild(parent, name, d.scratch);
 }
 
-// Names a copy may add to element `id`: each a name, none twice, none the element has.
-bool namesFree(const Impl& d, std::uint32_t id, const std::vector<std::string>& names) {
+// Names a copy may add to element `id`: none twice, none the element has,
+// and the first `given` (the caller's) each a name. The others are names the
+// source was read with, which read back as they are, stray bytes and all.
+bool namesFree(const Impl& d, std::uint32_t id, const std::vector<std::string>& names,
+               std::size_t given) {
     const xml::Node& node = d.nodes[id];
     const bool bare = node.savedAttrs == 0 && node.attrCount == 0;
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string& name = names[i];
-        if (!xml::validName(name) || (!bare && d.hasAttribute(node, name))) return false;
+        if ((i < given && !xml::validName(name)) || (!bare && d.hasAttribute(node, name)))
+            return false;
         for (std::size_t j = 0; j < i; ++j) {
             if (names[j].size() == name.size() &&
                 xml::sameBytes(names[j].data(), name.data(), name.size()))
@@ -129,7 +133,7 @@ bool XmlDocument::copyAttributes(XmlNode to, const XmlDocument& source, XmlNode 
             xml::listedThenOthers(s, from.index_, listed, d.scratchNames);
         const std::vector<std::string>& names =
             others == OtherAttributes::CopyAfter ? d.scratchNames : listed;
-        if (!namesFree(d, to.index_, names)) return false;
+        if (!namesFree(d, to.index_, names, listed.size())) return false;
         const std::size_t plainSize = xml::findCopies(s, from.index_, names, d.scratchFound);
         // Straight behind the added bytes, unless the source is this
         // document: its values may be among them and would move.

@@ -474,6 +474,25 @@ TEST(CopyAttributes, OtherAttributesFollowAsSingleCopiesGiveThem) {
     EXPECT_EQ(serialised(target), before);
 }
 
+// A name the reader took as it stands (a lead byte the next byte cannot
+// follow) is no name a caller could give, but it reads back the same: the
+// other attributes after take it along instead of refusing the element.
+TEST(CopyAttributes, OtherNamesGoAsTheSourceWasRead) {
+    const char file[] = "<s><m code=\"6\" n\xFE\xFF=\"1\"/></s>";
+    XmlDocument source, target;
+    ASSERT_TRUE(source.openBytes(file));
+    ASSERT_TRUE(target.openBytes("<t/>"));
+    const XmlNode to = target.insertChild(target.find("@1"), "stk", "");
+    ASSERT_TRUE(target.copyAttributes(to, source, source.find("@1/@1"), {"code"},
+                                      OtherAttributes::CopyAfter));
+    EXPECT_NE(serialised(target).find("<stk code=\"6\" n\xFE\xFF=\"1\"/>"), std::string::npos)
+        << serialised(target);
+    XmlDocument again;
+    EXPECT_TRUE(again.openBytes(serialised(target)));
+    EXPECT_FALSE(target.copyAttributes(to, source, source.find("@1/@1"), {"n\xFE\xFF"}))
+        << "a name given by the caller is still held to the rule";
+}
+
 TEST(CopyAttributes, FailWithNothingChanged) {
     XmlDocument source, target;
     ASSERT_TRUE(source.openBytes("<s code=\"1\" v=\"2\"/>"));
