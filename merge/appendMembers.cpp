@@ -29,31 +29,30 @@ bool appendNewMembers(XmlDocument& target, XmlNode targetPool, SourceMembers& so
     // holds the first position of every key, so a key found there is a
     // later duplicate.
     MemberKeys keys = readMemberKeys(target, targetPool, format, pause);
-    KeyIndex index(keys, keys.size() + members);
-    std::vector<unsigned char> marks(keys.size(), 0);
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (index.insert(i) != i) {
+    const std::size_t own = keys.size();
+    const std::size_t firstKey = source.leading ? 1 : 0;
+    keys.appendFrom(source.keys, firstKey);
+    KeyIndex index(keys, keys.size());
+    std::vector<unsigned char> marks(own, 0);
+    index.insertEach(0, own, [&](std::size_t i, std::size_t held) {
+        if (held != i) {
             marks[i] = 1;
             ++removed;
         }
-    }
+    });
     if (removed > 0 && target.deleteMarkedChildren(targetPool, marks) != removed) return false;
 
     std::vector<unsigned char> leaveOut(members, 0);
-    const std::size_t firstKey = source.leading ? 1 : 0;
     if (source.leading) pause();  // the leading element's turn, as every child has one
-    for (std::size_t m = 0; m < members; ++m) {
-        keys.append(source.keys.first(firstKey + m), source.keys.second(firstKey + m));
+    index.insertEach(own, keys.size(), [&](std::size_t i, std::size_t held) {
         pause();  // the key read
-        const std::size_t at = keys.size() - 1;
-        if (index.insert(at) != at) {
-            keys.removeLast();
-            leaveOut[m] = 1;
+        if (held != i) {
+            leaveOut[i - own] = 1;
         } else {
             ++added;
         }
         pause();  // the copy's turn
-    }
+    });
     return added == 0 || target.insertCopies(targetPool, source.copies, leaveOut);
 }
 
@@ -82,12 +81,12 @@ bool removeDuplicateMembers(XmlDocument& target, XmlNode targetPool, PoolFormat 
     const MemberKeys keys = readMemberKeys(target, targetPool, format, pause);
     KeyIndex index(keys);
     int duplicates = 0;
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (index.insert(i) != i) {
+    index.insertEach(0, keys.size(), [&](std::size_t i, std::size_t held) {
+        if (held != i) {
             marks[i] = 1;
             ++duplicates;
         }
-    }
+    });
     return duplicates == 0 || target.deleteMarkedChildren(targetPool, marks) == duplicates;
 }
 
