@@ -32,6 +32,7 @@ bool appendNewMembers(XmlDocument& target, XmlNode targetPool, SourceMembers& so
     const std::size_t own = keys.size();
     const std::size_t firstKey = source.leading ? 1 : 0;
     keys.appendFrom(source.keys, firstKey);
+    source.keys = MemberKeys();  // copied: its memory goes before the index takes its own
     KeyIndex index(keys, keys.size());
     std::vector<unsigned char> marks(own, 0);
     index.insertEach(0, own, [&](std::size_t i, std::size_t held) {

@@ -34,7 +34,8 @@ bool appendMembers(XmlDocument& target, XmlNode targetPool, SourceMembers& sourc
 // copies added, `removed` the number of the target's children deleted. Pauses
 // as the two would: once per source child, and (unless the pool would hold
 // fewer than two children) once per target child and per source member whose
-// key is read. False when the target could not be changed (out of memory).
+// key is read. The copies and keys of `source` are used up. False when the
+// target could not be changed (out of memory).
 bool appendNewMembers(XmlDocument& target, XmlNode targetPool, SourceMembers& source,
                       PoolFormat format, int& added, int& removed, const Pause& pause = {});
 
