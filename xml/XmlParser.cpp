@@ -49,6 +49,7 @@ private:
     bool startTag();
     bool attributes(std::uint32_t id, std::size_t tagStart, std::size_t& at, bool& selfClosing);
     std::size_t savedRun(std::size_t k);
+    bool nameAsBefore(std::size_t k) const;
     bool attributeValue(std::size_t quoteAt, std::size_t& end, bool& repair);
     // Whether the tag being read has this attribute name already; keeps it if not.
     bool repeated(std::size_t at, std::size_t len) {
@@ -63,14 +64,18 @@ private:
             asBefore_ = false;
             if (repeatedAmongFew(at, len)) return true;
         }
+        keepName(at, len);
+        return false;
+    }
+    // A name known to be no repeat, kept for the names after it.
+    void keepName(std::size_t at, std::size_t len) {
         Span& name = tagNames_[nameCount_++];
         name.off = static_cast<std::uint32_t>(at);
         name.len = static_cast<std::uint32_t>(len);
         if (nameCount_ == kFewNames) startManyNames();
-        return false;
     }
     bool sameName(const Span& name, std::size_t at, std::size_t len) const {
-        return name.len == len && std::memcmp(s_ + name.off, s_ + at, len) == 0;
+        return name.len == len && sameBytes(s_ + name.off, s_ + at, len);
     }
     // The tag's names are the list the next tags are compared with, unless
     // they were that list already.
@@ -157,6 +162,7 @@ void Parser::reserveForTags() {
     tags = std::min(tags, n_ / 32 + 16);
     tree_.nodes.reserve(tags);
     tree_.kids.reserve(tags);
+    pending_.reserve(tags);
 }
 
 // A text run up to the next tag. Only the run right after a start tag is the
@@ -396,19 +402,38 @@ bool Parser::attributes(std::uint32_t id, std::size_t tagStart, std::size_t& at,
 
 // The common case first, with as few tests as it needs: the attributes from
 // `at` on written ` name="value"` with no byte to repair, as they will be saved.
-// Returns where they end; anything else is left to the full loop.
+// Returns where they end; anything else is left to the full loop. Members
+// mostly name what the tag before them named, in the same order: each name
+// is first compared with the last list's at its place, which settles where
+// it ends with one short comparison instead of a scan, and that it is no
+// repeat.
 std::size_t Parser::savedRun(std::size_t at) {
     while (s_[at] == ' ' && isNameByte(s_[at + 1])) {
         const std::size_t nameStart = at + 1;
-        const std::size_t nameEnd = skipName(nameStart);
+        const bool asBefore = nameAsBefore(nameStart);
+        const std::size_t nameEnd =
+            asBefore ? nameStart + previousNames_[nameCount_].len : skipName(nameStart);
         if (s_[nameEnd] != '=' || s_[nameEnd + 1] != '"') break;
         std::size_t valueEnd = nameEnd + 2;
         while (!(classOf(s_[valueEnd]) & kValueMark)) ++valueEnd;
-        if (s_[valueEnd] != '"' || repeated(nameStart, nameEnd - nameStart))
+        if (s_[valueEnd] != '"') break;
+        if (asBefore) {
+            keepName(nameStart, nameEnd - nameStart);
+        } else if (repeated(nameStart, nameEnd - nameStart)) {
             break;  // a repeat is reported by the full loop
+        }
         at = valueEnd + 1;
     }
     return at;
+}
+
+// Whether the name at `k` is the last list's name at this place, with every
+// name before it so: its bytes, then a byte that ends a name.
+bool Parser::nameAsBefore(std::size_t k) const {
+    if (!asBefore_ || nameCount_ >= previousCount_) return false;
+    const Span& name = previousNames_[nameCount_];
+    return k + name.len < n_ && !isNameByte(s_[k + name.len]) &&
+           sameBytes(s_ + name.off, s_ + k, name.len);
 }
 
 // The value whose opening quote is at `quoteAt`: `end` is its closing quote;
