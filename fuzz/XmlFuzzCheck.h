@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "xml/XmlCopies.h"
 #include "xml/XmlDocument.h"
 
 namespace cobranth::fuzz {
@@ -136,6 +137,36 @@ inline std::string batchCopiesEqualSingles(const XmlDocument& source, std::strin
     return {};
 }
 
+// Copies taken ahead (XmlCopies) of the root, its first children and a null
+// element give what insertChild and copyAttributes give, with the others
+// after and without, into a document with bytes of its own behind the file's.
+inline std::string takenCopiesEqualBatchCopies(const XmlDocument& source, std::string_view input) {
+    std::vector<std::string> names;
+    for (const std::string& name : namesBeforeEquals(input, 9)) {
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    }
+    std::vector<XmlNode> from{source.find("@1"), XmlNode()};
+    for (int k = 1; k <= 3; ++k) from.push_back(source.child(from[0], k));
+    for (const OtherAttributes others : {OtherAttributes::CopyAfter, OtherAttributes::Leave}) {
+        XmlCopies copies("c", names, others);
+        XmlDocument taken, batch;
+        for (XmlDocument* doc : {&taken, &batch}) doc->openBytes("<t><o a='\"'/></t>");
+        bool added = true, copied = true;
+        for (XmlNode node : from) {
+            added = copies.add(source, node) && added;
+            const XmlNode to = batch.insertChild(batch.find("@1"), "c", "");
+            copied = batch.copyAttributes(to, source, node, names, others) && copied;
+        }
+        if (added != copied) return "taken copies and copyAttributes disagree on success";
+        if (!added) continue;
+        if (!taken.insertCopies(taken.find("@1"), copies)) return "taken copies do not go in";
+        std::string a, b;
+        if (!serialise(taken, a) || !serialise(batch, b)) return "copies do not serialise";
+        if (a != b) return "taken copies differ from copyAttributes";
+    }
+    return {};
+}
+
 // The count of saved bytes agrees with what serialise writes, in two forms.
 inline std::string countAgrees(const XmlDocument& doc, const std::string& saved) {
     if (doc.savedSize() != saved.size()) return "savedSize differs from the bytes written";
@@ -230,6 +261,8 @@ inline std::string checkXmlInput(std::string_view input) {
     if (std::string why = detail::countAgrees(doc, first); !why.empty()) return why;
     if (std::string why = detail::copiesKeepTheirMeaning(doc, input); !why.empty()) return why;
     if (std::string why = detail::batchCopiesEqualSingles(doc, input); !why.empty()) return why;
+    if (std::string why = detail::takenCopiesEqualBatchCopies(doc, input); !why.empty())
+        return why;
     const int children = doc.childCount("@1");
     if (std::string why = detail::readsAgree(doc, children); !why.empty()) return why;
     if (std::string why = detail::probedPathIsSafe(first, input); !why.empty()) return why;

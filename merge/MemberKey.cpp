@@ -5,18 +5,18 @@
 
 namespace cobranth {
 
-KeyReader::KeyReader(PoolFormat format)
-    : firstName_(poolSchema(format).firstKeyAttribute),
-      secondName_(poolSchema(format).secondKeyAttribute) {}
+KeyReader::KeyReader(PoolFormat format) {
+    const PoolSchema& schema = poolSchema(format);
+    hasFirst_ = !std::string_view(schema.firstKeyAttribute).empty();
+    if (hasFirst_) names_.emplace_back(schema.firstKeyAttribute);
+    names_.emplace_back(schema.secondKeyAttribute);
+}
 
 void KeyReader::append(const XmlDocument& document, XmlNode child, MemberKeys& keys) {
-    // A failed read leaves the text alone, so each starts empty; a format
-    // without a first key (DzhStatePool) keeps it empty.
-    first_.clear();
-    second_.clear();
-    if (!firstName_.empty()) document.getAttribute(child, firstName_, first_);
-    if (!secondName_.empty()) document.getAttribute(child, secondName_, second_);
-    keys.append(first_, second_);
+    // A missing attribute reads as empty; a format without a first key
+    // (DzhStatePool) keeps it empty.
+    document.getAttributeViews(child, names_, values_, decoded_);
+    keys.append(hasFirst_ ? values_[0] : std::string_view(), values_.back());
 }
 
 MemberKeys readMemberKeys(const XmlDocument& document, XmlNode pool, PoolFormat format,

@@ -23,11 +23,11 @@ class MemberKeys {
 public:
     std::size_t size() const { return spans_.size(); }
     std::string_view first(std::size_t i) const {
-        return std::string_view(bytes_).substr(spans_[i].offset, spans_[i].firstLength);
+        return std::string_view(bytes_.data() + spans_[i].offset, spans_[i].firstLength);
     }
     std::string_view second(std::size_t i) const {
         const Span& s = spans_[i];
-        return std::string_view(bytes_).substr(s.offset + s.firstLength, s.secondLength);
+        return std::string_view(bytes_.data() + s.offset + s.firstLength, s.secondLength);
     }
     void reserve(std::size_t keys) { spans_.reserve(keys); }
     // Texts longer than 4 GiB cannot come from a document, whose files are
@@ -38,9 +38,11 @@ public:
         bytes_.append(first);
         bytes_.append(second);
     }
-    void removeLast() {
-        bytes_.resize(spans_.back().offset);
-        spans_.pop_back();
+    // Appends keys [from, other.size()) of `other`.
+    void appendFrom(const MemberKeys& other, std::size_t from) {
+        if (from >= other.size()) return;
+        spans_.reserve(spans_.size() + (other.size() - from));
+        for (std::size_t i = from; i < other.size(); ++i) append(other.first(i), other.second(i));
     }
 
 private:
@@ -67,8 +69,11 @@ public:
     void append(const XmlDocument& document, XmlNode child, MemberKeys& keys);
 
 private:
-    std::string_view firstName_, secondName_;
-    std::string first_, second_;  // reused, so reading a pool's keys allocates nothing each
+    std::vector<std::string> names_;  // the key's attributes the format has
+    bool hasFirst_ = false;
+    // Reused, so reading a pool's keys allocates nothing each.
+    std::vector<std::string_view> values_;
+    std::vector<std::string> decoded_;
 };
 
 // Keys of every child of `pool`, whatever its name, as read out (decoded); a

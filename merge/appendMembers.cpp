@@ -2,80 +2,76 @@
 
 #include "merge/KeyIndex.h"
 #include "merge/MemberKey.h"
+#include "merge/SourceMembers.h"
 #include "pool/PoolSchema.h"
-#include "pool/countPoolMembers.h"
 #include "xml/XmlDocument.h"
 
 namespace cobranth {
 
-bool appendMembers(XmlDocument& target, XmlNode targetPool, const XmlDocument& source,
-                   XmlNode sourcePool, const std::vector<std::string>& attributes,
-                   PoolFormat format, int& copies, const Pause& pause) {
-    copies = 0;
-    const int n = source.childCount(sourcePool);
-    const int first = startsWithLeadingElement(format, source, sourcePool) ? 2 : 1;
-    target.reserveForCopies(targetPool, source, sourcePool, first);
-    if (first == 2) pause();  // the leading element's turn, as every child has one
-    for (int b = first; b <= n; ++b) {
-        const XmlNode from = source.child(sourcePool, b);
-        const XmlNode to = target.insertChild(targetPool, kMemberElementName, "");
-        if (!to) return false;
-        ++copies;
-        if (!target.copyAttributes(to, source, from, attributes, OtherAttributes::CopyAfter))
-            return false;
-        pause();
-    }
-    return true;
+bool appendMembers(XmlDocument& target, XmlNode targetPool, SourceMembers& source,
+                   int& copies, const Pause& pause) {
+    copies = static_cast<int>(source.copies.size());
+    if (source.leading) pause();  // the leading element's turn, as every child has one
+    for (int c = 0; c < copies; ++c) pause();
+    return copies == 0 || target.insertCopies(targetPool, source.copies);
 }
 
-bool appendNewMembers(XmlDocument& target, XmlNode targetPool, const XmlDocument& source,
-                      XmlNode sourcePool, const std::vector<std::string>& attributes,
+bool appendNewMembers(XmlDocument& target, XmlNode targetPool, SourceMembers& source,
                       PoolFormat format, int& added, int& removed, const Pause& pause) {
     added = removed = 0;
     const int targetCount = target.childCount(targetPool);
-    const int sourceCount = source.childCount(sourcePool);
-    const int first = startsWithLeadingElement(format, source, sourcePool) ? 2 : 1;
-    const int members = sourceCount - first + 1;
+    const std::size_t members = source.copies.size();
     // One child or none in the end: nothing can be a duplicate.
-    if (targetCount + members <= 1)
-        return appendMembers(target, targetPool, source, sourcePool, attributes, format, added,
-                             pause);
+    if (static_cast<std::size_t>(targetCount) + members <= 1)
+        return appendMembers(target, targetPool, source, added, pause);
 
-    // The target's keys, then each copied member's behind them; the index
+    // The target's keys, then each source member's behind them; the index
     // holds the first position of every key, so a key found there is a
     // later duplicate.
     MemberKeys keys = readMemberKeys(target, targetPool, format, pause);
-    KeyIndex index(keys, keys.size() + static_cast<std::size_t>(members));
-    std::vector<unsigned char> marks(keys.size(), 0);
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (index.insert(i) != i) {
+    const std::size_t own = keys.size();
+    const std::size_t firstKey = source.leading ? 1 : 0;
+    keys.appendFrom(source.keys, firstKey);
+    source.keys = MemberKeys();  // copied: its memory goes before the index takes its own
+    KeyIndex index(keys, keys.size());
+    std::vector<unsigned char> marks(own, 0);
+    index.insertEach(0, own, [&](std::size_t i, std::size_t held) {
+        if (held != i) {
             marks[i] = 1;
             ++removed;
         }
-    }
+    });
     if (removed > 0 && target.deleteMarkedChildren(targetPool, marks) != removed) return false;
 
-    // Room as if every member were new: room never touched takes no memory.
-    target.reserveForCopies(targetPool, source, sourcePool, first);
-    KeyReader reader(format);
-    if (first == 2) pause();  // the leading element's turn, as every child has one
-    for (int b = first; b <= sourceCount; ++b) {
-        const XmlNode from = source.child(sourcePool, b);
-        reader.append(source, from, keys);
+    std::vector<unsigned char> leaveOut(members, 0);
+    if (source.leading) pause();  // the leading element's turn, as every child has one
+    index.insertEach(own, keys.size(), [&](std::size_t i, std::size_t held) {
         pause();  // the key read
-        const std::size_t at = keys.size() - 1;
-        if (index.insert(at) != at) {
-            keys.removeLast();
+        if (held != i) {
+            leaveOut[i - own] = 1;
         } else {
-            const XmlNode to = target.insertChild(targetPool, kMemberElementName, "");
-            if (!to ||
-                !target.copyAttributes(to, source, from, attributes, OtherAttributes::CopyAfter))
-                return false;
             ++added;
         }
         pause();  // the copy's turn
-    }
-    return true;
+    });
+    return added == 0 || target.insertCopies(targetPool, source.copies, leaveOut);
+}
+
+bool appendMembers(XmlDocument& target, XmlNode targetPool, const XmlDocument& source,
+                   XmlNode sourcePool, PoolFormat format, int& copies, const Pause& pause) {
+    copies = 0;
+    SourceMembers members(format);
+    return takeSourceMembers(source, sourcePool, format, MergeOperation::Overwrite, members) &&
+           appendMembers(target, targetPool, members, copies, pause);
+}
+
+bool appendNewMembers(XmlDocument& target, XmlNode targetPool, const XmlDocument& source,
+                      XmlNode sourcePool, PoolFormat format, int& added, int& removed,
+                      const Pause& pause) {
+    added = removed = 0;
+    SourceMembers members(format);
+    return takeSourceMembers(source, sourcePool, format, MergeOperation::Append, members) &&
+           appendNewMembers(target, targetPool, members, format, added, removed, pause);
 }
 
 bool removeDuplicateMembers(XmlDocument& target, XmlNode targetPool, PoolFormat format,
@@ -86,12 +82,12 @@ bool removeDuplicateMembers(XmlDocument& target, XmlNode targetPool, PoolFormat 
     const MemberKeys keys = readMemberKeys(target, targetPool, format, pause);
     KeyIndex index(keys);
     int duplicates = 0;
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (index.insert(i) != i) {
+    index.insertEach(0, keys.size(), [&](std::size_t i, std::size_t held) {
+        if (held != i) {
             marks[i] = 1;
             ++duplicates;
         }
-    }
+    });
     return duplicates == 0 || target.deleteMarkedChildren(targetPool, marks) == duplicates;
 }
 

@@ -11,32 +11,40 @@ namespace cobranth {
 
 class XmlDocument;
 class XmlNode;
+struct SourceMembers;
 
-// Copies every child of `sourcePool` behind the children of `targetPool` as
-// a new "stk" element with empty text that carries the listed attributes in
-// list order (one the child lacks is set empty), then every other attribute
-// of the child in its order, so that nothing a newer version of the trading
-// program writes on a member is lost; each value as the source holds it
-// (XmlDocument::copyAttributes). In TdxStatePool a source
-// leading element is not copied. Pauses once per source child, the leading
-// element too. Sets `copies` to the number of copies made. False when the
-// target could not be changed (out of memory).
-bool appendMembers(XmlDocument& target, XmlNode targetPool, const XmlDocument& source,
-                   XmlNode sourcePool, const std::vector<std::string>& attributes,
-                   PoolFormat format, int& copies, const Pause& pause = {});
+// Puts every copy of `source` (SourceMembers::copies) behind the children of
+// `targetPool`: a "stk" element with empty text that carries the format's
+// member attributes in list order (one the member lacks is set empty), then
+// every other attribute of the member in its order, so that nothing a newer
+// version of the trading program writes on a member is lost; each value as
+// the source holds it (XmlDocument::copyAttributes). A TdxStatePool leading
+// element of the source has no copy. Pauses once per source child, the
+// leading element too. Sets `copies` to the number of copies made; the
+// copies are used up. False when the target could not be changed (out of
+// memory).
+bool appendMembers(XmlDocument& target, XmlNode targetPool, SourceMembers& source,
+                   int& copies, const Pause& pause = {});
 
 // Append: the same result as appendMembers followed by removeDuplicateMembers,
-// without making the copies that would be deleted again. Each source member
-// is looked up among the target's children and the copies made so far and
-// copied only when its key is new; the target's own later duplicates are
+// without adding the copies that would be deleted again. Each source member
+// is looked up among the target's children and the copies taken so far and
+// added only when its key is new; the target's own later duplicates are
 // deleted as removeDuplicateMembers deletes them. `added` is the number of
-// copies made, `removed` the number of the target's children deleted. Pauses
+// copies added, `removed` the number of the target's children deleted. Pauses
 // as the two would: once per source child, and (unless the pool would hold
 // fewer than two children) once per target child and per source member whose
-// key is read. False when the target could not be changed (out of memory).
-bool appendNewMembers(XmlDocument& target, XmlNode targetPool, const XmlDocument& source,
-                      XmlNode sourcePool, const std::vector<std::string>& attributes,
+// key is read. The copies and keys of `source` are used up. False when the
+// target could not be changed (out of memory).
+bool appendNewMembers(XmlDocument& target, XmlNode targetPool, SourceMembers& source,
                       PoolFormat format, int& added, int& removed, const Pause& pause = {});
+
+// The two above with the source pool read from its document.
+bool appendMembers(XmlDocument& target, XmlNode targetPool, const XmlDocument& source,
+                   XmlNode sourcePool, PoolFormat format, int& copies, const Pause& pause = {});
+bool appendNewMembers(XmlDocument& target, XmlNode targetPool, const XmlDocument& source,
+                      XmlNode sourcePool, PoolFormat format, int& added, int& removed,
+                      const Pause& pause = {});
 
 // Deletes, in one pass, every child of the target pool whose key equals that
 // of an earlier child, whatever the children's names: the lowest position of

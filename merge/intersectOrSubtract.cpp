@@ -17,14 +17,13 @@ bool removeByKeys(XmlDocument& target, XmlNode targetPool, const MemberKeys& tar
     // A source leading element matches nothing: its key stays out of the index.
     KeyIndex sourceIndex(sourceKeys);
     const std::size_t firstSource = sourceLeading ? 1 : 0;
-    for (std::size_t j = firstSource; j < sourceKeys.size(); ++j) sourceIndex.insert(j);
+    sourceIndex.insertEach(firstSource, sourceKeys.size(), [](std::size_t, std::size_t) {});
 
     const bool intersection = operation == MergeOperation::Intersection;
     std::vector<unsigned char> marks(targetKeys.size(), 0);  // 1: the child goes
-    for (std::size_t c = 0; c < targetKeys.size(); ++c) {
-        const bool inSource = sourceIndex.find(targetKeys, c) != KeyIndex::npos;
-        marks[c] = inSource != intersection;
-    }
+    sourceIndex.findEach(targetKeys, 0, targetKeys.size(), [&](std::size_t c, std::size_t found) {
+        marks[c] = (found != KeyIndex::npos) != intersection;
+    });
     // Both operations drop the target's leading element, whatever it matched.
     const bool leading = startsWithLeadingElement(format, target, targetPool);
     if (leading) marks[0] = 1;
@@ -37,20 +36,6 @@ bool removeByKeys(XmlDocument& target, XmlNode targetPool, const MemberKeys& tar
 }
 
 }  // namespace
-
-bool intersectOrSubtract(XmlDocument& target, XmlNode targetPool, const XmlDocument& source,
-                         XmlNode sourcePool, PoolFormat format, MergeOperation operation,
-                         int& removed, const Pause& pause) {
-    removed = 0;
-    if (operation != MergeOperation::Intersection && operation != MergeOperation::Difference) {
-        return true;
-    }
-    const MemberKeys targetKeys = readMemberKeys(target, targetPool, format, pause);
-    const MemberKeys sourceKeys = readMemberKeys(source, sourcePool, format, pause);
-    return removeByKeys(target, targetPool, targetKeys, sourceKeys,
-                        startsWithLeadingElement(format, source, sourcePool), format, operation,
-                        removed);
-}
 
 bool intersectOrSubtractKeys(XmlDocument& target, XmlNode targetPool,
                              const MemberKeys& sourceKeys, bool sourceLeading, PoolFormat format,

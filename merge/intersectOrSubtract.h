@@ -11,22 +11,15 @@ class MemberKeys;
 class XmlDocument;
 class XmlNode;
 
-// Intersection keeps the target children whose key occurs in the source,
-// Difference deletes them; a TdxStatePool leading element of the target is
-// deleted by both, and one of the source matches nothing. Only deletes, in
-// one pass. Called with a child in each pool; other operations change
-// nothing. Pauses once per key read on each side. Sets `removed` to the
+// Intersection keeps the target children whose key occurs among the source's
+// keys (readMemberKeys of the source pool, `sourceLeading` when it starts
+// with a leading element), Difference deletes them; a TdxStatePool leading
+// element of the target is deleted by both, and one of the source matches
+// nothing. Only deletes, in one pass. Called with a child in each pool; other
+// operations change nothing. Pauses once per target key read, then once for
+// each source key, the turn that key's read had. Sets `removed` to the
 // number of members deleted (a leading element is none). False when the
 // target could not be changed (out of memory).
-bool intersectOrSubtract(XmlDocument& target, XmlNode targetPool, const XmlDocument& source,
-                         XmlNode sourcePool, PoolFormat format, MergeOperation operation,
-                         int& removed, const Pause& pause = {});
-
-// The same against the source's keys read beforehand (readMemberKeys of the
-// source pool, `sourceLeading` when it starts with a leading element), so
-// that the source document can be closed before the target is read. Pauses
-// once per target key read, then once for each source key, the turns that
-// key's read would have had.
 bool intersectOrSubtractKeys(XmlDocument& target, XmlNode targetPool,
                              const MemberKeys& sourceKeys, bool sourceLeading, PoolFormat format,
                              MergeOperation operation, int& removed, const Pause& pause = {});

@@ -9,6 +9,7 @@
 #include "merge/appendMembers.h"
 #include "merge/clearPoolMembers.h"
 #include "merge/MemberKey.h"
+#include "merge/SourceMembers.h"
 #include "merge/intersectOrSubtract.h"
 #include "pool/PoolSchema.h"
 #include "pool/countPoolMembers.h"
@@ -119,23 +120,41 @@ bool findListedPool(const XmlDocument& document, const PoolRow& row, PoolFormat 
 // The operation itself, with the report's counts; false when the target
 // could not be changed as far as the run needs.
 bool runOperation(PoolFormat format, XmlDocument& target, XmlNode targetPool,
-                  const XmlDocument& source, XmlNode sourcePool, MergeOperation operation,
-                  MergeReport& counts, const Pause& pause) {
-    const std::vector<std::string> attributes = memberAttributeList(format);
+                  SourceMembers& source, MergeOperation operation, MergeReport& counts,
+                  const Pause& pause) {
     switch (operation) {
         case MergeOperation::Overwrite:
             return clearPoolMembers(target, targetPool, format, counts.removed) &&
-                   appendMembers(target, targetPool, source, sourcePool, attributes, format,
-                                 counts.added, pause);
+                   appendMembers(target, targetPool, source, counts.added, pause);
         case MergeOperation::Append:
-            return appendNewMembers(target, targetPool, source, sourcePool, attributes, format,
-                                    counts.added, counts.removed, pause);
+            return appendNewMembers(target, targetPool, source, format, counts.added,
+                                    counts.removed, pause);
         case MergeOperation::Intersection:
         case MergeOperation::Difference:
-            if (target.childCount(targetPool) < 1 || source.childCount(sourcePool) < 1) return true;
-            return intersectOrSubtract(target, targetPool, source, sourcePool, format, operation,
-                                       counts.removed, pause);
+            if (target.childCount(targetPool) < 1 || source.children < 1) return true;
+            return intersectOrSubtractKeys(target, targetPool, source.keys, source.leading, format,
+                                           operation, counts.removed, pause);
     }
+    return true;
+}
+
+// The run on the target pool, found and checked, once the source's members
+// are taken: the counts and the operation.
+bool runOnTarget(PoolFormat format, XmlDocument& target, XmlNode targetPool,
+                 SourceMembers& source, MergeOperation operation, MergeReport* report,
+                 const Pause& pause) {
+    MergeReport counts;
+    counts.membersBefore = countPoolMembers(format, target, targetPool);
+    bool done = false;
+    try {
+        done = runOperation(format, target, targetPool, source, operation, counts, pause);
+    } catch (const std::bad_alloc&) {
+        done = false;
+    }
+    if (!done)
+        return fail(report, MergeFailure::OutOfMemory, englishPhrase(MergeFailure::OutOfMemory));
+    counts.membersAfter = countPoolMembers(format, target, targetPool);
+    if (report) *report = std::move(counts);
     return true;
 }
 
@@ -152,20 +171,10 @@ bool mergeDocuments(PoolFormat format, XmlDocument& target, const PoolRow& targe
         !findListedPool(source, sourceRow, format, kSourceSide, sourcePool, report)) {
         return false;
     }
-    MergeReport counts;
-    counts.membersBefore = countPoolMembers(format, target, targetPool);
-    bool done = false;
-    try {
-        done =
-            runOperation(format, target, targetPool, source, sourcePool, operation, counts, pause);
-    } catch (const std::bad_alloc&) {
-        done = false;
-    }
-    if (!done)
+    SourceMembers members(format);
+    if (!takeSourceMembers(source, sourcePool, format, operation, members))
         return fail(report, MergeFailure::OutOfMemory, englishPhrase(MergeFailure::OutOfMemory));
-    counts.membersAfter = countPoolMembers(format, target, targetPool);
-    if (report) *report = std::move(counts);
-    return true;
+    return runOnTarget(format, target, targetPool, members, operation, report, pause);
 }
 
 namespace {
@@ -195,26 +204,25 @@ bool saveTarget(const std::filesystem::path& targetFile, XmlDocument& targetDocu
 // The run once the target is read: the merge in memory, then the one save.
 bool runAndSave(PoolFormat format, const std::filesystem::path& targetFile,
                 XmlDocument& targetDocument, std::string& bytesBefore, const PoolRow& target,
-                XmlDocument* sourceToClose, const XmlDocument& sourceDocument,
-                const PoolRow& source, MergeOperation operation, MergeReport* report,
-                const MergeOptions& options) {
+                const XmlDocument& sourceDocument, const PoolRow& source,
+                MergeOperation operation, MergeReport* report, const MergeOptions& options) {
     if (!mergeDocuments(format, targetDocument, target, sourceDocument, source, operation, report,
                         options.pause)) {
         return false;
     }
-    if (sourceToClose) sourceToClose->close();
     return saveTarget(targetFile, targetDocument, bytesBefore, report, options);
 }
 
-// Intersection and Difference need of the source only its members' keys:
-// the source is read, checked and reduced to its keys before the target is
-// read, so the two documents are never held at once. The failures are
-// reported as mergePools reports them, the target's first; the source's key
-// reads take their pauses after the target was read, so that a save by
-// another program during any pause is one the save's check sees.
-bool intersectOrSubtractFiles(PoolFormat format, const PoolRow& target, const PoolRow& source,
-                              MergeOperation operation, MergeReport* report,
-                              const MergeOptions& options) {
+// The run as mergePools makes it: the source is read, checked and reduced to
+// what the operation needs of it (its members' keys, copies of its members)
+// before the target is read, so the two documents are never held at once,
+// and a source that is the target file (however it is named) is read as it
+// was before the run. The failures are reported as if both files had been
+// read first, the target's before the source's; the pauses all come after
+// the target was read, so that a save by another program during any pause
+// is one the save's check sees.
+bool runSourceFirst(PoolFormat format, const PoolRow& target, const PoolRow& source,
+                    MergeOperation operation, MergeReport* report, const MergeOptions& options) {
     // A pause may change the caller's rows: the run keeps its own.
     const PoolRow targetRow = target;
     const std::filesystem::path targetFile = target.filePath;
@@ -222,9 +230,7 @@ bool intersectOrSubtractFiles(PoolFormat format, const PoolRow& target, const Po
 
     MergeReport sourceFailure;
     bool sourceFailed = false;
-    MemberKeys sourceKeys;
-    bool sourceLeading = false;
-    int sourceMembers = 0;
+    SourceMembers members(format);
     {
         XmlDocument sourceDocument;
         XmlNode sourcePool;
@@ -235,15 +241,9 @@ bool intersectOrSubtractFiles(PoolFormat format, const PoolRow& target, const Po
         } else if (!findListedPool(sourceDocument, source, format, kSourceSide, sourcePool,
                                    &sourceFailure)) {
             sourceFailed = true;
-        } else {
-            try {
-                sourceMembers = sourceDocument.childCount(sourcePool);
-                sourceLeading = startsWithLeadingElement(format, sourceDocument, sourcePool);
-                sourceKeys = readMemberKeys(sourceDocument, sourcePool, format);
-            } catch (const std::bad_alloc&) {
-                sourceFailed = !fail(&sourceFailure, MergeFailure::OutOfMemory,
-                                     englishPhrase(MergeFailure::OutOfMemory));
-            }
+        } else if (!takeSourceMembers(sourceDocument, sourcePool, format, operation, members)) {
+            sourceFailed = !fail(&sourceFailure, MergeFailure::OutOfMemory,
+                                 englishPhrase(MergeFailure::OutOfMemory));
         }
     }
     const auto failWithSource = [&] {
@@ -251,6 +251,7 @@ bool intersectOrSubtractFiles(PoolFormat format, const PoolRow& target, const Po
         return false;
     };
 
+    // The bytes kept for an undo come from the one read the run works on.
     std::string bytesBefore;
     XmlDocument targetDocument;
     if (!targetDocument.open(targetFile, options.targetBytesBefore ? &bytesBefore : nullptr)) {
@@ -264,21 +265,9 @@ bool intersectOrSubtractFiles(PoolFormat format, const PoolRow& target, const Po
         return false;
     if (sourceFailed) return failWithSource();
 
-    MergeReport counts;
-    counts.membersBefore = countPoolMembers(format, targetDocument, targetPool);
-    bool done = true;
-    if (targetDocument.childCount(targetPool) >= 1 && sourceMembers >= 1) {
-        try {
-            done = intersectOrSubtractKeys(targetDocument, targetPool, sourceKeys, sourceLeading,
-                                           format, operation, counts.removed, options.pause);
-        } catch (const std::bad_alloc&) {
-            done = false;
-        }
-    }
-    if (!done)
-        return fail(report, MergeFailure::OutOfMemory, englishPhrase(MergeFailure::OutOfMemory));
-    counts.membersAfter = countPoolMembers(format, targetDocument, targetPool);
-    if (report) *report = std::move(counts);
+    if (!runOnTarget(format, targetDocument, targetPool, members, operation, report,
+                     options.pause))
+        return false;
     return saveTarget(targetFile, targetDocument, bytesBefore, report, options);
 }
 
@@ -311,26 +300,7 @@ bool mergePools(PoolFormat format, const PoolRow& target, const PoolRow& source,
                     englishPhrase(MergeFailure::SourceMissing));
     }
 
-    if (operation == MergeOperation::Intersection || operation == MergeOperation::Difference)
-        return intersectOrSubtractFiles(format, target, source, operation, report, options);
-
-    // Both documents are read before anything changes, so a source that is the
-    // target file (however it is named) is read as it was before the run, and
-    // a file that does not parse stops the run before anything is written.
-    // The bytes kept for an undo come from the one read the run works on.
-    std::string bytesBefore;
-    XmlDocument targetDocument;
-    if (!targetDocument.open(targetFile, options.targetBytesBefore ? &bytesBefore : nullptr)) {
-        return fail(report, MergeFailure::TargetUnreadable, "target file", targetFile,
-                    targetDocument.lastError().reason, targetDocument.lastError());
-    }
-    XmlDocument sourceDocument;
-    if (!sourceDocument.open(sourceFile)) {
-        return fail(report, MergeFailure::SourceUnreadable, "source file", sourceFile,
-                    sourceDocument.lastError().reason, sourceDocument.lastError());
-    }
-    return runAndSave(format, targetFile, targetDocument, bytesBefore, target, &sourceDocument,
-                      sourceDocument, source, operation, report, options);
+    return runSourceFirst(format, target, source, operation, report, options);
 }
 
 bool mergeIntoTargetFile(PoolFormat format, const PoolRow& target, const XmlDocument& source,
@@ -348,8 +318,8 @@ bool mergeIntoTargetFile(PoolFormat format, const PoolRow& target, const XmlDocu
         return fail(report, MergeFailure::TargetUnreadable, "target file", targetFile,
                     targetDocument.lastError().reason, targetDocument.lastError());
     }
-    return runAndSave(format, targetFile, targetDocument, bytesBefore, target, nullptr, source,
-                      sourceRow, operation, report, options);
+    return runAndSave(format, targetFile, targetDocument, bytesBefore, target, source, sourceRow,
+                      operation, report, options);
 }
 
 }  // namespace cobranth

@@ -116,10 +116,13 @@ public:
 
 private:
     friend class XmlDocument;
+    friend class XmlCopies;
     static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
     explicit XmlNode(std::uint32_t index) : index_(index) {}
     std::uint32_t index_ = kNone;
 };
+
+class XmlCopies;
 
 class XmlDocument {
 public:
@@ -182,6 +185,14 @@ public:
     // empty value and 0 where it has none. All 0 for a null node.
     void getAttributes(XmlNode node, const std::vector<std::string>& names,
                        std::vector<std::string>& values, std::vector<unsigned char>& found) const;
+    // getAttributes without copies where none is needed: `values[i]` views
+    // the decoded value of names[i], in the document's own bytes when
+    // decoding changes nothing, else in `decoded[i]`; empty where the element
+    // has none. The views stay valid until the document or `decoded`
+    // changes. All empty for a null node.
+    void getAttributeViews(XmlNode node, const std::vector<std::string>& names,
+                           std::vector<std::string_view>& values,
+                           std::vector<std::string>& decoded) const;
     bool setAttribute(XmlNode node, std::string_view name, std::string_view value);
     // Appends a new last child; the new element, or null on failure.
     XmlNode insertChild(XmlNode parent, std::string_view name, std::string_view text);
@@ -200,12 +211,13 @@ public:
     bool copyAttributes(XmlNode to, const XmlDocument& source, XmlNode from,
                         const std::vector<std::string>& names,
                         OtherAttributes others = OtherAttributes::Leave);
-    // Room for copies of the children of `from` in `source`, from position
-    // `first` on, as new children of `to` carrying all their attributes: the
-    // tree's arrays and added bytes grow once, to about their size, instead
-    // of doubling as the copies come (each doubling copies them and for a
-    // moment holds them twice). Room only; nothing else changes.
-    void reserveForCopies(XmlNode to, const XmlDocument& source, XmlNode from, int first);
+    // Appends the copies `copies` holds as the last children of `parent`, in
+    // their order, except each copy i whose leaveOut[i] is not 0 (marks past
+    // the end count as 0). Takes the copies' bytes over, without copying them
+    // when this document holds no added bytes yet; `copies` is empty after.
+    // False, nothing changed, if `parent` is null or the copies do not fit.
+    bool insertCopies(XmlNode parent, XmlCopies& copies,
+                      const std::vector<unsigned char>& leaveOut = {});
     // Deletes, in one pass, every child i of `parent` (from 1) whose
     // marks[i - 1] is not 0; marks past the end count as 0. The kept children
     // keep their order. Returns how many were deleted.
@@ -218,6 +230,7 @@ public:
     const XmlError& lastError() const;
 
 private:
+    friend class XmlCopies;
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

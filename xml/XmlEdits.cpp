@@ -6,6 +6,8 @@
 #include <string>
 
 #include "xml/XmlBytes.h"
+#include "xml/XmlCopies.h"
+#include "xml/XmlCopyForm.h"
 #include "xml/XmlDocument.h"
 #include "xml/XmlPath.h"
 #include "xml/XmlReferences.h"
@@ -32,13 +34,17 @@ std::uint32_t addChild(Impl& d, std::uint32_t parent, std::string_view name,
     return d.addChild(parent, name, d.scratch);
 }
 
-// Names a copy may add to element `id`: each a name, none twice, none the element has.
-bool namesFree(const Impl& d, std::uint32_t id, const std::vector<std::string>& names) {
+// Names a copy may add to element `id`: none twice, none the element has,
+// and the first `given` (the caller's) each a name. The others are names the
+// source was read with, which read back as they are, stray bytes and all.
+bool namesFree(const Impl& d, std::uint32_t id, const std::vector<std::string>& names,
+               std::size_t given) {
     const xml::Node& node = d.nodes[id];
     const bool bare = node.savedAttrs == 0 && node.attrCount == 0;
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string& name = names[i];
-        if (!xml::validName(name) || (!bare && d.hasAttribute(node, name))) return false;
+        if ((i < given && !xml::validName(name)) || (!bare && d.hasAttribute(node, name)))
+            return false;
         for (std::size_t j = 0; j < i; ++j) {
             if (names[j].size() == name.size() &&
                 xml::sameBytes(names[j].data(), name.data(), name.size()))
@@ -46,104 +52,6 @@ bool namesFree(const Impl& d, std::uint32_t id, const std::vector<std::string>& 
         }
     }
     return true;
-}
-
-// The attributes `names` of element `from` of `s` into `found` (empty values
-// where it has none); the size of their save form when every value is plain,
-// else 0.
-std::size_t findCopies(const Impl& s, std::uint32_t from, const std::vector<std::string>& names,
-                       std::vector<xml::AttributeCursor::Found>& found) {
-    std::size_t size = 0;
-    for (const std::string& name : names) size += name.size() + 4;  // ` name=""`
-    if (!s.live(from)) {
-        found.assign(names.size(), xml::AttributeCursor::Found{});
-        return size;
-    }
-    found.resize(names.size());
-    xml::AttributeCursor cursor(s, s.nodes[from]);
-    bool plain = true;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (!cursor.find(names[i], found[i])) {
-            found[i] = xml::AttributeCursor::Found{};
-            continue;
-        }
-        plain = plain && found[i].plain;
-        size += found[i].value.size();
-    }
-    return plain ? size : 0;
-}
-
-// Appends the copies of `found` in save form to `out`, each value as
-// copyAttribute would give it.
-void appendCopies(std::string& out, const std::vector<std::string>& names,
-                  const std::vector<xml::AttributeCursor::Found>& found, std::size_t plainSize) {
-    if (plainSize == 0) {
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            out += ' ';
-            out += names[i];
-            out += "=\"";
-            xml::appendRecodedKeepingReferences(found[i].value, out);
-            out += '"';
-        }
-        return;
-    }
-    // Every value goes as it is, so attributes the source's run holds side by
-    // side in the same order go as one piece of its bytes: often all of them.
-    std::string_view whole = found.empty() ? std::string_view() : found[0].piece;
-    for (std::size_t i = 1; i < found.size() && !whole.empty(); ++i) {
-        const std::string_view piece = found[i].piece;
-        const bool follows = !piece.empty() && piece.data() == whole.data() + whole.size();
-        whole = follows ? std::string_view(whole.data(), whole.size() + piece.size()) : "";
-    }
-    if (whole.size() == plainSize) {
-        out.append(whole.data(), whole.size());
-        return;
-    }
-    const std::size_t start = out.size();
-    out.resize(start + plainSize);
-    char* p = out.data() + start;
-    std::string_view same;  // source bytes still to copy
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        const std::string_view piece = found[i].piece;
-        if (!piece.empty() && piece.data() == same.data() + same.size()) {
-            same = std::string_view(same.data(), same.size() + piece.size());
-            continue;
-        }
-        p = xml::copyBytes(p, same.data(), same.size());
-        same = piece;
-        if (!piece.empty()) continue;
-        *p++ = ' ';
-        p = xml::copyBytes(p, names[i].data(), names[i].size());
-        *p++ = '=';
-        *p++ = '"';
-        p = xml::copyBytes(p, found[i].value.data(), found[i].value.size());
-        *p++ = '"';
-    }
-    xml::copyBytes(p, same.data(), same.size());
-}
-
-// `names`, then the name of every other attribute of element `from` of `s`
-// in the element's order: its saved run, then those it holds one by one.
-void listedThenOthers(const Impl& s, std::uint32_t from, const std::vector<std::string>& names,
-                      std::vector<std::string>& all) {
-    all.assign(names.begin(), names.end());
-    if (!s.live(from)) return;
-    const xml::Node& node = s.nodes[from];
-    const auto addUnlisted = [&](std::string_view name) {
-        for (const std::string& listed : names) {
-            if (listed == name) return;
-        }
-        all.emplace_back(name);
-    };
-    // The saved run is ` name="value"` repeated: names hold no '=', values no '"'.
-    const std::string_view run = s.savedAttributes(node);
-    for (std::size_t at = 0; at < run.size();) {
-        const std::size_t equals = run.find('=', at);
-        addUnlisted(run.substr(at + 1, equals - at - 1));
-        at = run.find('"', equals + 2) + 1;
-    }
-    for (std::uint32_t a = 0; a < node.attrCount; ++a)
-        addUnlisted(s.view(s.attrs[node.attrFirst + a].name));
 }
 
 }  // namespace
@@ -222,18 +130,18 @@ bool XmlDocument::copyAttributes(XmlNode to, const XmlDocument& source, XmlNode 
     const std::size_t before = d.added.size();
     try {
         if (others == OtherAttributes::CopyAfter)
-            listedThenOthers(s, from.index_, listed, d.scratchNames);
+            xml::listedThenOthers(s, from.index_, listed, d.scratchNames);
         const std::vector<std::string>& names =
             others == OtherAttributes::CopyAfter ? d.scratchNames : listed;
-        if (!namesFree(d, to.index_, names)) return false;
-        const std::size_t plainSize = findCopies(s, from.index_, names, d.scratchFound);
+        if (!namesFree(d, to.index_, names, listed.size())) return false;
+        const std::size_t plainSize = xml::findCopies(s, from.index_, names, d.scratchFound);
         // Straight behind the added bytes, unless the source is this
         // document: its values may be among them and would move.
         if (&s != &d) {
-            appendCopies(d.added, names, d.scratchFound, plainSize);
+            xml::appendCopies(d.added, names, d.scratchFound, plainSize);
         } else {
             d.scratch.clear();
-            appendCopies(d.scratch, names, d.scratchFound, plainSize);
+            xml::appendCopies(d.scratch, names, d.scratchFound, plainSize);
             d.added += d.scratch;
         }
         if (d.addAttributeRun(to.index_, before, names.size())) return true;
@@ -243,30 +151,51 @@ bool XmlDocument::copyAttributes(XmlNode to, const XmlDocument& source, XmlNode 
     return false;
 }
 
-void XmlDocument::reserveForCopies(XmlNode to, const XmlDocument& source, XmlNode from, int first) {
+bool XmlDocument::insertCopies(XmlNode parent, XmlCopies& copies,
+                               const std::vector<unsigned char>& leaveOut) {
     Impl& d = *impl_;
-    const Impl& s = *source.impl_;
-    if (!d.live(to.index_) || !s.live(from.index_)) return;
-    // A copy's bytes: its name and its attributes as the source saves them.
-    constexpr std::size_t kNameRoom = 8;
-    const xml::Node& parent = s.nodes[from.index_];
-    std::size_t count = 0, bytes = 0;
-    for (std::uint32_t i = first > 1 ? static_cast<std::uint32_t>(first - 1) : 0;
-         i < parent.childCount; ++i, ++count) {
-        const xml::Node& child = s.nodes[s.children(parent)[i]];
-        bytes += kNameRoom + child.savedAttrs;
-        for (std::uint32_t a = 0; a < child.attrCount; ++a) {
-            const xml::Attr& attr = s.attrs[child.attrFirst + a];
-            bytes += 4 + attr.name.len + attr.value.len;  // ` name="value"`
-        }
-    }
+    if (!d.live(parent.index_)) return false;
+    const std::size_t count = copies.size();
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < count; ++i) kept += i >= leaveOut.size() || leaveOut[i] == 0;
+    const std::size_t base = d.held.size() + d.added.size();
+    if (copies.bytes_.size() > xml::kMaxTreeBytes - base || kept > xml::kNone - 1 - d.nodes.size())
+        return false;
+    const std::size_t addedBefore = d.added.size();
     try {
-        d.nodes.reserve(d.nodes.size() + count);
-        d.added.reserve(d.added.size() + bytes);
-        d.roomForChildren(to.index_, count);
+        d.nodes.reserve(d.nodes.size() + kept);
+        d.roomForChildren(parent.index_, kept);
+        if (d.nodes[parent.index_].childRoom < d.nodes[parent.index_].childCount + kept)
+            return false;
+        if (d.added.empty()) {
+            d.added = std::move(copies.bytes_);
+        } else {
+            d.added += copies.bytes_;
+        }
     } catch (const std::bad_alloc&) {
-        // Room is a hint: the copies grow the tree as they come.
+        d.added.resize(addedBefore);
+        return false;
     }
+    // Nothing below allocates: the room was taken above.
+    const auto nameLength = static_cast<std::uint32_t>(copies.name_.size());
+    const std::size_t end = base + (d.added.size() - addedBefore);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i < leaveOut.size() && leaveOut[i] != 0) continue;
+        const std::size_t start = base + copies.starts_[i];
+        const std::size_t next = i + 1 < count ? base + copies.starts_[i + 1] : end;
+        xml::Node child;
+        child.parent = parent.index_;
+        child.name = xml::Span{static_cast<std::uint32_t>(start), nameLength};
+        child.text = xml::Span{static_cast<std::uint32_t>(start + nameLength), 0};
+        child.savedAttrs = static_cast<std::uint32_t>(next - start - nameLength);
+        const auto id = static_cast<std::uint32_t>(d.nodes.size());
+        d.nodes.push_back(child);
+        xml::Node& p = d.nodes[parent.index_];
+        d.kids[p.childFirst + p.childCount++] = id;
+    }
+    copies.bytes_.clear();
+    copies.starts_.clear();
+    return true;
 }
 
 int XmlDocument::deleteMarkedChildren(XmlNode parent, const std::vector<unsigned char>& marks) {

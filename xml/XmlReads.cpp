@@ -113,4 +113,28 @@ void XmlDocument::getAttributes(XmlNode node, const std::vector<std::string>& na
     }
 }
 
+void XmlDocument::getAttributeViews(XmlNode node, const std::vector<std::string>& names,
+                                    std::vector<std::string_view>& values,
+                                    std::vector<std::string>& decoded) const {
+    values.assign(names.size(), std::string_view());
+    decoded.resize(names.size());
+    if (!impl_->live(node.index_)) return;
+    try {
+        xml::AttributeCursor cursor(*impl_, impl_->nodes[node.index_]);
+        xml::AttributeCursor::Found each;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (!cursor.find(names[i], each)) continue;
+            // A plain value holds no '&', so it reads as it is held.
+            if (each.plain) {
+                values[i] = each.value;
+            } else {
+                xml::decodeReferences(each.value, decoded[i]);
+                values[i] = decoded[i];
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        values.assign(names.size(), std::string_view());
+    }
+}
+
 }  // namespace cobranth

@@ -99,6 +99,35 @@ TEST(KeyIndex, FirstPositionsAgreeWithANestedScan) {
     }
 }
 
+// The batched calls, which hash keys ahead, answer what the single ones
+// answer, in order, over ranges that start anywhere and are shorter and
+// longer than the distance they look ahead.
+TEST(KeyIndex, BatchedCallsAgreeWithSingleOnes) {
+    Random random(20261226);
+    for (int round = 0; round < 300; ++round) {
+        const std::vector<Key> keys = randomKeys(random, random.below(40));
+        const MemberKeys list = memberKeys(keys);
+        const std::size_t start = keys.empty() ? 0 : random.below(keys.size() + 1);
+        KeyIndex single(list), batched(list);
+        std::vector<std::size_t> expected, actual;
+        for (std::size_t i = start; i < keys.size(); ++i) expected.push_back(single.insert(i));
+        batched.insertEach(start, keys.size(), [&](std::size_t i, std::size_t held) {
+            EXPECT_EQ(i, start + actual.size());
+            actual.push_back(held);
+        });
+        ASSERT_EQ(actual, expected) << "round " << round;
+
+        const std::vector<Key> probes = randomKeys(random, random.below(30));
+        const MemberKeys probeList = memberKeys(probes);
+        expected.clear();
+        actual.clear();
+        for (std::size_t j = 0; j < probes.size(); ++j) expected.push_back(single.find(probeList, j));
+        batched.findEach(probeList, 0, probes.size(),
+                         [&](std::size_t, std::size_t found) { actual.push_back(found); });
+        ASSERT_EQ(actual, expected) << "round " << round;
+    }
+}
+
 TEST(KeyIndex, SplitAndLengthMatter) {
     const std::vector<Key> keys = {{"a", "bc"},
                                    {"ab", "c"},

@@ -342,17 +342,16 @@ TEST(AppendNewMembers, LeavesWhatCopyingAllThenDeletingDuplicatesLeaves) {
             ASSERT_TRUE(actual.openBytes(targetFile));
             const std::string poolPath = "@1/@1/@1/@1";
             const XmlNode from = sourceDocument.find(poolPath);
-            const std::vector<std::string> attributes = memberAttributeList(format);
 
             int copies = 0, pausesBefore = 0, pausesAfter = 0;
             std::vector<unsigned char> marks;
             ASSERT_TRUE(appendMembers(expected, expected.find(poolPath), sourceDocument, from,
-                                      attributes, format, copies, [&] { ++pausesBefore; }));
+                                      format, copies, [&] { ++pausesBefore; }));
             ASSERT_TRUE(removeDuplicateMembers(expected, expected.find(poolPath), format, marks,
                                                [&] { ++pausesBefore; }));
             int added = 0, removed = 0;
             ASSERT_TRUE(appendNewMembers(actual, actual.find(poolPath), sourceDocument, from,
-                                         attributes, format, added, removed,
+                                         format, added, removed,
                                          [&] { ++pausesAfter; }));
 
             StringSink expectedBytes, actualBytes;

@@ -474,6 +474,53 @@ TEST(CopyAttributes, OtherAttributesFollowAsSingleCopiesGiveThem) {
     EXPECT_EQ(serialised(target), before);
 }
 
+// The one-pass reads of several attributes read what getAttribute reads,
+// in any order asked, for values held as they are, written as references,
+// held one by one, missing, and for a null element.
+TEST(GetAttributes, ReadWhatGetAttributeReads) {
+    XmlDocument doc;
+    ASSERT_TRUE(doc.openBytes("<s><m a=\"1\" b=\"x&amp;y&#49;\" c='q\"' d=\"\xB0\x40\"/><m/></s>"));
+    const std::vector<std::vector<std::string>> askings = {
+        {"a", "b", "c", "d"}, {"d", "c", "b", "a"}, {"b", "none", "a"}, {}};
+    for (const XmlNode node : {doc.find("@1/@1"), doc.find("@1/@2"), XmlNode()}) {
+        for (const std::vector<std::string>& names : askings) {
+            std::vector<std::string> values, decoded;
+            std::vector<unsigned char> found;
+            std::vector<std::string_view> views;
+            doc.getAttributes(node, names, values, found);
+            doc.getAttributeViews(node, names, views, decoded);
+            ASSERT_EQ(values.size(), names.size());
+            ASSERT_EQ(views.size(), names.size());
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                std::string single;
+                const bool has = doc.getAttribute(node, names[i], single);
+                EXPECT_EQ(found[i] != 0, has) << names[i];
+                EXPECT_EQ(values[i], has ? single : "") << names[i];
+                EXPECT_EQ(views[i], has ? single : "") << names[i];
+            }
+        }
+    }
+}
+
+// A name the reader took as it stands (a lead byte the next byte cannot
+// follow) is no name a caller could give, but it reads back the same: the
+// other attributes after take it along instead of refusing the element.
+TEST(CopyAttributes, OtherNamesGoAsTheSourceWasRead) {
+    const char file[] = "<s><m code=\"6\" n\xFE\xFF=\"1\"/></s>";
+    XmlDocument source, target;
+    ASSERT_TRUE(source.openBytes(file));
+    ASSERT_TRUE(target.openBytes("<t/>"));
+    const XmlNode to = target.insertChild(target.find("@1"), "stk", "");
+    ASSERT_TRUE(target.copyAttributes(to, source, source.find("@1/@1"), {"code"},
+                                      OtherAttributes::CopyAfter));
+    EXPECT_NE(serialised(target).find("<stk code=\"6\" n\xFE\xFF=\"1\"/>"), std::string::npos)
+        << serialised(target);
+    XmlDocument again;
+    EXPECT_TRUE(again.openBytes(serialised(target)));
+    EXPECT_FALSE(target.copyAttributes(to, source, source.find("@1/@1"), {"n\xFE\xFF"}))
+        << "a name given by the caller is still held to the rule";
+}
+
 TEST(CopyAttributes, FailWithNothingChanged) {
     XmlDocument source, target;
     ASSERT_TRUE(source.openBytes("<s code=\"1\" v=\"2\"/>"));
