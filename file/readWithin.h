@@ -9,6 +9,7 @@
 #include <string>
 
 #include "file/AtomicFile.h"
+#include "file/FreshMemory.h"
 #include "file/StampCheck.h"
 
 namespace cobranth::atomic {
@@ -27,6 +28,8 @@ ReadOutcome readWithin(ReadSome&& readSome, std::uint64_t expected, std::size_t 
     try {
         out.clear();
         out.reserve(static_cast<std::size_t>(expected < maxBytes ? expected : maxBytes));
+        // The whole file is written into it next: its pages mapped in one go.
+        mapFreshPages(out.data(), out.capacity());
         // Through a small buffer, and a file that grows past the limit is
         // stopped within one piece. Reading straight into a string sized
         // first was measured 30-40 % slower on memory the program has not

@@ -52,6 +52,15 @@ inline bool isLead(char c) { return classOf(c) & kLead; }
 inline bool isTrail(char c) { return classOf(c) & kTrail; }
 inline bool isNameByte(char c) { return classOf(c) & kName; }
 
+// Bytes p[0..7] as one word, p[0] lowest, for tests of eight bytes at once.
+// Spelled out: compilers fold this form into one load where it is one.
+inline std::uint64_t wordAt(const char* p) {
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    return std::uint64_t{u[0]} | std::uint64_t{u[1]} << 8 | std::uint64_t{u[2]} << 16 |
+           std::uint64_t{u[3]} << 24 | std::uint64_t{u[4]} << 32 | std::uint64_t{u[5]} << 40 |
+           std::uint64_t{u[6]} << 48 | std::uint64_t{u[7]} << 56;
+}
+
 // Length of the unit starting at s[i]: 2 for a lead byte with a trail after it, else 1.
 inline std::size_t unitLength(std::string_view s, std::size_t i) {
     return isLead(s[i]) && i + 1 < s.size() && isTrail(s[i + 1]) ? 2 : 1;

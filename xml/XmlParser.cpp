@@ -19,6 +19,39 @@ namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
 
+// ` name="` as a saved run writes a name of the last list, tested against
+// a tag's bytes with two word-wide comparisons whatever the name's length
+// (up to 13 bytes; a longer name never matches and goes the slower way). The
+// piece holds the space, the name, '=' and '"', so a match settles where the
+// name ends and that a value follows.
+class SavedPiece {
+public:
+    SavedPiece() = default;
+    SavedPiece(std::string_view src, Span name) {
+        const std::size_t size = name.len + 3;
+        if (size > 16) return;
+        char bytes[16] = {};
+        unsigned char ones[16] = {};
+        bytes[0] = ' ';
+        std::memcpy(bytes + 1, src.data() + name.off, name.len);
+        bytes[name.len + 1] = '=';
+        bytes[name.len + 2] = '"';
+        std::memset(ones, 0xFF, size);
+        low_ = wordAt(bytes);
+        high_ = wordAt(bytes + 8);
+        lowMask_ = wordAt(reinterpret_cast<const char*>(ones));
+        highMask_ = wordAt(reinterpret_cast<const char*>(ones) + 8);
+    }
+    // Whether the 16 bytes at `p` (all readable) start with the piece.
+    bool startsAt(const char* p) const {
+        return lowMask_ != 0 &&
+               (((wordAt(p) ^ low_) & lowMask_) | ((wordAt(p + 8) ^ high_) & highMask_)) == 0;
+    }
+
+private:
+    std::uint64_t low_ = 0, high_ = 0, lowMask_ = 0, highMask_ = 0;  // no mask: never matches
+};
+
 class Parser {
 public:
     Parser(Tree& tree, ParseFailure& failure)
@@ -49,7 +82,6 @@ private:
     bool startTag();
     bool attributes(std::uint32_t id, std::size_t tagStart, std::size_t& at, bool& selfClosing);
     std::size_t savedRun(std::size_t k);
-    bool nameAsBefore(std::size_t k) const;
     bool attributeValue(std::size_t quoteAt, std::size_t& end, bool& repair);
     // Whether the tag being read has this attribute name already; keeps it if not.
     bool repeated(std::size_t at, std::size_t len) {
@@ -83,6 +115,8 @@ private:
         if (asBefore_) return;
         std::copy(tagNames_, tagNames_ + nameCount_, previousNames_);
         previousCount_ = nameCount_;
+        for (std::size_t k = 0; k < nameCount_; ++k)
+            savedPieces_[k] = SavedPiece(src_, tagNames_[k]);
     }
     bool repeatedAmongFew(std::size_t at, std::size_t len) const;
     void startManyNames();
@@ -113,6 +147,7 @@ private:
     bool asBefore_ = true;  // every name so far is the last list's at its place
     Span previousNames_[kFewNames];
     std::size_t previousCount_ = 0;
+    SavedPiece savedPieces_[kFewNames];  // ` name="` of each of those names
     std::unordered_set<std::string_view> manyNames_;
 };
 
@@ -403,17 +438,25 @@ bool Parser::attributes(std::uint32_t id, std::size_t tagStart, std::size_t& at,
 // The common case first, with as few tests as it needs: the attributes from
 // `at` on written ` name="value"` with no byte to repair, as they will be saved.
 // Returns where they end; anything else is left to the full loop. Members
-// mostly name what the tag before them named, in the same order: each name
-// is first compared with the last list's at its place, which settles where
-// it ends with one short comparison instead of a scan, and that it is no
-// repeat.
+// mostly name what the tag before them named, in the same order: each
+// attribute is first tested for the last list's piece at its place, which
+// settles where its name ends, that a value follows and that the name is no
+// repeat, with no scan; the bytes that are no such piece are scanned as they
+// come. Sixteen bytes from `at` must be there to read for the test (the NUL
+// after the last byte counts).
 std::size_t Parser::savedRun(std::size_t at) {
-    while (s_[at] == ' ' && isNameByte(s_[at + 1])) {
+    for (;;) {
         const std::size_t nameStart = at + 1;
-        const bool asBefore = nameAsBefore(nameStart);
-        const std::size_t nameEnd =
-            asBefore ? nameStart + previousNames_[nameCount_].len : skipName(nameStart);
-        if (s_[nameEnd] != '=' || s_[nameEnd + 1] != '"') break;
+        std::size_t nameEnd;
+        const bool asBefore = asBefore_ && nameCount_ < previousCount_ && at + 16 <= n_ + 1 &&
+                              savedPieces_[nameCount_].startsAt(s_ + at);
+        if (asBefore) {
+            nameEnd = nameStart + previousNames_[nameCount_].len;
+        } else {
+            if (s_[at] != ' ' || !isNameByte(s_[nameStart])) break;
+            nameEnd = skipName(nameStart);
+            if (s_[nameEnd] != '=' || s_[nameEnd + 1] != '"') break;
+        }
         std::size_t valueEnd = nameEnd + 2;
         while (!(classOf(s_[valueEnd]) & kValueMark)) ++valueEnd;
         if (s_[valueEnd] != '"') break;
@@ -425,15 +468,6 @@ std::size_t Parser::savedRun(std::size_t at) {
         at = valueEnd + 1;
     }
     return at;
-}
-
-// Whether the name at `k` is the last list's name at this place, with every
-// name before it so: its bytes, then a byte that ends a name.
-bool Parser::nameAsBefore(std::size_t k) const {
-    if (!asBefore_ || nameCount_ >= previousCount_) return false;
-    const Span& name = previousNames_[nameCount_];
-    return k + name.len < n_ && !isNameByte(s_[k + name.len]) &&
-           sameBytes(s_ + name.off, s_ + k, name.len);
 }
 
 // The value whose opening quote is at `quoteAt`: `end` is its closing quote;
