@@ -118,9 +118,8 @@ std::string oneLine(std::string_view utf8) { return escapedLine(utf8, false); }
 
 std::string tabField(std::string_view utf8) { return escapedLine(utf8, true); }
 
-std::string jsonString(std::string_view utf8) {
-    std::string out = "\"";
-    out.reserve(utf8.size() + 2);
+void appendJsonString(std::string& out, std::string_view utf8) {
+    out += '"';
     for (std::size_t at = 0, length = 0; at < utf8.size(); at += length) {
         // A run of printable ASCII other than quote and backslash goes as it is.
         std::size_t plain = at;
@@ -147,7 +146,14 @@ std::string jsonString(std::string_view utf8) {
             out.append(utf8, at, length);
         }
     }
-    return out += '"';
+    out += '"';
+}
+
+std::string jsonString(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size() + 2);
+    appendJsonString(out, utf8);
+    return out;
 }
 
 std::string fromFileText(std::string_view gbk) { return text::gb18030ToUtf8Lenient(gbk); }

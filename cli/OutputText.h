@@ -24,6 +24,8 @@ std::string tabField(std::string_view utf8);
 // byte that is not valid UTF-8 replaced by U+FFFD, so the result is always
 // valid UTF-8 JSON. Other characters (Chinese captions) stay as they are.
 std::string jsonString(std::string_view utf8);
+// The same, appended to `out`.
+void appendJsonString(std::string& out, std::string_view utf8);
 
 // A text held in a pool file (GBK/GB18030 bytes) in UTF-8; a byte sequence
 // that does not decode becomes U+FFFD.

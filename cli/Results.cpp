@@ -23,6 +23,13 @@ std::string jsonText(const std::string& gbk, text::Gb18030Decoder& decoder) {
     return jsonString(decoder.toUtf8Lenient(gbk, converted));
 }
 
+// jsonText appended to `out`, converted through `scratch` (reused) only when
+// the text is not ASCII.
+void appendJsonText(std::string& out, std::string_view gbk, text::Gb18030Decoder& decoder,
+                    std::string& scratch) {
+    appendJsonString(out, decoder.toUtf8Lenient(gbk, scratch));
+}
+
 // `[`, the items one a line, `]`; an empty array on one line.
 class JsonArray {
 public:
@@ -30,8 +37,9 @@ public:
     ~JsonArray() { out_ << (empty_ ? "]\n" : "\n]\n"); }
     JsonArray(const JsonArray&) = delete;
     JsonArray& operator=(const JsonArray&) = delete;
-    void item(const std::string& object) {
-        out_ << (empty_ ? "\n  " : ",\n  ") << object;
+    void item(std::string_view object) {
+        out_.write(empty_ ? "\n  " : ",\n  ", empty_ ? 3 : 4);
+        out_.write(object.data(), static_cast<std::streamsize>(object.size()));
         empty_ = false;
     }
 
@@ -86,16 +94,25 @@ void printMembers(std::ostream& out, PoolFormat format, const XmlDocument& docum
     // Reused for every member: a member's attributes read in one pass, its line built in place.
     std::vector<std::string> values;
     std::vector<unsigned char> found;
-    std::string line;
+    std::vector<std::string_view> views;
+    std::string line, scratch;
     for (int i = first; i <= children; ++i) {
-        document.getAttributes(document.child(pool, i), attributes, values, found);
+        const XmlNode member = document.child(pool, i);
         line.assign(json ? "{" : "");
-        for (std::size_t a = 0; a < attributes.size(); ++a) {
-            if (json) {
+        if (json) {
+            document.getAttributeViews(member, attributes, views, values, found);
+            for (std::size_t a = 0; a < attributes.size(); ++a) {
                 if (a) line += ", ";
                 line += keys[a];
-                line += found[a] ? jsonText(values[a], decoder) : "null";
-            } else {
+                if (found[a]) {
+                    appendJsonText(line, views[a], decoder, scratch);
+                } else {
+                    line += "null";
+                }
+            }
+        } else {
+            document.getAttributes(member, attributes, values, found);
+            for (std::size_t a = 0; a < attributes.size(); ++a) {
                 if (a) line += '\t';
                 if (found[a]) line += listed(values[a], decoder);
             }

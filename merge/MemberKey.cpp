@@ -15,7 +15,7 @@ KeyReader::KeyReader(PoolFormat format) {
 void KeyReader::append(const XmlDocument& document, XmlNode child, MemberKeys& keys) {
     // A missing attribute reads as empty; a format without a first key
     // (DzhStatePool) keeps it empty.
-    document.getAttributeViews(child, names_, values_, decoded_);
+    document.getAttributeViews(child, names_, values_, decoded_, found_);
     keys.append(hasFirst_ ? values_[0] : std::string_view(), values_.back());
 }
 

@@ -74,6 +74,7 @@ private:
     // Reused, so reading a pool's keys allocates nothing each.
     std::vector<std::string_view> values_;
     std::vector<std::string> decoded_;
+    std::vector<unsigned char> found_;
 };
 
 // Keys of every child of `pool`, whatever its name, as read out (decoded); a

@@ -187,12 +187,13 @@ public:
                        std::vector<std::string>& values, std::vector<unsigned char>& found) const;
     // getAttributes without copies where none is needed: `values[i]` views
     // the decoded value of names[i], in the document's own bytes when
-    // decoding changes nothing, else in `decoded[i]`; empty where the element
-    // has none. The views stay valid until the document or `decoded`
-    // changes. All empty for a null node.
+    // decoding changes nothing, else in `decoded[i]`, and `found[i]` is 1;
+    // an empty view and 0 where the element has none. The views stay valid
+    // until the document or `decoded` changes. All 0 for a null node.
     void getAttributeViews(XmlNode node, const std::vector<std::string>& names,
                            std::vector<std::string_view>& values,
-                           std::vector<std::string>& decoded) const;
+                           std::vector<std::string>& decoded,
+                           std::vector<unsigned char>& found) const;
     bool setAttribute(XmlNode node, std::string_view name, std::string_view value);
     // Appends a new last child; the new element, or null on failure.
     XmlNode insertChild(XmlNode parent, std::string_view name, std::string_view text);

@@ -115,8 +115,10 @@ void XmlDocument::getAttributes(XmlNode node, const std::vector<std::string>& na
 
 void XmlDocument::getAttributeViews(XmlNode node, const std::vector<std::string>& names,
                                     std::vector<std::string_view>& values,
-                                    std::vector<std::string>& decoded) const {
+                                    std::vector<std::string>& decoded,
+                                    std::vector<unsigned char>& found) const {
     values.assign(names.size(), std::string_view());
+    found.assign(names.size(), 0);
     decoded.resize(names.size());
     if (!impl_->live(node.index_)) return;
     try {
@@ -131,9 +133,11 @@ void XmlDocument::getAttributeViews(XmlNode node, const std::vector<std::string>
                 xml::decodeReferences(each.value, decoded[i]);
                 values[i] = decoded[i];
             }
+            found[i] = 1;
         }
     } catch (const std::bad_alloc&) {
         values.assign(names.size(), std::string_view());
+        found.assign(names.size(), 0);
     }
 }
 

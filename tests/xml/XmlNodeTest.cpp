@@ -485,16 +485,17 @@ TEST(GetAttributes, ReadWhatGetAttributeReads) {
     for (const XmlNode node : {doc.find("@1/@1"), doc.find("@1/@2"), XmlNode()}) {
         for (const std::vector<std::string>& names : askings) {
             std::vector<std::string> values, decoded;
-            std::vector<unsigned char> found;
+            std::vector<unsigned char> found, viewFound;
             std::vector<std::string_view> views;
             doc.getAttributes(node, names, values, found);
-            doc.getAttributeViews(node, names, views, decoded);
+            doc.getAttributeViews(node, names, views, decoded, viewFound);
             ASSERT_EQ(values.size(), names.size());
             ASSERT_EQ(views.size(), names.size());
             for (std::size_t i = 0; i < names.size(); ++i) {
                 std::string single;
                 const bool has = doc.getAttribute(node, names[i], single);
                 EXPECT_EQ(found[i] != 0, has) << names[i];
+                EXPECT_EQ(viewFound[i] != 0, has) << names[i];
                 EXPECT_EQ(values[i], has ? single : "") << names[i];
                 EXPECT_EQ(views[i], has ? single : "") << names[i];
             }
