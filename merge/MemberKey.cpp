@@ -20,11 +20,11 @@ void KeyReader::append(const XmlDocument& document, XmlNode child, MemberKeys& k
 }
 
 MemberKeys readMemberKeys(const XmlDocument& document, XmlNode pool, PoolFormat format,
-                          const Pause& pause) {
+                          const Pause& pause, std::size_t extra) {
     KeyReader reader(format);
     const int n = document.childCount(pool);
     MemberKeys keys;
-    keys.reserve(static_cast<std::size_t>(n));
+    keys.reserve(static_cast<std::size_t>(n) + extra);
     for (int i = 1; i <= n; ++i) {
         reader.append(document, document.child(pool, i), keys);
         pause();

@@ -79,8 +79,8 @@ private:
 
 // Keys of every child of `pool`, whatever its name, as read out (decoded); a
 // missing attribute reads as empty text. Pauses once per child read. A null
-// pool has none.
+// pool has none. With room for `extra` more keys, for a list that goes on.
 MemberKeys readMemberKeys(const XmlDocument& document, XmlNode pool, PoolFormat format,
-                          const Pause& pause = {});
+                          const Pause& pause = {}, std::size_t extra = 0);
 
 }  // namespace cobranth

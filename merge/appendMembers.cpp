@@ -27,33 +27,36 @@ bool appendNewMembers(XmlDocument& target, XmlNode targetPool, SourceMembers& so
 
     // The target's keys, then each source member's behind them; the index
     // holds the first position of every key, so a key found there is a
-    // later duplicate.
-    MemberKeys keys = readMemberKeys(target, targetPool, format, pause);
-    const std::size_t own = keys.size();
-    const std::size_t firstKey = source.leading ? 1 : 0;
-    keys.appendFrom(source.keys, firstKey);
-    source.keys = MemberKeys();  // copied: its memory goes before the index takes its own
-    KeyIndex index(keys, keys.size());
-    std::vector<unsigned char> marks(own, 0);
-    index.insertEach(0, own, [&](std::size_t i, std::size_t held) {
-        if (held != i) {
-            marks[i] = 1;
-            ++removed;
-        }
-    });
-    if (removed > 0 && target.deleteMarkedChildren(targetPool, marks) != removed) return false;
-
+    // later duplicate. Keys and index go before the copies take their room.
     std::vector<unsigned char> leaveOut(members, 0);
-    if (source.leading) pause();  // the leading element's turn, as every child has one
-    index.insertEach(own, keys.size(), [&](std::size_t i, std::size_t held) {
-        pause();  // the key read
-        if (held != i) {
-            leaveOut[i - own] = 1;
-        } else {
-            ++added;
-        }
-        pause();  // the copy's turn
-    });
+    {
+        const std::size_t firstKey = source.leading ? 1 : 0;
+        MemberKeys keys = readMemberKeys(target, targetPool, format, pause, members);
+        const std::size_t own = keys.size();
+        keys.appendFrom(source.keys, firstKey);
+        source.keys = MemberKeys();  // copied: its memory goes before the index takes its own
+        KeyIndex index(keys, keys.size());
+        std::vector<unsigned char> marks(own, 0);
+        index.insertEach(0, own, [&](std::size_t i, std::size_t held) {
+            if (held != i) {
+                marks[i] = 1;
+                ++removed;
+            }
+        });
+        if (removed > 0 && target.deleteMarkedChildren(targetPool, marks) != removed)
+            return false;
+
+        if (source.leading) pause();  // the leading element's turn, as every child has one
+        index.insertEach(own, keys.size(), [&](std::size_t i, std::size_t held) {
+            pause();  // the key read
+            if (held != i) {
+                leaveOut[i - own] = 1;
+            } else {
+                ++added;
+            }
+            pause();  // the copy's turn
+        });
+    }
     return added == 0 || target.insertCopies(targetPool, source.copies, leaveOut);
 }
 
