@@ -159,10 +159,24 @@ inline std::string takenCopiesEqualBatchCopies(const XmlDocument& source, std::s
         }
         if (added != copied) return "taken copies and copyAttributes disagree on success";
         if (!added) continue;
+        XmlCopies again("c", names, others);
+        for (XmlNode node : from) again.add(source, node);
         if (!taken.insertCopies(taken.find("@1"), copies)) return "taken copies do not go in";
         std::string a, b;
         if (!serialise(taken, a) || !serialise(batch, b)) return "copies do not serialise";
         if (a != b) return "taken copies differ from copyAttributes";
+        // The same copies in the places of children, from the second on.
+        XmlDocument replaced;
+        replaced.openBytes("<t><o a='\"'/><p><q/></p><r/></t>");
+        if (replaced.replaceChildren(replaced.find("@1"), 2, again) != 2)
+            return "copies do not replace children";
+        if (!serialise(replaced, a)) return "replaced children do not serialise";
+        XmlDocument expected;
+        expected.openBytes("<t><o a='\"'/></t>");
+        XmlCopies third("c", names, others);
+        for (XmlNode node : from) third.add(source, node);
+        expected.insertCopies(expected.find("@1"), third);
+        if (!serialise(expected, b) || a != b) return "replaced children differ from new copies";
     }
     return {};
 }

@@ -4,6 +4,7 @@
 #include "merge/MemberKey.h"
 #include "merge/SourceMembers.h"
 #include "pool/PoolSchema.h"
+#include "pool/countPoolMembers.h"
 #include "xml/XmlDocument.h"
 
 namespace cobranth {
@@ -14,6 +15,18 @@ bool appendMembers(XmlDocument& target, XmlNode targetPool, SourceMembers& sourc
     if (source.leading) pause();  // the leading element's turn, as every child has one
     for (int c = 0; c < copies; ++c) pause();
     return copies == 0 || target.insertCopies(targetPool, source.copies);
+}
+
+bool replaceMembers(XmlDocument& target, XmlNode targetPool, SourceMembers& source,
+                    PoolFormat format, int& removed, int& copies, const Pause& pause) {
+    removed = 0;
+    copies = static_cast<int>(source.copies.size());
+    if (source.leading) pause();  // the leading element's turn, as every child has one
+    for (int c = 0; c < copies; ++c) pause();
+    // A leading element of the target stays.
+    const int first = startsWithLeadingElement(format, target, targetPool) ? 2 : 1;
+    removed = target.replaceChildren(targetPool, first, source.copies);
+    return removed >= 0;
 }
 
 bool appendNewMembers(XmlDocument& target, XmlNode targetPool, SourceMembers& source,

@@ -26,6 +26,13 @@ struct SourceMembers;
 bool appendMembers(XmlDocument& target, XmlNode targetPool, SourceMembers& source,
                    int& copies, const Pause& pause = {});
 
+// Overwrite: the same result as clearPoolMembers followed by appendMembers,
+// the copies taking the places of the members they replace (one element
+// each instead of two). Sets `removed` to the members deleted and `copies`
+// to the copies made; pauses as appendMembers does.
+bool replaceMembers(XmlDocument& target, XmlNode targetPool, SourceMembers& source,
+                    PoolFormat format, int& removed, int& copies, const Pause& pause = {});
+
 // Append: the same result as appendMembers followed by removeDuplicateMembers,
 // without adding the copies that would be deleted again. Each source member
 // is looked up among the target's children and the copies taken so far and

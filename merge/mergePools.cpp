@@ -7,7 +7,6 @@
 
 #include "file/existsEntry.h"
 #include "merge/appendMembers.h"
-#include "merge/clearPoolMembers.h"
 #include "merge/MemberKey.h"
 #include "merge/SourceMembers.h"
 #include "merge/intersectOrSubtract.h"
@@ -124,8 +123,8 @@ bool runOperation(PoolFormat format, XmlDocument& target, XmlNode targetPool,
                   const Pause& pause) {
     switch (operation) {
         case MergeOperation::Overwrite:
-            return clearPoolMembers(target, targetPool, format, counts.removed) &&
-                   appendMembers(target, targetPool, source, counts.added, pause);
+            return replaceMembers(target, targetPool, source, format, counts.removed,
+                                  counts.added, pause);
         case MergeOperation::Append:
             return appendNewMembers(target, targetPool, source, format, counts.added,
                                     counts.removed, pause);

@@ -105,7 +105,8 @@ enum class OtherAttributes {
 // One element of a document, resolved once: an index into its tree. It stays
 // valid, and names the same element, through inserts and deletes of other
 // elements, until the element itself is deleted or the document is closed or
-// opened again. Null when a lookup found nothing; every operation on a null
+// opened again (an element replaced by replaceChildren: it names the copy in
+// its place). Null when a lookup found nothing; every operation on a null
 // (or stale) node gives its failure value.
 class XmlNode {
 public:
@@ -219,6 +220,15 @@ public:
     // False, nothing changed, if `parent` is null or the copies do not fit.
     bool insertCopies(XmlNode parent, XmlCopies& copies,
                       const std::vector<unsigned char>& leaveOut = {});
+    // Replaces the children of `parent` from position `first` on with the
+    // copies, in order, taking their bytes over as insertCopies does: each
+    // replaced child and its subtree go, and its slot takes the copy at its
+    // place, so the child's handle names that copy from then on; children
+    // past the copies are deleted, copies past the children come behind.
+    // What the children of a cleared element and then the copies would use
+    // twice is used once. The number of children replaced or deleted, or -1,
+    // nothing changed, if `parent` is null or the copies do not fit.
+    int replaceChildren(XmlNode parent, int first, XmlCopies& copies);
     // Deletes, in one pass, every child i of `parent` (from 1) whose
     // marks[i - 1] is not 0; marks past the end count as 0. The kept children
     // keep their order. Returns how many were deleted.
@@ -233,6 +243,15 @@ public:
 private:
     friend class XmlCopies;
     struct Impl;
+    // The copies' bytes behind this document's and room for `newNodes`
+    // elements; `base` receives where the bytes start. False, nothing
+    // changed, when they do not fit.
+    bool takeCopyBytes(XmlCopies& copies, std::size_t newNodes, std::size_t& base);
+    // Copy i (its bytes from `base`, the copies' bytes ending at `end`) as a
+    // child of `parent`: in element `slot`, or when kNone a new last child
+    // (room taken).
+    void placeCopy(const XmlCopies& copies, std::size_t i, std::size_t base, std::size_t end,
+                   std::uint32_t parent, std::uint32_t slot);
     std::unique_ptr<Impl> impl_;
 };
 

@@ -151,22 +151,25 @@ bool XmlDocument::copyAttributes(XmlNode to, const XmlDocument& source, XmlNode 
     return false;
 }
 
-bool XmlDocument::insertCopies(XmlNode parent, XmlCopies& copies,
-                               const std::vector<unsigned char>& leaveOut) {
-    Impl& d = *impl_;
-    if (!d.live(parent.index_)) return false;
-    const std::size_t count = copies.size();
+namespace {
+
+// How many copies of `copies` are not left out.
+std::size_t keptCopies(const XmlCopies& copies, const std::vector<unsigned char>& leaveOut) {
     std::size_t kept = 0;
-    for (std::size_t i = 0; i < count; ++i) kept += i >= leaveOut.size() || leaveOut[i] == 0;
-    const std::size_t base = d.held.size() + d.added.size();
-    if (copies.bytes_.size() > xml::kMaxTreeBytes - base || kept > xml::kNone - 1 - d.nodes.size())
+    for (std::size_t i = 0; i < copies.size(); ++i) kept += i >= leaveOut.size() || leaveOut[i] == 0;
+    return kept;
+}
+
+}  // namespace
+
+bool XmlDocument::takeCopyBytes(XmlCopies& copies, std::size_t newNodes, std::size_t& base) {
+    Impl& d = *impl_;
+    base = d.held.size() + d.added.size();
+    if (copies.bytes_.size() > xml::kMaxTreeBytes - base || newNodes > xml::kNone - 1 - d.nodes.size())
         return false;
     const std::size_t addedBefore = d.added.size();
     try {
-        d.nodes.reserve(d.nodes.size() + kept);
-        d.roomForChildren(parent.index_, kept);
-        if (d.nodes[parent.index_].childRoom < d.nodes[parent.index_].childCount + kept)
-            return false;
+        d.nodes.reserve(d.nodes.size() + newNodes);
         if (d.added.empty()) {
             d.added = std::move(copies.bytes_);
         } else {
@@ -176,26 +179,85 @@ bool XmlDocument::insertCopies(XmlNode parent, XmlCopies& copies,
         d.added.resize(addedBefore);
         return false;
     }
-    // Nothing below allocates: the room was taken above.
+    return true;
+}
+
+void XmlDocument::placeCopy(const XmlCopies& copies, std::size_t i, std::size_t base,
+                            std::size_t end, std::uint32_t parent, std::uint32_t slot) {
+    Impl& d = *impl_;
     const auto nameLength = static_cast<std::uint32_t>(copies.name_.size());
-    const std::size_t end = base + (d.added.size() - addedBefore);
-    for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t start = base + copies.starts_[i];
+    const std::size_t next = i + 1 < copies.size() ? base + copies.starts_[i + 1] : end;
+    xml::Node child;
+    child.parent = parent;
+    child.name = xml::Span{static_cast<std::uint32_t>(start), nameLength};
+    child.text = xml::Span{static_cast<std::uint32_t>(start + nameLength), 0};
+    child.savedAttrs = static_cast<std::uint32_t>(next - start - nameLength);
+    if (slot == xml::kNone) {
+        d.nodes.push_back(child);  // room was taken
+        xml::Node& p = d.nodes[parent];
+        d.kids[p.childFirst + p.childCount++] = static_cast<std::uint32_t>(d.nodes.size() - 1);
+    } else {
+        d.nodes[slot] = child;
+    }
+}
+
+bool XmlDocument::insertCopies(XmlNode parent, XmlCopies& copies,
+                               const std::vector<unsigned char>& leaveOut) {
+    Impl& d = *impl_;
+    if (!d.live(parent.index_)) return false;
+    const std::size_t kept = keptCopies(copies, leaveOut);
+    try {
+        d.roomForChildren(parent.index_, kept);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    const xml::Node& p = d.nodes[parent.index_];
+    if (p.childRoom < p.childCount + kept) return false;
+    std::size_t base = 0;
+    const std::size_t bytes = copies.bytes_.size();
+    if (!takeCopyBytes(copies, kept, base)) return false;
+    // Nothing below allocates: the room was taken above.
+    for (std::size_t i = 0; i < copies.size(); ++i) {
         if (i < leaveOut.size() && leaveOut[i] != 0) continue;
-        const std::size_t start = base + copies.starts_[i];
-        const std::size_t next = i + 1 < count ? base + copies.starts_[i + 1] : end;
-        xml::Node child;
-        child.parent = parent.index_;
-        child.name = xml::Span{static_cast<std::uint32_t>(start), nameLength};
-        child.text = xml::Span{static_cast<std::uint32_t>(start + nameLength), 0};
-        child.savedAttrs = static_cast<std::uint32_t>(next - start - nameLength);
-        const auto id = static_cast<std::uint32_t>(d.nodes.size());
-        d.nodes.push_back(child);
-        xml::Node& p = d.nodes[parent.index_];
-        d.kids[p.childFirst + p.childCount++] = id;
+        placeCopy(copies, i, base, base + bytes, parent.index_, xml::kNone);
     }
     copies.bytes_.clear();
     copies.starts_.clear();
     return true;
+}
+
+int XmlDocument::replaceChildren(XmlNode parent, int first, XmlCopies& copies) {
+    Impl& d = *impl_;
+    if (!d.live(parent.index_) || first < 1) return -1;
+    const std::size_t from = static_cast<std::size_t>(first - 1);
+    const std::size_t count = d.nodes[parent.index_].childCount;
+    const std::size_t replaced = count > from ? count - from : 0;
+    const std::size_t reused = std::min(replaced, copies.size());
+    const std::size_t added = copies.size() - reused;
+    try {
+        d.roomForChildren(parent.index_, added);
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    const xml::Node& p = d.nodes[parent.index_];
+    if (p.childRoom < p.childCount + added) return -1;
+    std::size_t base = 0;
+    const std::size_t bytes = copies.bytes_.size();
+    if (!takeCopyBytes(copies, added, base)) return -1;
+    // Nothing below allocates: the room was taken above. Each replaced
+    // child's subtree is let go and its slot takes the copy; children past
+    // the copies go, copies past the children come behind.
+    std::uint32_t* kids = d.kids.data() + d.nodes[parent.index_].childFirst;
+    for (std::size_t k = from; k < count; ++k) d.release(kids[k]);
+    for (std::size_t i = 0; i < reused; ++i)
+        placeCopy(copies, i, base, base + bytes, parent.index_, kids[from + i]);
+    d.nodes[parent.index_].childCount = static_cast<std::uint32_t>(std::min(from, count) + reused);
+    for (std::size_t i = reused; i < copies.size(); ++i)
+        placeCopy(copies, i, base, base + bytes, parent.index_, xml::kNone);
+    copies.bytes_.clear();
+    copies.starts_.clear();
+    return static_cast<int>(replaced);
 }
 
 int XmlDocument::deleteMarkedChildren(XmlNode parent, const std::vector<unsigned char>& marks) {

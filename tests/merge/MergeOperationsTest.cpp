@@ -6,7 +6,9 @@
 #include <string>
 
 #include "RequestRows.h"
+#include "merge/SourceMembers.h"
 #include "merge/appendMembers.h"
+#include "merge/clearPoolMembers.h"
 #include "merge/mergePools.h"
 #include "pool/PoolSchema.h"
 #include "xml/ByteSink.h"
@@ -340,8 +342,9 @@ TEST(AppendNewMembers, LeavesWhatCopyingAllThenDeletingDuplicatesLeaves) {
             ASSERT_TRUE(sourceDocument.openBytes(poolFile(format, children(format, source))));
             ASSERT_TRUE(expected.openBytes(targetFile));
             ASSERT_TRUE(actual.openBytes(targetFile));
-            const std::string poolPath = "@1/@1/@1/@1";
+            const std::string poolPath = testing::poolPath(format, 1);
             const XmlNode from = sourceDocument.find(poolPath);
+            ASSERT_TRUE(from && actual.find(poolPath) && expected.find(poolPath));
 
             int copies = 0, pausesBefore = 0, pausesAfter = 0;
             std::vector<unsigned char> marks;
@@ -364,6 +367,60 @@ TEST(AppendNewMembers, LeavesWhatCopyingAllThenDeletingDuplicatesLeaves) {
                 (i < own ? deletedOwn : deletedCopies) += marks[i];
             EXPECT_EQ(added, copies - deletedCopies);
             EXPECT_EQ(removed, deletedOwn);
+            EXPECT_EQ(pausesAfter, pausesBefore);
+        }
+    }
+}
+
+// Overwrite puts each copy in the place of the member it replaces; what it
+// leaves must be what clearing the pool and then copying every member
+// leaves, for pools shorter, as long as and longer than the source's, with
+// and without leading elements, and members with children of their own.
+TEST(ReplaceMembers, LeavesWhatClearingThenCopyingLeaves) {
+    unsigned seed = 11;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    for (PoolFormat format : {Tdx, Dzh}) {
+        for (int round = 0; round < 40; ++round) {
+            std::string target = format == Tdx && round % 2 ? "L" : "";
+            std::string source = format == Tdx && round % 3 ? "M" : "";
+            for (std::string* pool : {&target, &source}) {
+                for (unsigned k = next() >> 16 & 7; k > 0; --k)
+                    *pool += (pool->empty() ? "" : "|") + std::string(1, "abcd"[next() >> 16 & 3]);
+            }
+            SCOPED_TRACE(target + " <- " + source);
+            std::string targetFile = poolFile(format, children(format, target));
+            if (format == Tdx && round % 5 == 0) {
+                // A member with an element of its own, which goes with it.
+                const std::size_t member = targetFile.find("<stk ");
+                const std::size_t end = member == std::string::npos ? member
+                                                                    : targetFile.find("/>", member);
+                if (end != std::string::npos) targetFile.replace(end, 2, "><note/></stk>");
+            }
+            XmlDocument sourceDocument, expected, actual;
+            ASSERT_TRUE(sourceDocument.openBytes(poolFile(format, children(format, source))));
+            ASSERT_TRUE(expected.openBytes(targetFile));
+            ASSERT_TRUE(actual.openBytes(targetFile));
+            const std::string poolPath = testing::poolPath(format, 1);
+            const XmlNode from = sourceDocument.find(poolPath);
+            ASSERT_TRUE(from && actual.find(poolPath) && expected.find(poolPath));
+
+            int cleared = 0, copies = 0, pausesBefore = 0, pausesAfter = 0;
+            ASSERT_TRUE(clearPoolMembers(expected, expected.find(poolPath), format, cleared));
+            ASSERT_TRUE(appendMembers(expected, expected.find(poolPath), sourceDocument, from,
+                                      format, copies, [&] { ++pausesBefore; }));
+            SourceMembers members(format);
+            ASSERT_TRUE(takeSourceMembers(sourceDocument, from, format, MergeOperation::Overwrite,
+                                          members));
+            int removed = 0, added = 0;
+            ASSERT_TRUE(replaceMembers(actual, actual.find(poolPath), members, format, removed,
+                                       added, [&] { ++pausesAfter; }));
+
+            StringSink expectedBytes, actualBytes;
+            ASSERT_TRUE(expected.serialise(expectedBytes));
+            ASSERT_TRUE(actual.serialise(actualBytes));
+            EXPECT_EQ(actualBytes.bytes, expectedBytes.bytes);
+            EXPECT_EQ(removed, cleared);
+            EXPECT_EQ(added, copies);
             EXPECT_EQ(pausesAfter, pausesBefore);
         }
     }

@@ -109,6 +109,69 @@ TEST(XmlCopies, OfADocumentIntoItself) {
     EXPECT_EQ(serialised(self), expected);
 }
 
+// replaceChildren leaves what deleting the children and inserting the
+// copies leaves; a replaced child's handle names the copy in its place, the
+// elements inside it and the children deleted are gone.
+TEST(XmlCopies, ReplaceChildrenInTheirPlaces) {
+    XmlDocument source;
+    ASSERT_TRUE(source.openBytes("<s><m v=\"1\"/><m v=\"2\"/><m v=\"3\"/></s>"));
+    const char target[] = "<t><keep/><a k=\"x\"><inner id=\"i\"/></a><b/><c/><d/></t>";
+    struct {
+        int first;
+        int copies;
+        int replaced;
+    } const cases[] = {{2, 3, 4}, {2, 0, 4}, {1, 3, 5}, {4, 3, 2}, {6, 3, 0}, {7, 2, 0}, {2, 2, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("from " + std::to_string(c.first) + ", " + std::to_string(c.copies) +
+                     " copies");
+        XmlCopies copies("stk", {"v"}, OtherAttributes::Leave), more("stk", {"v"},
+                                                                     OtherAttributes::Leave);
+        for (int i = 1; i <= c.copies; ++i) {
+            ASSERT_TRUE(copies.add(source, source.child(source.find("@1"), i)));
+            ASSERT_TRUE(more.add(source, source.child(source.find("@1"), i)));
+        }
+        XmlDocument expected, actual;
+        ASSERT_TRUE(expected.openBytes(target));
+        ASSERT_TRUE(actual.openBytes(target));
+        const XmlNode root = actual.find("@1");
+        const int before = actual.childCount(root);
+        std::vector<XmlNode> old;
+        for (int i = 1; i <= before; ++i) old.push_back(actual.child(root, i));
+        const XmlNode inner = actual.find("@1/@2/@1");
+
+        std::vector<unsigned char> marks(static_cast<std::size_t>(before), 0);
+        for (int i = c.first; i <= before; ++i) marks[static_cast<std::size_t>(i - 1)] = 1;
+        expected.deleteMarkedChildren(expected.find("@1"), marks);
+        ASSERT_TRUE(expected.insertCopies(expected.find("@1"), more));
+
+        EXPECT_EQ(actual.replaceChildren(root, c.first, copies), c.replaced);
+        EXPECT_EQ(serialised(actual), serialised(expected));
+        std::string value;
+        for (int i = 1; i <= before; ++i) {
+            const XmlNode handle = old[static_cast<std::size_t>(i - 1)];
+            const int copy = i - c.first + 1;  // the copy that took its place
+            if (i < c.first) {
+                EXPECT_EQ(actual.child(root, i), handle);
+            } else if (copy <= c.copies) {
+                EXPECT_EQ(actual.child(root, i), handle) << i;
+                EXPECT_TRUE(actual.getAttribute(handle, "v", value)) << i;
+                EXPECT_EQ(value, std::to_string(copy)) << i;
+                EXPECT_FALSE(actual.getAttribute(handle, "k", value)) << i;
+            } else {
+                EXPECT_FALSE(actual.insertChild(handle, "x", "")) << "deleted child " << i;
+            }
+        }
+        if (c.first <= 2) {
+            EXPECT_FALSE(actual.getAttribute(inner, "id", value)) << "inside a replaced child";
+        }
+    }
+    XmlCopies copies("stk", {"v"}, OtherAttributes::Leave);
+    XmlDocument doc;
+    ASSERT_TRUE(doc.openBytes(target));
+    EXPECT_EQ(doc.replaceChildren(XmlNode(), 1, copies), -1);
+    EXPECT_EQ(doc.replaceChildren(doc.find("@1"), 0, copies), -1);
+}
+
 TEST(XmlCopies, RefuseWithNothingChanged) {
     XmlDocument source, target;
     ASSERT_TRUE(source.openBytes(kSource));
