@@ -1,6 +1,7 @@
 #pragma once
 // The overwrite clearing: the target pool's members go, a TdxStatePool
-// pool's leading element stays.
+// pool's leading element stays. Overwrite itself clears and copies in one
+// step (replaceMembers), which must leave what this and appendMembers leave.
 #include "pool/PoolFormat.h"
 
 namespace cobranth {
