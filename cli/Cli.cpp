@@ -14,6 +14,7 @@
 #include "codelist/CodeList.h"
 #include "codelist/CodeListPool.h"
 #include "file/existsEntry.h"
+#include "merge/SourceMembers.h"
 #include "merge/mergePools.h"
 #include "pool/PoolCatalogue.h"
 #include "pool/PoolSchema.h"
@@ -91,17 +92,11 @@ std::string mergeFailureLine(const MergeReport& result) {
     return "the merge was not carried out: " + result.reason;
 }
 
-// The run of merge and import once the target and its source pool are
-// read: the merge in memory, the save unless it is a dry run, the counts.
-int runAndSave(const Invocation& inv, XmlDocument& target, const PoolRow& targetRow,
-               XmlDocument& source, const PoolRow& sourceRow, const PoolFileArg& targetFile,
-               std::ostream& out, const Reporter& report, const CliHost& host) {
-    MergeReport result;
-    if (!mergeDocuments(inv.format, target, targetRow, source, sourceRow, inv.operation,
-                        &result)) {
-        return report.fail(kExitFailed, mergeFailureLine(result));
-    }
-    source.close();  // its memory is not needed for the save
+// The end of merge and import once the merge ran in memory: the save unless
+// it is a dry run, the counts.
+int saveAndPrint(const Invocation& inv, XmlDocument& target, const PoolRow& targetRow,
+                 const MergeReport& result, const PoolFileArg& targetFile, std::ostream& out,
+                 const Reporter& report, const CliHost& host) {
     if (inv.dryRun) {
         // Every check the save makes before it writes, so that a dry run
         // fails where the run would.
@@ -115,28 +110,60 @@ int runAndSave(const Invocation& inv, XmlDocument& target, const PoolRow& target
     return finish(out, report, host, !inv.dryRun);
 }
 
+// A failure found while the source was read, reported once the target was
+// read, so that the target's failures come first as the tool names them.
+struct HeldFailure {
+    int code = kExitOk;
+    std::string line;
+    explicit operator bool() const { return code != kExitOk; }
+};
+
 int runMerge(const Invocation& inv, std::ostream& out, const Reporter& report,
              const CliHost& host) {
     if (auto code = checkRowText("TROW", inv.positionals[1], report)) return *code;
     if (auto code = checkRowText("SROW", inv.positionals[3], report)) return *code;
-    // Two arguments, two documents, also when they name the same file.
-    const std::vector<PoolFileArg> files{poolFileArg("target file", inv.positionals[0]),
-                                         poolFileArg("source file", inv.positionals[2])};
-    std::vector<XmlDocument> documents;
-    if (auto code = openPoolFiles(files, host, report, documents)) return *code;
-    XmlDocument& target = documents[0];
-    PoolRow targetRow;
-    PoolRow sourceRow;
-    if (auto code = pickRow(target, files[0], inv.format, "target row", inv.positionals[1], report,
-                            targetRow)) {
-        return *code;
-    }
-    if (auto code = pickRow(documents[1], files[1], inv.format, "source row", inv.positionals[3],
-                            report, sourceRow)) {
-        return *code;
+    const PoolFileArg targetFile = poolFileArg("target file", inv.positionals[0]);
+    const PoolFileArg sourceFile = poolFileArg("source file", inv.positionals[2]);
+    for (const PoolFileArg* file : {&targetFile, &sourceFile}) {
+        if (!existsEntry(file->path)) return report.fail(kExitFailed, missingFileLine(*file));
     }
 
-    return runAndSave(inv, target, targetRow, documents[1], sourceRow, files[0], out, report, host);
+    // The source is read first and reduced to what the operation needs of it,
+    // so that the two documents are never held at once; each argument is
+    // still read once, also when both name the same file. Its failures wait:
+    // one that stops the read after the target's, one of its row after the
+    // target's row.
+    SourceMembers members(inv.format);
+    HeldFailure sourceUnread, sourceRowFailure;
+    {
+        XmlDocument source;
+        PoolRow sourceRow;
+        MergeReport taken;
+        if (!openPoolFile(sourceFile, host, source, sourceUnread.line)) {
+            sourceUnread.code = kExitFailed;
+        } else if (auto line = findRow(source, sourceFile, inv.format, "source row",
+                                       inv.positionals[3], sourceRow)) {
+            sourceRowFailure = HeldFailure{kExitUsage, *line};
+        } else if (!takeSourcePool(inv.format, source, sourceRow, inv.operation, members,
+                                   &taken)) {
+            sourceRowFailure = HeldFailure{kExitFailed, mergeFailureLine(taken)};
+        }
+    }
+    XmlDocument target;
+    std::string unread;
+    if (!openPoolFile(targetFile, host, target, unread)) return report.fail(kExitFailed, unread);
+    if (sourceUnread) return report.fail(sourceUnread.code, sourceUnread.line);
+    PoolRow targetRow;
+    if (auto code = pickRow(target, targetFile, inv.format, "target row", inv.positionals[1],
+                            report, targetRow)) {
+        return *code;
+    }
+    if (sourceRowFailure) return report.fail(sourceRowFailure.code, sourceRowFailure.line);
+
+    MergeReport result;
+    if (!mergeTakenSource(inv.format, target, targetRow, members, inv.operation, &result))
+        return report.fail(kExitFailed, mergeFailureLine(result));
+    return saveAndPrint(inv, target, targetRow, result, targetFile, out, report, host);
 }
 
 // Lines of a list that are not imported, one a line on standard error:
@@ -199,8 +226,13 @@ int runImport(const Invocation& inv, std::ostream& out, std::ostream& err, const
         return report.fail(kExitFailed, "the list does not fit in memory; nothing was saved");
     }
     source.row.filePath = list.path;
-    return runAndSave(inv, target, targetRow, source.document, source.row, files[0], out, report,
-                      host);
+    MergeReport result;
+    if (!mergeDocuments(inv.format, target, targetRow, source.document, source.row, inv.operation,
+                        &result)) {
+        return report.fail(kExitFailed, mergeFailureLine(result));
+    }
+    source.document.close();  // its memory is not needed for the save
+    return saveAndPrint(inv, target, targetRow, result, files[0], out, report, host);
 }
 
 // A member as the export names it when it cannot be written.

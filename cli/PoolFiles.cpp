@@ -21,6 +21,8 @@ std::string withSystemText(const std::string& phrase, const XmlError& error) {
     return error.systemText.empty() ? phrase : phrase + " (" + error.systemText + ")";
 }
 
+}  // namespace
+
 // A missing file of which a save of an earlier version left a backup: the
 // user's pools are in it, so the line says where, as the window does.
 std::string missingFileLine(const PoolFileArg& file) {
@@ -31,6 +33,8 @@ std::string missingFileLine(const PoolFileArg& file) {
     }
     return line;
 }
+
+namespace {
 
 // What an open that failed says about the file, by its status.
 std::string openFailureLine(const PoolFileArg& file, const XmlError& error) {
@@ -65,6 +69,13 @@ PoolFileArg poolFileArg(std::string label, const std::string& utf8) {
     return PoolFileArg{std::move(label), utf8, pathFromUtf8(utf8)};
 }
 
+bool openPoolFile(const PoolFileArg& file, const CliHost& host, XmlDocument& document,
+                  std::string& failureLine) {
+    const bool opened = host.open ? host.open(document, file.path) : document.open(file.path);
+    if (!opened) failureLine = openFailureLine(file, document.lastError());
+    return opened;
+}
+
 std::optional<int> openPoolFiles(const std::vector<PoolFileArg>& files, const CliHost& host,
                                  const Reporter& report, std::vector<XmlDocument>& documents) {
     for (const PoolFileArg& f : files) {
@@ -73,28 +84,34 @@ std::optional<int> openPoolFiles(const std::vector<PoolFileArg>& files, const Cl
     documents.clear();
     documents.resize(files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
-        XmlDocument& document = documents[i];
-        const bool opened =
-            host.open ? host.open(document, files[i].path) : document.open(files[i].path);
-        if (!opened)
-            return report.fail(kExitFailed, openFailureLine(files[i], document.lastError()));
+        std::string failureLine;
+        if (!openPoolFile(files[i], host, documents[i], failureLine))
+            return report.fail(kExitFailed, failureLine);
     }
+    return std::nullopt;
+}
+
+std::optional<std::string> findRow(const XmlDocument& document, const PoolFileArg& file,
+                                   PoolFormat format, const std::string& rowLabel,
+                                   const std::string& rowText, PoolRow& row) {
+    PoolCatalogue catalogue;
+    CatalogueFiller filler(catalogue);
+    loadPoolCatalogue(document, filler, format);
+    const std::size_t k = parseRow(rowText).value_or(0);
+    if (k == 0 || k > catalogue.rowCount()) {
+        return rowLabel + " " + rowText + " is beyond the " + poolsOf(catalogue.rowCount()) +
+               " of " + file.text;
+    }
+    row = copyCatalogueRow(catalogue, k);
+    row.filePath = file.path;
     return std::nullopt;
 }
 
 std::optional<int> pickRow(const XmlDocument& document, const PoolFileArg& file, PoolFormat format,
                            const std::string& rowLabel, const std::string& rowText,
                            const Reporter& report, PoolRow& row) {
-    PoolCatalogue catalogue;
-    CatalogueFiller filler(catalogue);
-    loadPoolCatalogue(document, filler, format);
-    const std::size_t k = parseRow(rowText).value_or(0);
-    if (k == 0 || k > catalogue.rowCount()) {
-        return report.fail(kExitUsage, rowLabel + " " + rowText + " is beyond the " +
-                                           poolsOf(catalogue.rowCount()) + " of " + file.text);
-    }
-    row = copyCatalogueRow(catalogue, k);
-    row.filePath = file.path;
+    if (auto line = findRow(document, file, format, rowLabel, rowText, row))
+        return report.fail(kExitUsage, *line);
     return std::nullopt;
 }
 

@@ -34,6 +34,19 @@ PoolFileArg poolFileArg(std::string label, const std::string& utf8);
 std::optional<int> openPoolFiles(const std::vector<PoolFileArg>& files, const CliHost& host,
                                  const Reporter& report, std::vector<XmlDocument>& documents);
 
+// Reads one file through `host.open`; on failure `failureLine` receives the
+// tool's error line for it.
+bool openPoolFile(const PoolFileArg& file, const CliHost& host, XmlDocument& document,
+                  std::string& failureLine);
+
+// The error line of a missing file ("source file x.xml does not exist").
+std::string missingFileLine(const PoolFileArg& file);
+
+// pickRow without the report: the usage error's line, or nothing.
+std::optional<std::string> findRow(const XmlDocument& document, const PoolFileArg& file,
+                                   PoolFormat format, const std::string& rowLabel,
+                                   const std::string& rowText, PoolRow& row);
+
 // Row `rowText` (already known to be a positive number) of the state pools
 // of `document`, as a request row with the file's path; a row beyond the
 // catalogue is a usage error ("target row 4 is beyond the 3 state pools of ...").

@@ -3,7 +3,7 @@
 // target is read: the source can be closed first, so the two documents are
 // never held whole at once.
 #include "merge/MemberKey.h"
-#include "merge/mergePools.h"
+#include "merge/MergeOperation.h"
 #include "pool/PoolFormat.h"
 #include "xml/XmlCopies.h"
 

@@ -160,20 +160,36 @@ bool runOnTarget(PoolFormat format, XmlDocument& target, XmlNode targetPool,
 
 }  // namespace
 
+bool takeSourcePool(PoolFormat format, const XmlDocument& source, const PoolRow& sourceRow,
+                    MergeOperation operation, SourceMembers& members, MergeReport* report) {
+    if (report) *report = MergeReport{};
+    XmlNode sourcePool;
+    if (!findListedPool(source, sourceRow, format, kSourceSide, sourcePool, report)) return false;
+    if (!takeSourceMembers(source, sourcePool, format, operation, members))
+        return fail(report, MergeFailure::OutOfMemory, englishPhrase(MergeFailure::OutOfMemory));
+    return true;
+}
+
+bool mergeTakenSource(PoolFormat format, XmlDocument& target, const PoolRow& targetRow,
+                      SourceMembers& members, MergeOperation operation, MergeReport* report,
+                      const Pause& pause) {
+    if (report) *report = MergeReport{};
+    XmlNode targetPool;
+    if (!findListedPool(target, targetRow, format, kTargetSide, targetPool, report)) return false;
+    return runOnTarget(format, target, targetPool, members, operation, report, pause);
+}
+
 bool mergeDocuments(PoolFormat format, XmlDocument& target, const PoolRow& targetRow,
                     const XmlDocument& source, const PoolRow& sourceRow, MergeOperation operation,
                     MergeReport* report, const Pause& pause) {
     if (report) *report = MergeReport{};
-    // Everything is checked before anything changes; the rows are not used
-    // after that, so a pause that changes the caller's rows changes nothing.
-    XmlNode targetPool, sourcePool;
-    if (!findListedPool(target, targetRow, format, kTargetSide, targetPool, report) ||
-        !findListedPool(source, sourceRow, format, kSourceSide, sourcePool, report)) {
-        return false;
-    }
+    // Everything is checked before anything changes, the target's row first;
+    // the rows are not used after that, so a pause that changes the caller's
+    // rows changes nothing.
+    XmlNode targetPool;
+    if (!findListedPool(target, targetRow, format, kTargetSide, targetPool, report)) return false;
     SourceMembers members(format);
-    if (!takeSourceMembers(source, sourcePool, format, operation, members))
-        return fail(report, MergeFailure::OutOfMemory, englishPhrase(MergeFailure::OutOfMemory));
+    if (!takeSourcePool(format, source, sourceRow, operation, members, report)) return false;
     return runOnTarget(format, target, targetPool, members, operation, report, pause);
 }
 
@@ -233,17 +249,13 @@ bool runSourceFirst(PoolFormat format, const PoolRow& target, const PoolRow& sou
     SourceMembers members(format);
     {
         XmlDocument sourceDocument;
-        XmlNode sourcePool;
         if (!sourceDocument.open(sourceFile)) {
             sourceFailed = !fail(&sourceFailure, MergeFailure::SourceUnreadable, "source file",
                                  sourceFile, sourceDocument.lastError().reason,
                                  sourceDocument.lastError());
-        } else if (!findListedPool(sourceDocument, source, format, kSourceSide, sourcePool,
-                                   &sourceFailure)) {
-            sourceFailed = true;
-        } else if (!takeSourceMembers(sourceDocument, sourcePool, format, operation, members)) {
-            sourceFailed = !fail(&sourceFailure, MergeFailure::OutOfMemory,
-                                 englishPhrase(MergeFailure::OutOfMemory));
+        } else {
+            sourceFailed =
+                !takeSourcePool(format, sourceDocument, source, operation, members, &sourceFailure);
         }
     }
     const auto failWithSource = [&] {

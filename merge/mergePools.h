@@ -9,6 +9,8 @@
 
 namespace cobranth {
 
+struct SourceMembers;
+
 // Why a run was not carried out, for the window's and the tool's messages.
 enum class MergeFailure {
     None,
@@ -82,5 +84,19 @@ bool mergeIntoTargetFile(PoolFormat format, const PoolRow& target, const XmlDocu
 bool mergeDocuments(PoolFormat format, XmlDocument& target, const PoolRow& targetRow,
                     const XmlDocument& source, const PoolRow& sourceRow, MergeOperation operation,
                     MergeReport* report = nullptr, const Pause& pause = {});
+
+// mergeDocuments in two halves, for a caller that reads the files itself and
+// closes the source before it reads the target, so that the two documents
+// are never held at once (see SourceMembers). First the check on the source
+// row and what `operation` needs of its pool, taken into `members` (false:
+// the row no longer describes the pool, or out of memory) ...
+bool takeSourcePool(PoolFormat format, const XmlDocument& source, const PoolRow& sourceRow,
+                    MergeOperation operation, SourceMembers& members,
+                    MergeReport* report = nullptr);
+// ... then, with the target read, the check on its row and the operation,
+// which uses `members` up. As mergeDocuments on false.
+bool mergeTakenSource(PoolFormat format, XmlDocument& target, const PoolRow& targetRow,
+                      SourceMembers& members, MergeOperation operation,
+                      MergeReport* report = nullptr, const Pause& pause = {});
 
 }  // namespace cobranth
