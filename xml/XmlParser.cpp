@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "file/FreshMemory.h"
 #include "xml/XmlBytes.h"
 #include "xml/XmlReferences.h"
 
@@ -72,6 +73,7 @@ private:
         return k;
     }
     void reserveForTags();
+    void mapNodesAhead();
     bool textRun();
     bool comment();
     bool processingInstruction();
@@ -138,6 +140,7 @@ private:
     std::size_t doctypeEnd_ = 0;
     std::string repaired_;                // a repaired value or text before it is added
     std::vector<std::uint32_t> pending_;  // children of the open elements, in order
+    std::size_t mappedNodes_ = 0;         // nodes up to which mapNodesAhead has mapped
     // Attribute names of the tag being read: the first few in an array, the
     // rest (of a tag with many) in a set; and the names of the last tag that
     // named others than the tag before it, all different.
@@ -198,6 +201,20 @@ void Parser::reserveForTags() {
     tree_.nodes.reserve(tags);
     tree_.kids.reserve(tags);
     pending_.reserve(tags);
+}
+
+// The next nodes' pages mapped in one call rather than a fault each, a
+// piece at a time so that a reserve the elements never fill (markup inside
+// comments counted as tags) is never mapped.
+void Parser::mapNodesAhead() {
+    constexpr std::size_t kAhead = (std::size_t{4} << 20) / sizeof(Node);
+    std::vector<Node>& nodes = tree_.nodes;
+    const std::size_t from = nodes.size();
+    const std::size_t to = std::min(nodes.capacity(), from + kAhead);
+    if (to > from)
+        mapFreshPages(reinterpret_cast<char*>(nodes.data()) + from * sizeof(Node),
+                      (to - from) * sizeof(Node));
+    mappedNodes_ = std::max(to, from + 1);  // at capacity: again once the vector has grown
 }
 
 // A text run up to the next tag. Only the run right after a start tag is the
@@ -345,6 +362,7 @@ bool Parser::startTag() {
     }
     if (tree_.nodes.size() >= kNone - 1) return fail(XmlStatus::TooLarge, i, "too many elements");
     const auto id = static_cast<std::uint32_t>(tree_.nodes.size());
+    if (id >= mappedNodes_) mapNodesAhead();
     Node& node = tree_.nodes.emplace_back();
     node.name = Span{static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(k - a)};
     node.parent = cur_;
