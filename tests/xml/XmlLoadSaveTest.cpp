@@ -49,6 +49,22 @@ const SaveCase kSaveCases[] = {
     {"attributes in order, double quotes", "<a x='1' y=\"2\" z=''/>",
      "\r\n<a x=\"1\" y=\"2\" z=\"\"/>"},
     {"spacing inside tags", "<a  x = \"1\"\n\ty='2'  ></a >", "\r\n<a x=\"1\" y=\"2\"/>"},
+    // Members are read first as naming what the tag before named: a name
+    // that only starts or ends like it, a long one, another order, other
+    // spacing or quotes, and one close to the end are each read for what
+    // they are.
+    {"names like the tag before's",
+     "<r><m code=\"1\" now=\"2\"/><m codex=\"3\" now=\"4\"/><m cod=\"5\" now=\"6\"/>"
+     "<m now=\"7\" code=\"8\"/></r>",
+     "\r\n<r>\r\n\t<m code=\"1\" now=\"2\"/>\r\n\t<m codex=\"3\" now=\"4\"/>\r\n\t<m cod=\"5\" "
+     "now=\"6\"/>\r\n\t<m now=\"7\" code=\"8\"/>\r\n</r>"},
+    {"long names, spacing and quotes unlike the tag before's",
+     "<r><m averyveryverylongname=\"1\" b=\"2\"/><m averyveryverylongname=\"3\"  b='4'/>"
+     "<m averyveryverylongname=\"5\" b=\"6\" c=\"7\"/><m b=\"8\"/></r>",
+     "\r\n<r>\r\n\t<m averyveryverylongname=\"1\" b=\"2\"/>\r\n\t<m averyveryverylongname=\"3\" "
+     "b=\"4\"/>\r\n\t<m averyveryverylongname=\"5\" b=\"6\" c=\"7\"/>\r\n\t<m b=\"8\"/>\r\n</r>"},
+    {"names as the tag before's, at the end of the bytes", "<r><m a=\"1\"/><m a=\"2\"/></r>",
+     "\r\n<r>\r\n\t<m a=\"1\"/>\r\n\t<m a=\"2\"/>\r\n</r>"},
 
     // Text: the data before the next tag, trimmed of space, tab, CR and LF.
     {"trimmed", "<a> \t\r\n x  y \r\n\t</a>", "\r\n<a>x  y</a>"},
@@ -198,6 +214,10 @@ const FailCase kFailCases[] = {
     {"repeated attribute", "<a x=\"1\" x=\"2\"/>", XmlStatus::BadMarkup},
     {"repeat of the 16th attribute", manyAttributes(17, " a16=\"w\""), XmlStatus::BadMarkup},
     {"repeat of the 1st of many", manyAttributes(40, " a1=\"w\""), XmlStatus::BadMarkup},
+    {"repeat after the names of the tag before", "<r><m a=\"1\" b=\"2\"/><m a=\"1\" a=\"2\"/></r>",
+     XmlStatus::BadMarkup},
+    {"repeat of a later name of the tag before", "<r><m a=\"1\" b=\"2\"/><m b=\"1\" b=\"2\"/></r>",
+     XmlStatus::BadMarkup},
     {"second root", "<a/><b/>", XmlStatus::ContentAfterRoot},
     {"text after root", "<a/>x", XmlStatus::ContentAfterRoot},
     {"text before root", "x<a/>", XmlStatus::BadMarkup},
@@ -238,6 +258,10 @@ TEST(OpenFailure, ReasonNamesTheTagsAndTheOffset) {
 
     EXPECT_FALSE(doc.openBytes("<a><b>"));
     EXPECT_EQ(doc.lastError().reason, "element <b> is not closed at byte 6");
+
+    // After a tag that named the same, the repeat is still found at its name.
+    EXPECT_FALSE(doc.openBytes("<r><m a=\"1\" b=\"2\"/><m a=\"1\" a=\"2\"/></r>"));
+    EXPECT_EQ(doc.lastError().reason, "repeated attribute a at byte 28");
 }
 
 // UTF-16 little-endian bytes of `units`.
