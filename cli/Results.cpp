@@ -1,6 +1,7 @@
 #include "cli/Results.h"
 
 #include <cstddef>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -28,6 +29,21 @@ std::string jsonText(const std::string& gbk, text::Gb18030Decoder& decoder) {
 void appendJsonText(std::string& out, std::string_view gbk, text::Gb18030Decoder& decoder,
                     std::string& scratch) {
     appendJsonString(out, decoder.toUtf8Lenient(gbk, scratch));
+}
+
+// Bytes a JSON string takes as they stand: printable ASCII but for the quote
+// and the backslash. Such a text is also the same in GB18030 and UTF-8.
+bool jsonPlain(std::string_view text) {
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte >= 0x7F || c == '"' || c == '\\') return false;
+    }
+    return true;
+}
+
+char* put(char* p, std::string_view bytes) {
+    std::memcpy(p, bytes.data(), bytes.size());
+    return p + bytes.size();
 }
 
 // `[`, the items one a line, `]`; an empty array on one line.
@@ -84,6 +100,9 @@ void printMembers(std::ostream& out, PoolFormat format, const XmlDocument& docum
     const std::vector<std::string> attributes = memberAttributeList(format);
     std::vector<std::string> keys;
     for (const std::string& name : attributes) keys.push_back(jsonString(name) + ": ");
+    // `{`, the keys, the `, ` between them and `}` of a member's line.
+    std::size_t plainLineSize = 2 + 2 * (attributes.size() > 0 ? attributes.size() - 1 : 0);
+    for (const std::string& key : keys) plainLineSize += key.size();
 
     const XmlNode pool = document.find(poolPath);
     const int children = document.childCount(pool);
@@ -101,6 +120,33 @@ void printMembers(std::ostream& out, PoolFormat format, const XmlDocument& docum
         line.assign(json ? "{" : "");
         if (json) {
             document.getAttributeViews(member, attributes, views, values, found);
+            // Most members hold plain ASCII values only: their line is put
+            // together in one pass over bytes whose size is known.
+            std::size_t size = plainLineSize;
+            bool plain = true;
+            for (std::size_t a = 0; a < attributes.size() && plain; ++a) {
+                plain = !found[a] || jsonPlain(views[a]);
+                size += found[a] ? views[a].size() + 2 : 4;  // "value" or null
+            }
+            if (plain) {
+                line.resize(size);
+                char* p = line.data();
+                *p++ = '{';
+                for (std::size_t a = 0; a < attributes.size(); ++a) {
+                    if (a) p = put(p, ", ");
+                    p = put(p, keys[a]);
+                    if (found[a]) {
+                        *p++ = '"';
+                        p = put(p, views[a]);
+                        *p++ = '"';
+                    } else {
+                        p = put(p, "null");
+                    }
+                }
+                *p = '}';
+                array->item(line);
+                continue;
+            }
             for (std::size_t a = 0; a < attributes.size(); ++a) {
                 if (a) line += ", ";
                 line += keys[a];
