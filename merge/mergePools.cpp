@@ -194,10 +194,18 @@ bool mergeDocuments(PoolFormat format, XmlDocument& target, const PoolRow& targe
 
 namespace {
 
+// The target read once; the bytes as read are kept for an undo when the
+// caller asks for them.
+bool openTarget(XmlDocument& targetDocument, const std::filesystem::path& targetFile,
+                const MergeOptions& options) {
+    return options.targetBytesBefore ? targetDocument.openKeepingBytes(targetFile)
+                                     : targetDocument.open(targetFile);
+}
+
 // The one save of a run, never over a save another program made since the
 // target was read.
 bool saveTarget(const std::filesystem::path& targetFile, XmlDocument& targetDocument,
-                std::string& bytesBefore, MergeReport* report, const MergeOptions& options) {
+                MergeReport* report, const MergeOptions& options) {
     // Written in every run that gets here, also when nothing changed.
     SaveOptions save;
     save.unchangedSince = targetDocument.fileStamp();
@@ -211,21 +219,22 @@ bool saveTarget(const std::filesystem::path& targetFile, XmlDocument& targetDocu
                                                        : MergeFailure::SaveFailed,
                     "target file", targetFile, error.reason, error);
     }
-    if (options.targetBytesBefore) *options.targetBytesBefore = std::move(bytesBefore);
+    // The tree is done with: the bytes it was read from go to the caller.
+    if (options.targetBytesBefore) targetDocument.takeBytesAsRead(*options.targetBytesBefore);
     if (options.targetBytesWritten) *options.targetBytesWritten = std::move(written);
     return true;
 }
 
 // The run once the target is read: the merge in memory, then the one save.
 bool runAndSave(PoolFormat format, const std::filesystem::path& targetFile,
-                XmlDocument& targetDocument, std::string& bytesBefore, const PoolRow& target,
+                XmlDocument& targetDocument, const PoolRow& target,
                 const XmlDocument& sourceDocument, const PoolRow& source,
                 MergeOperation operation, MergeReport* report, const MergeOptions& options) {
     if (!mergeDocuments(format, targetDocument, target, sourceDocument, source, operation, report,
                         options.pause)) {
         return false;
     }
-    return saveTarget(targetFile, targetDocument, bytesBefore, report, options);
+    return saveTarget(targetFile, targetDocument, report, options);
 }
 
 // The run as mergePools makes it: the source is read, checked and reduced to
@@ -263,9 +272,8 @@ bool runSourceFirst(PoolFormat format, const PoolRow& target, const PoolRow& sou
     };
 
     // The bytes kept for an undo come from the one read the run works on.
-    std::string bytesBefore;
     XmlDocument targetDocument;
-    if (!targetDocument.open(targetFile, options.targetBytesBefore ? &bytesBefore : nullptr)) {
+    if (!openTarget(targetDocument, targetFile, options)) {
         return fail(report, MergeFailure::TargetUnreadable, "target file", targetFile,
                     targetDocument.lastError().reason, targetDocument.lastError());
     }
@@ -279,7 +287,7 @@ bool runSourceFirst(PoolFormat format, const PoolRow& target, const PoolRow& sou
     if (!runOnTarget(format, targetDocument, targetPool, members, operation, report,
                      options.pause))
         return false;
-    return saveTarget(targetFile, targetDocument, bytesBefore, report, options);
+    return saveTarget(targetFile, targetDocument, report, options);
 }
 
 }  // namespace
@@ -323,13 +331,12 @@ bool mergeIntoTargetFile(PoolFormat format, const PoolRow& target, const XmlDocu
         return fail(report, MergeFailure::TargetMissing, "target file", targetFile,
                         englishPhrase(MergeFailure::TargetMissing));
     }
-    std::string bytesBefore;
     XmlDocument targetDocument;
-    if (!targetDocument.open(targetFile, options.targetBytesBefore ? &bytesBefore : nullptr)) {
+    if (!openTarget(targetDocument, targetFile, options)) {
         return fail(report, MergeFailure::TargetUnreadable, "target file", targetFile,
                     targetDocument.lastError().reason, targetDocument.lastError());
     }
-    return runAndSave(format, targetFile, targetDocument, bytesBefore, target, source, sourceRow,
+    return runAndSave(format, targetFile, targetDocument, target, source, sourceRow,
                       operation, report, options);
 }
 

@@ -148,14 +148,17 @@ XmlEncodingOutcome unsupported(std::string_view encoding) {
     return o;
 }
 
-// Replaces `bytes` by `gb`: the one place a conversion takes effect.
-XmlEncodingOutcome converted(std::string& bytes, std::string& gb, std::string_view encoding) {
+// Replaces `bytes` by `gb`: the one place a conversion takes effect. The
+// bytes as they were go to `original` when asked for, moved, not copied.
+XmlEncodingOutcome converted(std::string& bytes, std::string& gb, std::string_view encoding,
+                             std::string* original) {
+    if (original) *original = std::move(bytes);
     bytes = std::move(gb);
     return outcome(XmlBytesFate::Converted, encoding);
 }
 
 XmlEncodingOutcome fromUtf16(std::string& bytes, std::size_t from, bool little,
-                             std::string_view encoding) {
+                             std::string_view encoding, std::string* original) {
     std::u16string wide;
     wide.reserve(bytes.size() / 2);
     for (std::size_t i = from; i + 1 < bytes.size(); i += 2) {
@@ -171,36 +174,37 @@ XmlEncodingOutcome fromUtf16(std::string& bytes, std::size_t from, bool little,
                        "an odd byte at the end of " + std::string(encoding));
     std::string gb;
     if (!utf16ToGb18030(wide, gb)) return invalid(encoding, from, "no GB18030 form");
-    return converted(bytes, gb, encoding);
+    return converted(bytes, gb, encoding, original);
 }
 
-XmlEncodingOutcome fromUtf8Bom(std::string& bytes) {
+XmlEncodingOutcome fromUtf8Bom(std::string& bytes, std::string* original) {
     std::string_view body = std::string_view(bytes).substr(3);
     std::size_t bad = invalidUtf8At(body);
     if (bad != kNpos) return invalid("UTF-8", 3 + bad, "not UTF-8 after a UTF-8 byte-order mark");
     std::string gb;
     if (!utf8ToGb18030(body, gb)) return invalid("UTF-8", 3, "no GB18030 form");
-    return converted(bytes, gb, "UTF-8");
+    return converted(bytes, gb, "UTF-8", original);
 }
 
 // No encoding declared: XML says UTF-8, pool files are GBK; the bytes
 // decide (undeclaredEncoding.h).
-XmlEncodingOutcome undeclared(std::string& bytes) {
+XmlEncodingOutcome undeclared(std::string& bytes, std::string* original) {
     std::string gb;
     // Known to be UTF-8 by now: converted without a check of it again.
     if (undeclaredEncoding(bytes) != UndeclaredEncoding::Utf8 ||
         !utf16ToGb18030(utf8ToUtf16(bytes), gb))
         return outcome(XmlBytesFate::Held, "GBK");
-    return converted(bytes, gb, "UTF-8");
+    return converted(bytes, gb, "UTF-8", original);
 }
 
-XmlEncodingOutcome declaredUtf8(std::string& bytes, std::string_view name) {
+XmlEncodingOutcome declaredUtf8(std::string& bytes, std::string_view name,
+                                std::string* original) {
     if (isAscii(bytes)) return outcome(XmlBytesFate::Held, name);
     std::size_t bad = invalidUtf8At(bytes);
     if (bad == kNpos) {
         std::string gb;
         if (!utf8ToGb18030(bytes, gb)) return invalid(name, 0, "no GB18030 form");
-        return converted(bytes, gb, name);
+        return converted(bytes, gb, name, original);
     }
     // Pool files declared UTF-8 over GBK bytes: the saved gb18030
     // declaration describes them.
@@ -216,7 +220,7 @@ XmlEncodingOutcome declaredAscii(std::string_view bytes, std::string_view name) 
 }
 
 XmlEncodingOutcome declaredOther(std::string& bytes, std::string_view name,
-                                 const Declaration& declaration) {
+                                 const Declaration& declaration, std::string* original) {
     // An encoding that does not read its own declaration back as written
     // (EBCDIC and the like, which iconv knows) cannot be the file's.
     std::string_view written =
@@ -237,44 +241,44 @@ XmlEncodingOutcome declaredOther(std::string& bytes, std::string_view name,
         return invalid(name, result.offset, "not " + std::string(name) + ", as declared");
     std::string gb;
     if (!utf16ToGb18030(wide, gb)) return invalid(name, 0, "no GB18030 form");
-    return converted(bytes, gb, name);
+    return converted(bytes, gb, name, original);
 }
 
 }  // namespace
 
-XmlEncodingOutcome bytesAsGb18030(std::string& bytes) {
+XmlEncodingOutcome bytesAsGb18030(std::string& bytes, std::string* original) {
     // A byte-order mark decides, whatever a declaration says; so does the
     // layout of "<?" in UTF-16 without one. NUL is no character of XML, so
     // no GBK file starts that way.
-    if (startsWith(bytes, "\xEF\xBB\xBF")) return fromUtf8Bom(bytes);
-    if (startsWith(bytes, "\xFF\xFE")) return fromUtf16(bytes, 2, true, "UTF-16LE");
-    if (startsWith(bytes, "\xFE\xFF")) return fromUtf16(bytes, 2, false, "UTF-16BE");
+    if (startsWith(bytes, "\xEF\xBB\xBF")) return fromUtf8Bom(bytes, original);
+    if (startsWith(bytes, "\xFF\xFE")) return fromUtf16(bytes, 2, true, "UTF-16LE", original);
+    if (startsWith(bytes, "\xFE\xFF")) return fromUtf16(bytes, 2, false, "UTF-16BE", original);
     if (startsWith(bytes, std::string_view("<\0?\0", 4)))
-        return fromUtf16(bytes, 0, true, "UTF-16LE");
+        return fromUtf16(bytes, 0, true, "UTF-16LE", original);
     if (startsWith(bytes, std::string_view("\0<\0?", 4)))
-        return fromUtf16(bytes, 0, false, "UTF-16BE");
+        return fromUtf16(bytes, 0, false, "UTF-16BE", original);
 
     Declaration declaration = findDeclaration(bytes);
     std::string_view name = declaration.encoding;
-    if (name.empty()) return undeclared(bytes);
+    if (name.empty()) return undeclared(bytes, original);
     if (!isEncodingName(name)) return unsupported(name);
     const Charset* charset = findCharset(name);
     switch (charset ? charset->family : CharsetFamily::Platform) {
         case CharsetFamily::Gbk:
             return outcome(XmlBytesFate::Held, name);
         case CharsetFamily::Utf8:
-            return declaredUtf8(bytes, name);
+            return declaredUtf8(bytes, name, original);
         case CharsetFamily::Utf16:
             // Read as 8-bit bytes, so not UTF-16 (a declaration written
             // through a UTF-16 string, saved in another encoding): the bytes
             // decide, as without a declaration.
-            return undeclared(bytes);
+            return undeclared(bytes, original);
         case CharsetFamily::Ascii:
             return declaredAscii(bytes, name);
         case CharsetFamily::Platform:
             break;
     }
-    return declaredOther(bytes, name, declaration);
+    return declaredOther(bytes, name, declaration, original);
 }
 
 }  // namespace cobranth::text

@@ -36,6 +36,8 @@ struct XmlEncodingOutcome {
 //    Unsupported when it has none, Invalid where the bytes are not in it.
 // The declaration may follow whitespace, comments and processing
 // instructions. On Unsupported or Invalid the bytes are left as they were.
-XmlEncodingOutcome bytesAsGb18030(std::string& bytes);
+// On Converted, `original` (when given) receives the bytes as they were,
+// without a copy of them.
+XmlEncodingOutcome bytesAsGb18030(std::string& bytes, std::string* original = nullptr);
 
 }  // namespace cobranth::text

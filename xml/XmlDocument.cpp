@@ -67,8 +67,12 @@ bool failSave(Impl& d, XmlStatus status, std::string reason, std::string systemT
 }
 
 // The encoding step, exactly once, then the parse, on the bytes as read.
-bool parseHeld(Impl& d) {
-    const text::XmlEncodingOutcome encoding = text::bytesAsGb18030(d.held);
+// With `keepAsRead`, the bytes as read stay for takeBytesAsRead: the held
+// bytes themselves, or the originals of converted ones.
+bool parseHeld(Impl& d, bool keepAsRead = false) {
+    const text::XmlEncodingOutcome encoding =
+        text::bytesAsGb18030(d.held, keepAsRead ? &d.asRead : nullptr);
+    d.asReadIsHeld = keepAsRead && encoding.fate != text::XmlBytesFate::Converted;
     if (encoding.fate == text::XmlBytesFate::Unsupported) {
         failWhole(d, XmlStatus::UnsupportedEncoding, encoding.reason);
         d.error.encoding = encoding.encoding;
@@ -92,7 +96,7 @@ bool parseHeld(Impl& d) {
 
 // The one path of open and openBytes: `file` when given, else `bytes`.
 bool openFrom(Impl& d, const std::filesystem::path* file, std::string_view bytes,
-              std::string* asRead = nullptr) {
+              bool keepAsRead = false) {
     d.reset();
     d.error = XmlError{};
     try {
@@ -113,12 +117,9 @@ bool openFrom(Impl& d, const std::filesystem::path* file, std::string_view bytes
                                      std::to_string(kMaxFileBytes));
             d.held.assign(bytes.data(), bytes.size());
         }
-        // Kept before the encoding step may convert the held bytes in place.
-        std::string raw;
-        if (asRead) raw = d.held;
-        if (!parseHeld(d)) return false;
+        if (!parseHeld(d, keepAsRead)) return false;
         d.stamp = stamp;
-        if (asRead) *asRead = std::move(raw);
+        d.keepsAsRead = keepAsRead;
         return true;
     } catch (const std::bad_alloc&) {
         return failWhole(d, XmlStatus::OutOfMemory, "out of memory");
@@ -320,8 +321,17 @@ XmlDocument& XmlDocument::operator=(XmlDocument&&) noexcept = default;
 
 bool XmlDocument::open(const std::filesystem::path& file) { return openFrom(*impl_, &file, {}); }
 
-bool XmlDocument::open(const std::filesystem::path& file, std::string* asRead) {
-    return openFrom(*impl_, &file, {}, asRead);
+bool XmlDocument::openKeepingBytes(const std::filesystem::path& file) {
+    return openFrom(*impl_, &file, {}, true);
+}
+
+bool XmlDocument::takeBytesAsRead(std::string& bytes) {
+    Impl& d = *impl_;
+    if (!d.loaded || !d.keepsAsRead) return false;
+    // The file's own bytes never change in the tree: edits add bytes behind them.
+    bytes = std::move(d.asReadIsHeld ? d.held : d.asRead);
+    d.reset();
+    return true;
 }
 
 bool XmlDocument::openBytes(std::string_view bytes) { return openFrom(*impl_, nullptr, bytes); }

@@ -137,10 +137,15 @@ public:
     // Drops any tree, reads the whole file. True if it parses completely, else the document stays
     // empty.
     bool open(const std::filesystem::path& file);
-    // The same; on success `asRead` also receives the file's bytes exactly as
-    // read, before any conversion (what an undo must put back). One read, so
-    // the bytes are those of the tree and of fileStamp().
-    bool open(const std::filesystem::path& file, std::string* asRead);
+    // The same, keeping for takeBytesAsRead the file's bytes exactly as read,
+    // before any conversion (what an undo must put back), without a copy of
+    // them beside the tree. One read, so the bytes are those of the tree and
+    // of fileStamp().
+    bool openKeepingBytes(const std::filesystem::path& file);
+    // After a successful openKeepingBytes, whatever was edited since: the
+    // file's bytes as read, and the document is closed (its tree held them).
+    // False, `bytes` untouched, when the document was not opened so.
+    bool takeBytesAsRead(std::string& bytes);
     // The same parse on bytes already in memory (tests, fuzzing).
     bool openBytes(std::string_view bytes);
     // Whole document in save form, crash-safe. False if empty or the file cannot be written (target

@@ -152,6 +152,11 @@ private:
 struct Document : Tree {
     XmlError error;
     FileStamp stamp;      // of the file `open` read
+    // openKeepingBytes: the bytes as read are kept, in `held` itself unless
+    // the encoding step converted them (then the originals in `asRead`).
+    bool keepsAsRead = false;
+    bool asReadIsHeld = false;
+    std::string asRead;
     std::string scratch;  // reused by edits, so loops over many elements allocate nothing
     std::vector<AttributeCursor::Found> scratchFound;
     std::vector<std::string> scratchNames;
@@ -159,6 +164,8 @@ struct Document : Tree {
     void reset() {
         clear();
         stamp = FileStamp{};
+        keepsAsRead = asReadIsHeld = false;
+        std::string().swap(asRead);
     }
 };
 

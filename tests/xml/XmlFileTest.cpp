@@ -187,23 +187,41 @@ TEST(XmlFileTest, Utf16FileSavesAsGb18030) {
 }
 
 // What an undo puts back is the file as it was, not the converted form the
-// tree holds; a failed open hands back nothing.
+// tree holds, whatever was edited in between; a failed open, or an open
+// that did not keep them, hands back nothing.
 TEST(XmlFileTest, OpenHandsBackTheBytesAsRead) {
     TempDir dir;
     const std::string utf8 =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a t=\"\xE7\x8A\xB6\">x</a>\n";
-    const fs::path file = dir.write("u8.xml", utf8);
-    XmlDocument doc;
-    std::string asRead;
-    ASSERT_TRUE(doc.open(file, &asRead));
-    EXPECT_EQ(asRead, utf8);
-    std::string value;
-    ASSERT_TRUE(doc.getAttribute("@1", "t", value));
-    EXPECT_EQ(value, "\xD7\xB4");  // the tree holds GB18030
-    EXPECT_TRUE(doc.fileStamp().valid);
+    const std::string gbk = "<?xml version=\"1.0\" encoding=\"gbk\"?>\n<a t=\"\xD7\xB4\"><b/></a>\n";
+    for (const std::string* bytes : {&utf8, &gbk}) {
+        SCOPED_TRACE(*bytes);
+        const fs::path file = dir.write("file.xml", *bytes);
+        XmlDocument doc;
+        ASSERT_TRUE(doc.openKeepingBytes(file));
+        std::string value;
+        ASSERT_TRUE(doc.getAttribute("@1", "t", value));
+        EXPECT_EQ(value, "\xD7\xB4");  // the tree holds GB18030
+        EXPECT_TRUE(doc.fileStamp().valid);
+        ASSERT_TRUE(doc.setAttribute("@1", "u", "edited"));
+        ASSERT_TRUE(doc.insertChild("@1", "c", "new text"));
+        ASSERT_TRUE(doc.deleteElement("@1/@1"));
+        std::string asRead;
+        ASSERT_TRUE(doc.takeBytesAsRead(asRead));
+        EXPECT_EQ(asRead, *bytes);
+        EXPECT_FALSE(doc.isOpen()) << "the tree held them";
+        EXPECT_FALSE(doc.takeBytesAsRead(asRead)) << "handed back once";
+    }
 
     std::string untouched = "untouched";
-    EXPECT_FALSE(doc.open(dir.write("bad.xml", "<a>"), &untouched));
+    XmlDocument doc;
+    EXPECT_FALSE(doc.openKeepingBytes(dir.write("bad.xml", "<a>")));
+    EXPECT_FALSE(doc.takeBytesAsRead(untouched));
+    ASSERT_TRUE(doc.open(dir.file("file.xml")));
+    EXPECT_FALSE(doc.takeBytesAsRead(untouched));
+    ASSERT_TRUE(doc.openKeepingBytes(dir.file("file.xml")));
+    ASSERT_TRUE(doc.openBytes(gbk));
+    EXPECT_FALSE(doc.takeBytesAsRead(untouched)) << "a later open keeps nothing";
     EXPECT_EQ(untouched, "untouched");
 }
 
