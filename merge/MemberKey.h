@@ -38,6 +38,18 @@ public:
         bytes_.append(first);
         bytes_.append(second);
     }
+    void clear() {
+        bytes_.clear();
+        spans_.clear();
+    }
+    // Keeps the first `keys` keys and gives back the room of the others.
+    void truncate(std::size_t keys) {
+        if (keys >= spans_.size()) return;
+        bytes_.resize(spans_[keys].offset);
+        spans_.resize(keys);
+        spans_.shrink_to_fit();
+        bytes_.shrink_to_fit();
+    }
     // Appends keys [from, other.size()) of `other`.
     void appendFrom(const MemberKeys& other, std::size_t from) {
         if (from >= other.size()) return;

@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "merge/MemberKey.h"
 #include "merge/Pause.h"
 #include "pool/PoolFormat.h"
+#include "xml/XmlCopies.h"
 
 namespace cobranth {
 
@@ -32,6 +34,65 @@ bool appendMembers(XmlDocument& target, XmlNode targetPool, SourceMembers& sourc
 // to the copies made; pauses as appendMembers does.
 bool replaceMembers(XmlDocument& target, XmlNode targetPool, SourceMembers& source,
                     PoolFormat format, int& removed, int& copies, const Pause& pause = {});
+
+// What Append does, decided from the keys alone: the target's children that
+// go (the later of two with one key) and the source members that stay out
+// (a key the target or an earlier member has).
+struct AppendPlan {
+    std::vector<unsigned char> targetGoes;  // by target position, from 0
+    std::vector<unsigned char> leaveOut;    // by source member, from 0 (a leading element is none)
+    int removed = 0;                        // target children that go
+    int added = 0;                          // source members that come
+};
+
+// The plan from `targetKeys`, the key of every target child, and
+// `sourceKeys`, that of every source child (a leading element's first when
+// `sourceLeading`). `targetKeys` is used as room for both and holds the
+// target's keys again at the end.
+AppendPlan planAppend(MemberKeys& targetKeys, const MemberKeys& sourceKeys, bool sourceLeading);
+
+// Carries out `plan` on the target pool: its children that go are deleted,
+// then `copies` behind the rest except those `leaveOut` marks (see
+// insertCopies). Pauses as appendNewMembers does after the target's key
+// reads. False when the target could not be changed (out of memory).
+bool applyAppendPlan(XmlDocument& target, XmlNode targetPool, const AppendPlan& plan,
+                     bool sourceLeading, XmlCopies& copies,
+                     const std::vector<unsigned char>& leaveOut, const Pause& pause = {});
+
+// Append in three reads, as mergePools makes it, so that neither two
+// documents nor copies of members that would not be added are held at once:
+// the target's keys from a first read, then the plan and the copies of the
+// members it adds from the source, then the run on the target read again,
+// whose keys must still be those the plan was made from.
+struct PlannedAppend {
+    explicit PlannedAppend(PoolFormat format);
+
+    int targetCount = 0;  // the target pool's children at the first read
+    // False when the pool holds one child or none in the end: nothing is
+    // decided from keys then, and none are read.
+    bool dedupe = false;
+    bool sourceLeading = false;
+    MemberKeys targetKeys;  // with dedupe: those of the first read
+    AppendPlan plan;
+    XmlCopies copies;  // of the members the plan adds, in order
+};
+
+// From the first read: the target pool's child count and keys.
+void takeTargetKeys(const XmlDocument& target, XmlNode targetPool, PoolFormat format,
+                    PlannedAppend& planned);
+// From the source: the plan and the copies of the members it adds. False
+// when out of memory.
+bool planFromSource(const XmlDocument& source, XmlNode sourcePool, PoolFormat format,
+                    PlannedAppend& planned);
+
+enum class PlannedRun { Done, TargetChanged, OutOfMemory };
+// The run on the target read again: TargetChanged, nothing changed, when
+// its pool's child count or keys are not those of the first read. Pauses
+// as appendNewMembers does, the target's key reads those of this read.
+// Uses `planned` up.
+PlannedRun appendPlanned(XmlDocument& target, XmlNode targetPool, PoolFormat format,
+                         PlannedAppend& planned, int& added, int& removed,
+                         const Pause& pause = {});
 
 // Append: the same result as appendMembers followed by removeDuplicateMembers,
 // without adding the copies that would be deleted again. Each source member

@@ -13,6 +13,7 @@
 #include "pool/PoolSchema.h"
 #include "pool/countPoolMembers.h"
 #include "file/SiblingFiles.h"
+#include "xml/XmlCopies.h"
 #include "xml/XmlDocument.h"
 
 namespace cobranth {
@@ -273,6 +274,7 @@ bool runSourceFirst(PoolFormat format, const PoolRow& target, const PoolRow& sou
 
     // The bytes kept for an undo come from the one read the run works on.
     XmlDocument targetDocument;
+    targetDocument.roomForElements(members.copies.size());
     if (!openTarget(targetDocument, targetFile, options)) {
         return fail(report, MergeFailure::TargetUnreadable, "target file", targetFile,
                     targetDocument.lastError().reason, targetDocument.lastError());
@@ -287,6 +289,96 @@ bool runSourceFirst(PoolFormat format, const PoolRow& target, const PoolRow& sou
     if (!runOnTarget(format, targetDocument, targetPool, members, operation, report,
                      options.pause))
         return false;
+    return saveTarget(targetFile, targetDocument, report, options);
+}
+
+// Append as mergePools makes it: what it does depends only on the members'
+// keys, so it is decided before the copies are taken, and only the members
+// it adds are copied. The target is read first for its keys and let go, the
+// source then for its keys and the copies of its new members, and the
+// target again for the run; the keys of that read must be those of the first
+// (else the target changed: nothing is written). No two documents are held
+// at once, nor copies of members that would not be added. Failures and
+// pauses are those of runSourceFirst.
+bool appendFiles(PoolFormat format, const PoolRow& target, const PoolRow& source,
+                 MergeReport* report, const MergeOptions& options) {
+    const PoolRow targetRow = target;
+    const std::filesystem::path targetFile = target.filePath;
+    const std::filesystem::path sourceFile = source.filePath;
+    const auto unreadable = [&](MergeFailure failure, const char* what,
+                                const std::filesystem::path& file, const XmlDocument& document) {
+        return fail(report, failure, what, file, document.lastError().reason,
+                    document.lastError());
+    };
+    const auto outOfMemory = [&] {
+        return fail(report, MergeFailure::OutOfMemory, englishPhrase(MergeFailure::OutOfMemory));
+    };
+
+    MergeReport targetPoolFailure;
+    bool targetPoolFailed = false;
+    PlannedAppend planned(format);
+    {
+        XmlDocument first;
+        if (!first.open(targetFile))
+            return unreadable(MergeFailure::TargetUnreadable, "target file", targetFile, first);
+        XmlNode pool;
+        if (!findListedPool(first, targetRow, format, kTargetSide, pool, &targetPoolFailure)) {
+            targetPoolFailed = true;
+        } else {
+            try {
+                takeTargetKeys(first, pool, format, planned);
+            } catch (const std::bad_alloc&) {
+                return outOfMemory();
+            }
+        }
+    }
+
+    {
+        XmlDocument sourceDocument;
+        if (!sourceDocument.open(sourceFile))
+            return unreadable(MergeFailure::SourceUnreadable, "source file", sourceFile,
+                              sourceDocument);
+        if (targetPoolFailed) {
+            if (report) *report = std::move(targetPoolFailure);
+            return false;
+        }
+        XmlNode pool;
+        if (!findListedPool(sourceDocument, source, format, kSourceSide, pool, report))
+            return false;
+        try {
+            if (!planFromSource(sourceDocument, pool, format, planned)) return outOfMemory();
+        } catch (const std::bad_alloc&) {
+            return outOfMemory();
+        }
+    }
+
+    XmlDocument targetDocument;
+    targetDocument.roomForElements(static_cast<std::size_t>(planned.plan.added));
+    if (!openTarget(targetDocument, targetFile, options))
+        return unreadable(MergeFailure::TargetUnreadable, "target file", targetFile,
+                          targetDocument);
+    XmlNode targetPool;
+    if (!findListedPool(targetDocument, targetRow, format, kTargetSide, targetPool, report))
+        return false;
+    MergeReport counts;
+    PlannedRun run = PlannedRun::OutOfMemory;
+    try {
+        counts.membersBefore = countPoolMembers(format, targetDocument, targetPool);
+        run = appendPlanned(targetDocument, targetPool, format, planned, counts.added,
+                            counts.removed, options.pause);
+    } catch (const std::bad_alloc&) {
+        run = PlannedRun::OutOfMemory;
+    }
+    if (run == PlannedRun::TargetChanged) {
+        XmlError error;
+        error.status = XmlStatus::Changed;
+        error.fileFailure = FileFailure::Changed;
+        return fail(report, MergeFailure::TargetChanged, "target file", targetFile,
+                    englishPhrase(FileFailure::Changed), error);
+    }
+    if (run != PlannedRun::Done) return outOfMemory();
+    counts.membersAfter = countPoolMembers(format, targetDocument, targetPool);
+    if (report) *report = std::move(counts);
     return saveTarget(targetFile, targetDocument, report, options);
 }
 
@@ -319,6 +411,8 @@ bool mergePools(PoolFormat format, const PoolRow& target, const PoolRow& source,
                     englishPhrase(MergeFailure::SourceMissing));
     }
 
+    if (operation == MergeOperation::Append)
+        return appendFiles(format, target, source, report, options);
     return runSourceFirst(format, target, source, operation, report, options);
 }
 

@@ -65,7 +65,11 @@ struct MergeOptions {
 // the texts the loader read (element name, id, type, caption), which must
 // still describe the pool at poolPath, a state pool of `format`; the target
 // row comes first. True when the run was carried out to the save; on false
-// the target file is unchanged to the byte.
+// the target file is unchanged to the byte. The source is read before the
+// target, and each reduced to what the run needs of it, so the two are
+// never held at once; Append reads the target a first time for its keys,
+// and a run whose target no longer holds those keys when it is read for the
+// run fails with TargetChanged.
 bool mergePools(PoolFormat format, const PoolRow& target, const PoolRow& source,
                 MergeOperation operation, MergeReport* report = nullptr,
                 const MergeOptions& options = {});

@@ -97,6 +97,11 @@ bool parseHeld(Impl& d, bool keepAsRead = false) {
 // The one path of open and openBytes: `file` when given, else `bytes`.
 bool openFrom(Impl& d, const std::filesystem::path* file, std::string_view bytes,
               bool keepAsRead = false) {
+    // Room asked for by roomForElements is for this open only.
+    struct RoomTaken {
+        Impl& d;
+        ~RoomTaken() { d.roomForMore = 0; }
+    } roomTaken{d};
     d.reset();
     d.error = XmlError{};
     try {
@@ -320,6 +325,8 @@ XmlDocument::XmlDocument(XmlDocument&&) noexcept = default;
 XmlDocument& XmlDocument::operator=(XmlDocument&&) noexcept = default;
 
 bool XmlDocument::open(const std::filesystem::path& file) { return openFrom(*impl_, &file, {}); }
+
+void XmlDocument::roomForElements(std::size_t elements) { impl_->roomForMore = elements; }
 
 bool XmlDocument::openKeepingBytes(const std::filesystem::path& file) {
     return openFrom(*impl_, &file, {}, true);

@@ -148,6 +148,10 @@ public:
     bool takeBytesAsRead(std::string& bytes);
     // The same parse on bytes already in memory (tests, fuzzing).
     bool openBytes(std::string_view bytes);
+    // The next open takes room for `elements` more elements than the file
+    // holds, for a caller that will add them: the tree then does not grow
+    // by copying itself, holding itself twice for a moment.
+    void roomForElements(std::size_t elements);
     // Whole document in save form, crash-safe. False if empty or the file cannot be written (target
     // untouched).
     bool save(const std::filesystem::path& file, const SaveOptions& options = {});

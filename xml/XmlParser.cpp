@@ -198,8 +198,9 @@ void Parser::reserveForTags() {
         if (p < end && *p != '/' && *p != '!' && *p != '?') ++tags;
     }
     tags = std::min(tags, n_ / 32 + 16);
-    tree_.nodes.reserve(tags);
-    tree_.kids.reserve(tags);
+    // Room for the elements the caller said it will add, on top.
+    tree_.nodes.reserve(tags + tree_.roomForMore);
+    tree_.kids.reserve(tags + tree_.roomForMore);
     pending_.reserve(tags);
 }
 

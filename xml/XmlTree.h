@@ -73,6 +73,8 @@ struct Tree {
     std::vector<Attr> attrs;
     std::vector<std::uint32_t> kids;
     bool loaded = false;
+    // Elements a caller will add after the parse, which it takes room for.
+    std::size_t roomForMore = 0;
 
     std::string_view view(Span s) const {
         const std::size_t base = held.size();

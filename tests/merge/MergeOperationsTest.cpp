@@ -426,5 +426,106 @@ TEST(ReplaceMembers, LeavesWhatClearingThenCopyingLeaves) {
     }
 }
 
+// Append in three reads decides from the target's first read and runs on
+// its second: what it leaves must be what appendNewMembers leaves, pauses
+// and counts too, for pools full of duplicates on both sides and across.
+TEST(AppendPlanned, LeavesWhatAppendNewMembersLeaves) {
+    const std::string keys[] = {"a", "b", "c", "a2", "b2", "c2", "d", "a_sz"};
+    unsigned seed = 23;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    for (PoolFormat format : {Tdx, Dzh}) {
+        for (int round = 0; round < 40; ++round) {
+            std::string target = format == Tdx && round % 2 ? "L" : "";
+            std::string source = format == Tdx && round % 3 ? "M" : "";
+            for (std::string* pool : {&target, &source}) {
+                for (unsigned k = next() >> 16 & 7; k > 0; --k) {
+                    const std::string& key = keys[(next() >> 16) % 8];
+                    *pool += (pool->empty() ? "" : "|") + key;
+                }
+            }
+            SCOPED_TRACE(target + " <- " + source);
+            const std::string targetFile = poolFile(format, children(format, target));
+            XmlDocument sourceDocument, expected, first, actual;
+            ASSERT_TRUE(sourceDocument.openBytes(poolFile(format, children(format, source))));
+            for (XmlDocument* doc : {&expected, &first, &actual}) ASSERT_TRUE(doc->openBytes(targetFile));
+            const std::string poolPath = testing::poolPath(format, 1);
+            const XmlNode from = sourceDocument.find(poolPath);
+            ASSERT_TRUE(from && expected.find(poolPath));
+
+            int expectedAdded = 0, expectedRemoved = 0, pausesBefore = 0, pausesAfter = 0;
+            ASSERT_TRUE(appendNewMembers(expected, expected.find(poolPath), sourceDocument, from,
+                                         format, expectedAdded, expectedRemoved,
+                                         [&] { ++pausesBefore; }));
+            PlannedAppend planned(format);
+            takeTargetKeys(first, first.find(poolPath), format, planned);
+            first.close();
+            ASSERT_TRUE(planFromSource(sourceDocument, from, format, planned));
+            int added = 0, removed = 0;
+            EXPECT_EQ(appendPlanned(actual, actual.find(poolPath), format, planned, added, removed,
+                                    [&] { ++pausesAfter; }),
+                      PlannedRun::Done);
+
+            StringSink expectedBytes, actualBytes;
+            ASSERT_TRUE(expected.serialise(expectedBytes));
+            ASSERT_TRUE(actual.serialise(actualBytes));
+            EXPECT_EQ(actualBytes.bytes, expectedBytes.bytes);
+            EXPECT_EQ(added, expectedAdded);
+            EXPECT_EQ(removed, expectedRemoved);
+            EXPECT_EQ(pausesAfter, pausesBefore);
+        }
+    }
+}
+
+// The target read again for the run must hold the keys the plan was made
+// from: another key, another member or one fewer, and nothing changes;
+// other attributes of the members may have changed, and go as they are.
+TEST(AppendPlanned, TargetWhoseKeysChangedIsNotTouched) {
+    const std::string source = poolFile(Tdx, children(Tdx, "M|b|c"));
+    const std::string firstRead = poolFile(Tdx, children(Tdx, "L|a|b|a"));
+    const struct {
+        const char* what;
+        std::string secondRead;
+        PlannedRun run;
+    } cases[] = {
+        {"the same", firstRead, PlannedRun::Done},
+        {"a key changed", poolFile(Tdx, children(Tdx, "L|a|c|a")), PlannedRun::TargetChanged},
+        {"a member more", poolFile(Tdx, children(Tdx, "L|a|b|a|d")), PlannedRun::TargetChanged},
+        {"a member fewer", poolFile(Tdx, children(Tdx, "L|a|b")), PlannedRun::TargetChanged},
+        {"in another order", poolFile(Tdx, children(Tdx, "L|b|a|a")), PlannedRun::TargetChanged},
+        {"other attributes changed",
+         poolFile(Tdx, children(Tdx, "L|stk setcode=1 code=600001 now=9|b|a")), PlannedRun::Done},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        XmlDocument sourceDocument, first, second, expected;
+        ASSERT_TRUE(sourceDocument.openBytes(source));
+        ASSERT_TRUE(first.openBytes(firstRead));
+        ASSERT_TRUE(second.openBytes(c.secondRead));
+        ASSERT_TRUE(expected.openBytes(c.secondRead));
+        const std::string poolPath = testing::poolPath(Tdx, 1);
+        PlannedAppend planned(Tdx);
+        takeTargetKeys(first, first.find(poolPath), Tdx, planned);
+        ASSERT_TRUE(planFromSource(sourceDocument, sourceDocument.find(poolPath), Tdx, planned));
+        int added = -1, removed = -1;
+        EXPECT_EQ(appendPlanned(second, second.find(poolPath), Tdx, planned, added, removed),
+                  c.run);
+        StringSink after, untouched;
+        ASSERT_TRUE(second.serialise(after));
+        if (c.run == PlannedRun::TargetChanged) {
+            ASSERT_TRUE(expected.serialise(untouched));
+            EXPECT_EQ(after.bytes, untouched.bytes);
+            continue;
+        }
+        int expectedAdded = 0, expectedRemoved = 0;
+        ASSERT_TRUE(appendNewMembers(expected, expected.find(poolPath), sourceDocument,
+                                     sourceDocument.find(poolPath), Tdx, expectedAdded,
+                                     expectedRemoved));
+        ASSERT_TRUE(expected.serialise(untouched));
+        EXPECT_EQ(after.bytes, untouched.bytes);
+        EXPECT_EQ(added, expectedAdded);
+        EXPECT_EQ(removed, expectedRemoved);
+    }
+}
+
 }  // namespace
 }  // namespace cobranth
