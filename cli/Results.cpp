@@ -46,21 +46,34 @@ char* put(char* p, std::string_view bytes) {
     return p + bytes.size();
 }
 
-// `[`, the items one a line, `]`; an empty array on one line.
+// `[`, the items one a line, `]`; an empty array on one line. Items are
+// gathered and written a piece of about 64 KB at a time, not one by one.
 class JsonArray {
 public:
-    explicit JsonArray(std::ostream& out) : out_(out) { out_ << '['; }
-    ~JsonArray() { out_ << (empty_ ? "]\n" : "\n]\n"); }
+    explicit JsonArray(std::ostream& out) : out_(out) { pending_ = "["; }
+    ~JsonArray() {
+        pending_ += empty_ ? "]\n" : "\n]\n";
+        flush();
+    }
     JsonArray(const JsonArray&) = delete;
     JsonArray& operator=(const JsonArray&) = delete;
-    void item(std::string_view object) {
-        out_.write(empty_ ? "\n  " : ",\n  ", empty_ ? 3 : 4);
-        out_.write(object.data(), static_cast<std::streamsize>(object.size()));
+    void item(std::string_view object) { begin().append(object.data(), object.size()); }
+    // The bytes to append the next item to, after its separator.
+    std::string& begin() {
+        if (pending_.size() >= kPiece) flush();
+        pending_ += empty_ ? "\n  " : ",\n  ";
         empty_ = false;
+        return pending_;
     }
 
 private:
+    static constexpr std::size_t kPiece = std::size_t{1} << 16;
+    void flush() {
+        out_.write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
+        pending_.clear();
+    }
     std::ostream& out_;
+    std::string pending_;
     bool empty_ = true;
 };
 
@@ -129,8 +142,10 @@ void printMembers(std::ostream& out, PoolFormat format, const XmlDocument& docum
                 size += found[a] ? views[a].size() + 2 : 4;  // "value" or null
             }
             if (plain) {
-                line.resize(size);
-                char* p = line.data();
+                std::string& out = array->begin();
+                const std::size_t at = out.size();
+                out.resize(at + size);
+                char* p = out.data() + at;
                 *p++ = '{';
                 for (std::size_t a = 0; a < attributes.size(); ++a) {
                     if (a) p = put(p, ", ");
@@ -144,7 +159,6 @@ void printMembers(std::ostream& out, PoolFormat format, const XmlDocument& docum
                     }
                 }
                 *p = '}';
-                array->item(line);
                 continue;
             }
             for (std::size_t a = 0; a < attributes.size(); ++a) {
