@@ -95,17 +95,12 @@ bool XmlDocument::getAttribute(XmlNode node, std::string_view name, std::string&
 void XmlDocument::getAttributes(XmlNode node, const std::vector<std::string>& names,
                                 std::vector<std::string>& values,
                                 std::vector<unsigned char>& found) const {
-    values.resize(names.size());
-    found.assign(names.size(), 0);
-    for (std::string& value : values) value.clear();
-    if (!impl_->live(node.index_)) return;
+    // The values decoded go straight into `values`; the others are copied there.
+    std::vector<std::string_view> views;
+    getAttributeViews(node, names, views, values, found);
     try {
-        xml::AttributeCursor cursor(*impl_, impl_->nodes[node.index_]);
-        xml::AttributeCursor::Found each;
         for (std::size_t i = 0; i < names.size(); ++i) {
-            if (!cursor.find(names[i], each)) continue;
-            xml::decodeReferences(each.value, values[i]);
-            found[i] = 1;
+            if (views[i].data() != values[i].data()) values[i].assign(views[i].data(), views[i].size());
         }
     } catch (const std::bad_alloc&) {
         for (std::string& value : values) value.clear();

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "RequestRows.h"
 #include "merge/SourceMembers.h"
@@ -319,23 +321,30 @@ TEST(MemberCopy, OnlyTheKeyAttributesTellStocksApart) {
     }
 }
 
+// A target and a source pool in the children() shorthand, drawn from `keys`
+// so that many repeat, with leading elements in some rounds.
+std::pair<std::string, std::string> randomPools(PoolFormat format, int round, unsigned& seed,
+                                                const std::vector<std::string>& keys) {
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    std::string target = format == Tdx && round % 2 ? "L" : "";
+    std::string source = format == Tdx && round % 3 ? "M" : "";
+    for (std::string* pool : {&target, &source}) {
+        for (unsigned k = next() >> 16 & 7; k > 0; --k)
+            *pool += (pool->empty() ? "" : "|") + keys[(next() >> 16) % keys.size()];
+    }
+    return {target, source};
+}
+
+const std::vector<std::string> kRepeatingKeys = {"a", "b", "c", "a2", "b2", "c2", "d", "a_sz"};
+
 // Append looks each source member up before copying it; what it leaves must
 // be what copying every member and then deleting the later duplicates
 // leaves, for pools full of duplicates on both sides and across them.
 TEST(AppendNewMembers, LeavesWhatCopyingAllThenDeletingDuplicatesLeaves) {
-    const std::string keys[] = {"a", "b", "c", "a2", "b2", "c2", "d", "a_sz"};
     unsigned seed = 7;
-    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
     for (PoolFormat format : {Tdx, Dzh}) {
         for (int round = 0; round < 40; ++round) {
-            std::string target = format == Tdx && round % 2 ? "L" : "";
-            std::string source = format == Tdx && round % 3 ? "M" : "";
-            for (std::string* pool : {&target, &source}) {
-                for (unsigned k = next() >> 16 & 7; k > 0; --k) {
-                    const std::string& key = keys[(next() >> 16) % 8];
-                    *pool += (pool->empty() ? "" : "|") + key;
-                }
-            }
+            const auto [target, source] = randomPools(format, round, seed, kRepeatingKeys);
             SCOPED_TRACE(target + " <- " + source);
             const std::string targetFile = poolFile(format, children(format, target));
             XmlDocument sourceDocument, expected, actual;
@@ -378,15 +387,9 @@ TEST(AppendNewMembers, LeavesWhatCopyingAllThenDeletingDuplicatesLeaves) {
 // and without leading elements, and members with children of their own.
 TEST(ReplaceMembers, LeavesWhatClearingThenCopyingLeaves) {
     unsigned seed = 11;
-    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
     for (PoolFormat format : {Tdx, Dzh}) {
         for (int round = 0; round < 40; ++round) {
-            std::string target = format == Tdx && round % 2 ? "L" : "";
-            std::string source = format == Tdx && round % 3 ? "M" : "";
-            for (std::string* pool : {&target, &source}) {
-                for (unsigned k = next() >> 16 & 7; k > 0; --k)
-                    *pool += (pool->empty() ? "" : "|") + std::string(1, "abcd"[next() >> 16 & 3]);
-            }
+            const auto [target, source] = randomPools(format, round, seed, {"a", "b", "c", "d"});
             SCOPED_TRACE(target + " <- " + source);
             std::string targetFile = poolFile(format, children(format, target));
             if (format == Tdx && round % 5 == 0) {
@@ -430,19 +433,10 @@ TEST(ReplaceMembers, LeavesWhatClearingThenCopyingLeaves) {
 // its second: what it leaves must be what appendNewMembers leaves, pauses
 // and counts too, for pools full of duplicates on both sides and across.
 TEST(AppendPlanned, LeavesWhatAppendNewMembersLeaves) {
-    const std::string keys[] = {"a", "b", "c", "a2", "b2", "c2", "d", "a_sz"};
     unsigned seed = 23;
-    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
     for (PoolFormat format : {Tdx, Dzh}) {
         for (int round = 0; round < 40; ++round) {
-            std::string target = format == Tdx && round % 2 ? "L" : "";
-            std::string source = format == Tdx && round % 3 ? "M" : "";
-            for (std::string* pool : {&target, &source}) {
-                for (unsigned k = next() >> 16 & 7; k > 0; --k) {
-                    const std::string& key = keys[(next() >> 16) % 8];
-                    *pool += (pool->empty() ? "" : "|") + key;
-                }
-            }
+            const auto [target, source] = randomPools(format, round, seed, kRepeatingKeys);
             SCOPED_TRACE(target + " <- " + source);
             const std::string targetFile = poolFile(format, children(format, target));
             XmlDocument sourceDocument, expected, first, actual;
