@@ -321,6 +321,12 @@ TEST(MemberCopy, OnlyTheKeyAttributesTellStocksApart) {
     }
 }
 
+// The bytes a save of `document` would write ("<serialise failed>" when none).
+std::string savedBytes(const XmlDocument& document) {
+    StringSink sink;
+    return document.serialise(sink) ? sink.bytes : "<serialise failed>";
+}
+
 // A target and a source pool in the children() shorthand, drawn from `keys`
 // so that many repeat, with leading elements in some rounds.
 std::pair<std::string, std::string> randomPools(PoolFormat format, int round, unsigned& seed,
@@ -366,10 +372,7 @@ TEST(AppendNewMembers, LeavesWhatCopyingAllThenDeletingDuplicatesLeaves) {
                                          format, added, removed,
                                          [&] { ++pausesAfter; }));
 
-            StringSink expectedBytes, actualBytes;
-            ASSERT_TRUE(expected.serialise(expectedBytes));
-            ASSERT_TRUE(actual.serialise(actualBytes));
-            EXPECT_EQ(actualBytes.bytes, expectedBytes.bytes);
+            EXPECT_EQ(savedBytes(actual), savedBytes(expected));
             int deletedCopies = 0, deletedOwn = 0;
             const std::size_t own = marks.size() - static_cast<std::size_t>(copies);
             for (std::size_t i = 0; i < marks.size(); ++i)
@@ -418,10 +421,7 @@ TEST(ReplaceMembers, LeavesWhatClearingThenCopyingLeaves) {
             ASSERT_TRUE(replaceMembers(actual, actual.find(poolPath), members, format, removed,
                                        added, [&] { ++pausesAfter; }));
 
-            StringSink expectedBytes, actualBytes;
-            ASSERT_TRUE(expected.serialise(expectedBytes));
-            ASSERT_TRUE(actual.serialise(actualBytes));
-            EXPECT_EQ(actualBytes.bytes, expectedBytes.bytes);
+            EXPECT_EQ(savedBytes(actual), savedBytes(expected));
             EXPECT_EQ(removed, cleared);
             EXPECT_EQ(added, copies);
             EXPECT_EQ(pausesAfter, pausesBefore);
@@ -459,10 +459,7 @@ TEST(AppendPlanned, LeavesWhatAppendNewMembersLeaves) {
                                     [&] { ++pausesAfter; }),
                       PlannedRun::Done);
 
-            StringSink expectedBytes, actualBytes;
-            ASSERT_TRUE(expected.serialise(expectedBytes));
-            ASSERT_TRUE(actual.serialise(actualBytes));
-            EXPECT_EQ(actualBytes.bytes, expectedBytes.bytes);
+            EXPECT_EQ(savedBytes(actual), savedBytes(expected));
             EXPECT_EQ(added, expectedAdded);
             EXPECT_EQ(removed, expectedRemoved);
             EXPECT_EQ(pausesAfter, pausesBefore);
@@ -503,19 +500,15 @@ TEST(AppendPlanned, TargetWhoseKeysChangedIsNotTouched) {
         int added = -1, removed = -1;
         EXPECT_EQ(appendPlanned(second, second.find(poolPath), Tdx, planned, added, removed),
                   c.run);
-        StringSink after, untouched;
-        ASSERT_TRUE(second.serialise(after));
         if (c.run == PlannedRun::TargetChanged) {
-            ASSERT_TRUE(expected.serialise(untouched));
-            EXPECT_EQ(after.bytes, untouched.bytes);
+            EXPECT_EQ(savedBytes(second), savedBytes(expected));
             continue;
         }
         int expectedAdded = 0, expectedRemoved = 0;
         ASSERT_TRUE(appendNewMembers(expected, expected.find(poolPath), sourceDocument,
                                      sourceDocument.find(poolPath), Tdx, expectedAdded,
                                      expectedRemoved));
-        ASSERT_TRUE(expected.serialise(untouched));
-        EXPECT_EQ(after.bytes, untouched.bytes);
+        EXPECT_EQ(savedBytes(second), savedBytes(expected));
         EXPECT_EQ(added, expectedAdded);
         EXPECT_EQ(removed, expectedRemoved);
     }
