@@ -376,6 +376,30 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
+// Hands what was written so far to the disk while the rest is still being
+// made, so that the fsync at the end waits for the last piece only, not for
+// the whole file. Only a hint: where it is missing or refused, the fsync
+// still does all of it.
+class EarlyWriteBack {
+public:
+    explicit EarlyWriteBack(int fd) : fd_(fd) {}
+    void wrote(std::size_t size) {
+        written_ += size;
+#ifdef SYNC_FILE_RANGE_WRITE
+        if (written_ - started_ < kStep) return;
+        sync_file_range(fd_, static_cast<off_t>(started_), static_cast<off_t>(written_ - started_),
+                        SYNC_FILE_RANGE_WRITE);
+        started_ = written_;
+#endif
+    }
+
+private:
+    static constexpr std::uint64_t kStep = std::uint64_t{4} << 20;
+    [[maybe_unused]] int fd_;
+    std::uint64_t written_ = 0;
+    [[maybe_unused]] std::uint64_t started_ = 0;
+};
+
 // The replacement is on disk; a folder that refuses fsync (some file systems
 // do) does not make the save a failure.
 void flushFolderOf(const fs::path& file) {
@@ -411,9 +435,13 @@ bool writeFileAtomically(const fs::path& target, FileContent& content, FileError
                             "cannot give the new file the owner and permissions of", target);
     }
     int writeError = 0;  // kept at once: the content's own clean-up may touch errno
+    EarlyWriteBack writeBack(temp.fd);
     const atomic::ContentOutcome written =
         atomic::writeContent(content, [&](const char* data, std::size_t size) {
-            if (writeAll(temp.fd, std::string_view(data, size))) return true;
+            if (writeAll(temp.fd, std::string_view(data, size))) {
+                writeBack.wrote(size);
+                return true;
+            }
             writeError = errno;
             return false;
         });
