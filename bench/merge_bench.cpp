@@ -106,10 +106,18 @@ void writeFile(const fs::path& file, const std::string& bytes) {
         .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-// A target as a user's file is: written some time before the run.
+// A target as a user's file is: written some time before the run, and on
+// the disk by now. Without the flush the run would share the disk with the
+// write-back of this copy, which slows a run that flushes at once (the
+// floor) far more than one that parses first.
 void resetTarget(const fs::path& file, const std::string& bytes) {
     writeFile(file, bytes);
     fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
 }
 
 struct Files {
