@@ -113,6 +113,17 @@ void printMembers(std::ostream& out, PoolFormat format, const XmlDocument& docum
     const std::vector<std::string> attributes = memberAttributeList(format);
     std::vector<std::string> keys;
     for (const std::string& name : attributes) keys.push_back(jsonString(name) + ": ");
+    // What stands around the values of a member that has every attribute:
+    // `{"a": "`, `", "b": "`, ..., `"}`, so that its line is the values
+    // with these between them.
+    std::vector<std::string> joints(1, "{");
+    for (const std::string& key : keys) {
+        joints.back() += (joints.size() > 1 ? ", " : "") + key + '"';
+        joints.emplace_back("\"");
+    }
+    joints.back() += '}';
+    std::size_t jointsSize = 0;
+    for (const std::string& joint : joints) jointsSize += joint.size();
     // `{`, the keys, the `, ` between them and `}` of a member's line.
     std::size_t plainLineSize = 2 + 2 * (attributes.size() > 0 ? attributes.size() - 1 : 0);
     for (const std::string& key : keys) plainLineSize += key.size();
@@ -135,11 +146,22 @@ void printMembers(std::ostream& out, PoolFormat format, const XmlDocument& docum
             document.getAttributeViews(member, attributes, views, values, found);
             // Most members hold plain ASCII values only: their line is put
             // together in one pass over bytes whose size is known.
-            std::size_t size = plainLineSize;
-            bool plain = true;
+            std::size_t size = plainLineSize, valuesSize = 0;
+            bool plain = true, all = true;
             for (std::size_t a = 0; a < attributes.size() && plain; ++a) {
                 plain = !found[a] || jsonPlain(views[a]);
+                all = all && found[a];
+                valuesSize += views[a].size();
                 size += found[a] ? views[a].size() + 2 : 4;  // "value" or null
+            }
+            if (plain && all) {
+                std::string& out = array->begin();
+                const std::size_t at = out.size();
+                out.resize(at + jointsSize + valuesSize);
+                char* p = put(out.data() + at, joints[0]);
+                for (std::size_t a = 0; a < attributes.size(); ++a)
+                    p = put(put(p, views[a]), joints[a + 1]);
+                continue;
             }
             if (plain) {
                 std::string& out = array->begin();

@@ -183,6 +183,44 @@ TEST(CliMembers, AttributeAMemberLacksIsEmptyOrNull) {
                       "]\n");
 }
 
+// A member that has every listed attribute, in any order, with other
+// attributes beside them: its values in list order, escaped where JSON
+// needs it, decoded from GB18030, the others left out.
+TEST(CliMembers, MemberWithEveryAttributeIsOneLineInListOrder) {
+    TempDir dir;
+    const auto tdx = dir.write(
+        "full.xml",
+        gbk("<?xml version=\"1.0\" encoding=\"gb18030\"?>\n<TdxBlocks><pools><options/><cells>"
+            "<cell id=\"1\" type=\"8\" text=\"满\">"
+            "<stk setcode=\"1\" code=\"600000\" indate=\"20240105\" intime=\"093000\" "
+            "inprice=\"10.50\" income=\"0.00\" now=\"12.50\" rise=\"1.30\" volume=\"100\"/>"
+            "<stk volume=\"7\" rise=\"6\" now=\"5\" income=\"4\" inprice=\"3\" intime=\"2\" "
+            "indate=\"1\" code=\"000001\" setcode=\"0\" extra=\"x\"/>"
+            "<stk setcode=\"0\" code=\"a&quot;b\\c\" indate=\"\" intime=\"\" inprice=\"\" "
+            "income=\"\" now=\"\" rise=\"\" volume=\"股票\"/>"
+            "</cell></cells></pools></TdxBlocks>\n"));
+    expectSuccess(
+        run({"members", "--json", "--format", "tdx", u8(tdx), "1"}),
+        "[\n"
+        "  {\"setcode\": \"1\", \"code\": \"600000\", \"indate\": \"20240105\", \"intime\": "
+        "\"093000\", \"inprice\": \"10.50\", \"income\": \"0.00\", \"now\": \"12.50\", \"rise\": "
+        "\"1.30\", \"volume\": \"100\"},\n"
+        "  {\"setcode\": \"0\", \"code\": \"000001\", \"indate\": \"1\", \"intime\": \"2\", "
+        "\"inprice\": \"3\", \"income\": \"4\", \"now\": \"5\", \"rise\": \"6\", \"volume\": "
+        "\"7\"},\n"
+        "  {\"setcode\": \"0\", \"code\": \"a\\\"b\\\\c\", \"indate\": \"\", \"intime\": \"\", "
+        "\"inprice\": \"\", \"income\": \"\", \"now\": \"\", \"rise\": \"\", \"volume\": "
+        "\"股票\"}\n"
+        "]\n");
+
+    const auto dzh = dir.write(
+        "dzh.xml", gbk("<?xml version=\"1.0\" encoding=\"gb18030\"?>\n<dzh><cells><pool id=\"1\" "
+                       "type=\"200\" text=\"池\"><s label=\"SH600000\" t=\"2\" p=\"1\"/>"
+                       "</pool></cells></dzh>\n"));
+    expectSuccess(run({"members", "--json", "--format", "dzh", u8(dzh), "1"}),
+                  "[\n  {\"p\": \"1\", \"t\": \"2\", \"label\": \"SH600000\"}\n]\n");
+}
+
 struct DryRunCase {
     const char* format;
     const char* op;
