@@ -101,23 +101,24 @@ std::string poolFileBytes(int first, int count, Codes codes) {
     return out;
 }
 
+// Flushed before any run, as a user's file is on the disk by then. Without
+// the flush the runs would share the disk with its write-back, which slows
+// a run that flushes at once (the floor) more than one that parses first,
+// and the first runs after the files are made more than the later ones.
 void writeFile(const fs::path& file, const std::string& bytes) {
     std::ofstream(file, std::ios::binary | std::ios::trunc)
         .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-// A target as a user's file is: written some time before the run, and on
-// the disk by now. Without the flush the run would share the disk with the
-// write-back of this copy, which slows a run that flushes at once (the
-// floor) far more than one that parses first.
-void resetTarget(const fs::path& file, const std::string& bytes) {
-    writeFile(file, bytes);
-    fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(1));
     const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd >= 0) {
         fsync(fd);
         close(fd);
     }
+}
+
+// A target as a user's file is: written some time before the run.
+void resetTarget(const fs::path& file, const std::string& bytes) {
+    writeFile(file, bytes);
+    fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(1));
 }
 
 struct Files {
