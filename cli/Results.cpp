@@ -1,6 +1,7 @@
 #include "cli/Results.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -41,9 +42,30 @@ bool jsonPlain(std::string_view text) {
     return true;
 }
 
+// Most pieces of a member's line are a few bytes long: those are copied
+// with fixed-size moves (overlapping, within the piece) instead of a call
+// to memcpy each, which took more time than the rest of the line.
 char* put(char* p, std::string_view bytes) {
-    std::memcpy(p, bytes.data(), bytes.size());
-    return p + bytes.size();
+    const char* s = bytes.data();
+    const std::size_t n = bytes.size();
+    if (n > 16) {
+        std::memcpy(p, s, n);
+    } else if (n >= 8) {
+        std::uint64_t head, tail;
+        std::memcpy(&head, s, 8);
+        std::memcpy(&tail, s + n - 8, 8);
+        std::memcpy(p, &head, 8);
+        std::memcpy(p + n - 8, &tail, 8);
+    } else if (n >= 4) {
+        std::uint32_t head, tail;
+        std::memcpy(&head, s, 4);
+        std::memcpy(&tail, s + n - 4, 4);
+        std::memcpy(p, &head, 4);
+        std::memcpy(p + n - 4, &tail, 4);
+    } else {
+        for (std::size_t k = 0; k < n; ++k) p[k] = s[k];
+    }
+    return p + n;
 }
 
 // `[`, the items one a line, `]`; an empty array on one line. Items are
