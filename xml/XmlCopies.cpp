@@ -3,6 +3,7 @@
 #include <new>
 #include <utility>
 
+#include "file/FreshMemory.h"
 #include "xml/XmlBytes.h"
 #include "xml/XmlCopyForm.h"
 #include "xml/XmlTree.h"
@@ -46,6 +47,8 @@ void XmlCopies::reserveFor(const XmlDocument& source, XmlNode parent, int first)
     try {
         starts_.reserve(starts_.size() + count);
         bytes_.reserve(bytes_.size() + bytes);
+        // The copies fill it next: its pages mapped in one go.
+        mapFreshPages(bytes_.data() + bytes_.size(), bytes_.capacity() - bytes_.size());
     } catch (const std::bad_alloc&) {
         // Room is a hint: the copies grow as they come.
     }
