@@ -120,7 +120,7 @@ bool planFromSource(const XmlDocument& source, XmlNode sourcePool, PoolFormat fo
         planned.plan.leaveOut.assign(members, 0);
         planned.plan.added = static_cast<int>(members);
     }
-    planned.copies.reserveFor(source, sourcePool, first);
+    planned.copies.reserveFor(source, sourcePool, first, planned.plan.leaveOut);
     for (std::size_t m = 0; m < members; ++m) {
         if (planned.plan.leaveOut[m]) continue;
         if (!planned.copies.add(source, source.child(sourcePool, first + static_cast<int>(m))))

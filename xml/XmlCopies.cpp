@@ -30,13 +30,16 @@ XmlCopies::~XmlCopies() = default;
 XmlCopies::XmlCopies(XmlCopies&&) noexcept = default;
 XmlCopies& XmlCopies::operator=(XmlCopies&&) noexcept = default;
 
-void XmlCopies::reserveFor(const XmlDocument& source, XmlNode parent, int first) {
+void XmlCopies::reserveFor(const XmlDocument& source, XmlNode parent, int first,
+                           const std::vector<unsigned char>& leaveOut) {
     const xml::Tree& s = *source.impl_;
     if (!s.live(parent.index_)) return;
     const xml::Node& node = s.nodes[parent.index_];
     std::size_t count = 0, bytes = 0;
-    for (std::uint32_t i = first > 1 ? static_cast<std::uint32_t>(first - 1) : 0;
-         i < node.childCount; ++i, ++count) {
+    const std::uint32_t from = first > 1 ? static_cast<std::uint32_t>(first - 1) : 0;
+    for (std::uint32_t i = from; i < node.childCount; ++i) {
+        if (i - from < leaveOut.size() && leaveOut[i - from] != 0) continue;
+        ++count;
         const xml::Node& child = s.nodes[s.children(node)[i]];
         bytes += name_.size() + child.savedAttrs;
         for (std::uint32_t a = 0; a < child.attrCount; ++a) {

@@ -29,8 +29,11 @@ public:
     // comes twice: nothing can be added then.
     bool valid() const { return valid_; }
     // Room for copies of the children of `parent` from position `first` on,
-    // taken once instead of doubling as the copies come.
-    void reserveFor(const XmlDocument& source, XmlNode parent, int first);
+    // but those `leaveOut` marks (by their place from `first`), taken once
+    // instead of doubling as the copies come. Its pages are mapped at once,
+    // so it must be room the copies will fill.
+    void reserveFor(const XmlDocument& source, XmlNode parent, int first,
+                    const std::vector<unsigned char>& leaveOut = {});
     // Adds a copy of `from` of `source` (a null `from` gives the attributes
     // empty). False, nothing added, when not valid or out of memory.
     bool add(const XmlDocument& source, XmlNode from);
