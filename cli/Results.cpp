@@ -165,25 +165,34 @@ void printMembers(std::ostream& out, PoolFormat format, const XmlDocument& docum
         const XmlNode member = document.child(pool, i);
         line.assign(json ? "{" : "");
         if (json) {
+            // Most members hold every attribute, in the list's order, with
+            // plain ASCII values: their line is the values with the fixed
+            // pieces between them, in one pass over bytes whose size is known.
+            if (document.getExactAttributeViews(member, attributes, views)) {
+                std::size_t valuesSize = 0;
+                bool plain = true;
+                for (std::size_t a = 0; a < attributes.size() && plain; ++a) {
+                    plain = jsonPlain(views[a]);
+                    valuesSize += views[a].size();
+                }
+                if (plain) {
+                    std::string& out = array->begin();
+                    const std::size_t at = out.size();
+                    out.resize(at + jointsSize + valuesSize);
+                    char* p = put(out.data() + at, joints[0]);
+                    for (std::size_t a = 0; a < attributes.size(); ++a)
+                        p = put(put(p, views[a]), joints[a + 1]);
+                    continue;
+                }
+            }
             document.getAttributeViews(member, attributes, views, values, found);
-            // Most members hold plain ASCII values only: their line is put
-            // together in one pass over bytes whose size is known.
-            std::size_t size = plainLineSize, valuesSize = 0;
-            bool plain = true, all = true;
+            // Else a member with plain ASCII values only still has its line
+            // put together in one pass.
+            std::size_t size = plainLineSize;
+            bool plain = true;
             for (std::size_t a = 0; a < attributes.size() && plain; ++a) {
                 plain = !found[a] || jsonPlain(views[a]);
-                all = all && found[a];
-                valuesSize += views[a].size();
                 size += found[a] ? views[a].size() + 2 : 4;  // "value" or null
-            }
-            if (plain && all) {
-                std::string& out = array->begin();
-                const std::size_t at = out.size();
-                out.resize(at + jointsSize + valuesSize);
-                char* p = put(out.data() + at, joints[0]);
-                for (std::size_t a = 0; a < attributes.size(); ++a)
-                    p = put(put(p, views[a]), joints[a + 1]);
-                continue;
             }
             if (plain) {
                 std::string& out = array->begin();

@@ -204,6 +204,13 @@ public:
                            std::vector<std::string_view>& values,
                            std::vector<std::string>& decoded,
                            std::vector<unsigned char>& found) const;
+    // The common case of getAttributeViews in one pass: true when `node`
+    // has exactly the attributes `names`, in that order, none written with
+    // a reference, and then `values[i]` views the value of names[i] in the
+    // document's bytes. False otherwise (`values` unspecified): ask
+    // getAttributeViews then.
+    bool getExactAttributeViews(XmlNode node, const std::vector<std::string>& names,
+                                std::vector<std::string_view>& values) const;
     bool setAttribute(XmlNode node, std::string_view name, std::string_view value);
     // Appends a new last child; the new element, or null on failure.
     XmlNode insertChild(XmlNode parent, std::string_view name, std::string_view text);

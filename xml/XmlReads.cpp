@@ -2,6 +2,7 @@
 #include <new>
 #include <string>
 
+#include "xml/XmlBytes.h"
 #include "xml/XmlDocument.h"
 #include "xml/XmlPath.h"
 #include "xml/XmlReferences.h"
@@ -106,6 +107,31 @@ void XmlDocument::getAttributes(XmlNode node, const std::vector<std::string>& na
         for (std::string& value : values) value.clear();
         found.assign(names.size(), 0);
     }
+}
+
+bool XmlDocument::getExactAttributeViews(XmlNode node, const std::vector<std::string>& names,
+                                         std::vector<std::string_view>& values) const {
+    const xml::Tree& t = *impl_;
+    if (!t.live(node.index_)) return false;
+    const xml::Node& n = t.nodes[node.index_];
+    if (n.attrCount != 0) return false;  // some are held one by one
+    // The run is ` name="value"` repeated: names hold no '=', values no '"'.
+    const std::string_view run = t.savedAttributes(n);
+    values.resize(names.size());
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string& name = names[i];
+        if (run.size() - at < name.size() + 4 || run[at + 1 + name.size()] != '=' ||
+            !xml::sameBytes(run.data() + at + 1, name.data(), name.size()))
+            return false;
+        const std::size_t start = at + name.size() + 3;
+        std::size_t close = start;
+        for (; run[close] != '"'; ++close)
+            if (run[close] == '&') return false;
+        values[i] = run.substr(start, close - start);
+        at = close + 1;
+    }
+    return at == run.size();
 }
 
 void XmlDocument::getAttributeViews(XmlNode node, const std::vector<std::string>& names,
