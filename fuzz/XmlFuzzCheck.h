@@ -137,6 +137,30 @@ inline std::string batchCopiesEqualSingles(const XmlDocument& source, std::strin
     return {};
 }
 
+// Where the one-pass read answers for an element, it reads what
+// getAttributeViews reads, every name found. Names as the input writes them,
+// all of them and each prefix, so that some ask exactly what an element has.
+inline std::string exactReadsAgree(const XmlDocument& doc, std::string_view input) {
+    const std::vector<std::string> asFound = namesBeforeEquals(input, 9);
+    std::vector<XmlNode> nodes{doc.find("@1"), XmlNode()};
+    for (int k = 1; k <= 3; ++k) nodes.push_back(doc.child(nodes[0], k));
+    std::vector<std::string_view> exact, views;
+    std::vector<std::string> decoded;
+    std::vector<unsigned char> found;
+    for (std::size_t n = 0; n <= asFound.size(); ++n) {
+        const std::vector<std::string> names(asFound.begin(), asFound.begin() + n);
+        for (XmlNode node : nodes) {
+            if (!doc.getExactAttributeViews(node, names, exact)) continue;
+            doc.getAttributeViews(node, names, views, decoded, found);
+            for (std::size_t i = 0; i < n; ++i) {
+                if (!found[i]) return "the one-pass read answered for a missing name " + names[i];
+                if (exact[i] != views[i]) return "the one-pass read differs for " + names[i];
+            }
+        }
+    }
+    return {};
+}
+
 // Copies taken ahead (XmlCopies) of the root, its first children and a null
 // element give what insertChild and copyAttributes give, with the others
 // after and without, into a document with bytes of its own behind the file's.
@@ -275,6 +299,7 @@ inline std::string checkXmlInput(std::string_view input) {
     if (std::string why = detail::countAgrees(doc, first); !why.empty()) return why;
     if (std::string why = detail::copiesKeepTheirMeaning(doc, input); !why.empty()) return why;
     if (std::string why = detail::batchCopiesEqualSingles(doc, input); !why.empty()) return why;
+    if (std::string why = detail::exactReadsAgree(doc, input); !why.empty()) return why;
     if (std::string why = detail::takenCopiesEqualBatchCopies(doc, input); !why.empty())
         return why;
     const int children = doc.childCount("@1");
