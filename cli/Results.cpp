@@ -1,7 +1,6 @@
 #include "cli/Results.h"
 
 #include <cstddef>
-#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -9,6 +8,7 @@
 #include "cli/OutputText.h"
 #include "pool/PoolSchema.h"
 #include "pool/countPoolMembers.h"
+#include "xml/XmlBytes.h"
 
 namespace cobranth::cli {
 
@@ -42,31 +42,9 @@ bool jsonPlain(std::string_view text) {
     return true;
 }
 
-// Most pieces of a member's line are a few bytes long: those are copied
-// with fixed-size moves (overlapping, within the piece) instead of a call
-// to memcpy each, which took more time than the rest of the line.
-char* put(char* p, std::string_view bytes) {
-    const char* s = bytes.data();
-    const std::size_t n = bytes.size();
-    if (n > 16) {
-        std::memcpy(p, s, n);
-    } else if (n >= 8) {
-        std::uint64_t head, tail;
-        std::memcpy(&head, s, 8);
-        std::memcpy(&tail, s + n - 8, 8);
-        std::memcpy(p, &head, 8);
-        std::memcpy(p + n - 8, &tail, 8);
-    } else if (n >= 4) {
-        std::uint32_t head, tail;
-        std::memcpy(&head, s, 4);
-        std::memcpy(&tail, s + n - 4, 4);
-        std::memcpy(p, &head, 4);
-        std::memcpy(p + n - 4, &tail, 4);
-    } else {
-        for (std::size_t k = 0; k < n; ++k) p[k] = s[k];
-    }
-    return p + n;
-}
+// Most pieces of a member's line are a few bytes long: copyBytes moves them
+// without a call to memcpy each, which took more time than the rest of the line.
+char* put(char* p, std::string_view bytes) { return xml::copyBytes(p, bytes.data(), bytes.size()); }
 
 // `[`, the items one a line, `]`; an empty array on one line. Items are
 // gathered and written a piece of about 64 KB at a time, not one by one.
