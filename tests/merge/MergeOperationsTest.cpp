@@ -343,6 +343,24 @@ std::pair<std::string, std::string> randomPools(PoolFormat format, int round, un
 
 const std::vector<std::string> kRepeatingKeys = {"a", "b", "c", "a2", "b2", "c2", "d", "a_sz"};
 
+// One round of the tests below: the source and two copies of the target, one
+// for the reference steps and one for the step under test, each holding the
+// first pool.
+struct Round {
+    XmlDocument source, expected, actual;
+    std::string poolPath;
+    XmlNode from;
+    // False when a document does not open or has no such pool.
+    bool open(PoolFormat format, const std::string& targetFile, const std::string& sourcePool) {
+        poolPath = testing::poolPath(format, 1);
+        if (!source.openBytes(poolFile(format, children(format, sourcePool))) ||
+            !expected.openBytes(targetFile) || !actual.openBytes(targetFile))
+            return false;
+        from = source.find(poolPath);
+        return from && expected.find(poolPath) && actual.find(poolPath);
+    }
+};
+
 // Append looks each source member up before copying it; what it leaves must
 // be what copying every member and then deleting the later duplicates
 // leaves, for pools full of duplicates on both sides and across them.
@@ -352,14 +370,9 @@ TEST(AppendNewMembers, LeavesWhatCopyingAllThenDeletingDuplicatesLeaves) {
         for (int round = 0; round < 40; ++round) {
             const auto [target, source] = randomPools(format, round, seed, kRepeatingKeys);
             SCOPED_TRACE(target + " <- " + source);
-            const std::string targetFile = poolFile(format, children(format, target));
-            XmlDocument sourceDocument, expected, actual;
-            ASSERT_TRUE(sourceDocument.openBytes(poolFile(format, children(format, source))));
-            ASSERT_TRUE(expected.openBytes(targetFile));
-            ASSERT_TRUE(actual.openBytes(targetFile));
-            const std::string poolPath = testing::poolPath(format, 1);
-            const XmlNode from = sourceDocument.find(poolPath);
-            ASSERT_TRUE(from && actual.find(poolPath) && expected.find(poolPath));
+            Round r;
+            ASSERT_TRUE(r.open(format, poolFile(format, children(format, target)), source));
+            auto& [sourceDocument, expected, actual, poolPath, from] = r;
 
             int copies = 0, pausesBefore = 0, pausesAfter = 0;
             std::vector<unsigned char> marks;
@@ -402,13 +415,9 @@ TEST(ReplaceMembers, LeavesWhatClearingThenCopyingLeaves) {
                                                                     : targetFile.find("/>", member);
                 if (end != std::string::npos) targetFile.replace(end, 2, "><note/></stk>");
             }
-            XmlDocument sourceDocument, expected, actual;
-            ASSERT_TRUE(sourceDocument.openBytes(poolFile(format, children(format, source))));
-            ASSERT_TRUE(expected.openBytes(targetFile));
-            ASSERT_TRUE(actual.openBytes(targetFile));
-            const std::string poolPath = testing::poolPath(format, 1);
-            const XmlNode from = sourceDocument.find(poolPath);
-            ASSERT_TRUE(from && actual.find(poolPath) && expected.find(poolPath));
+            Round r;
+            ASSERT_TRUE(r.open(format, targetFile, source));
+            auto& [sourceDocument, expected, actual, poolPath, from] = r;
 
             int cleared = 0, copies = 0, pausesBefore = 0, pausesAfter = 0;
             ASSERT_TRUE(clearPoolMembers(expected, expected.find(poolPath), format, cleared));
@@ -439,12 +448,11 @@ TEST(AppendPlanned, LeavesWhatAppendNewMembersLeaves) {
             const auto [target, source] = randomPools(format, round, seed, kRepeatingKeys);
             SCOPED_TRACE(target + " <- " + source);
             const std::string targetFile = poolFile(format, children(format, target));
-            XmlDocument sourceDocument, expected, first, actual;
-            ASSERT_TRUE(sourceDocument.openBytes(poolFile(format, children(format, source))));
-            for (XmlDocument* doc : {&expected, &first, &actual}) ASSERT_TRUE(doc->openBytes(targetFile));
-            const std::string poolPath = testing::poolPath(format, 1);
-            const XmlNode from = sourceDocument.find(poolPath);
-            ASSERT_TRUE(from && expected.find(poolPath));
+            Round r;
+            ASSERT_TRUE(r.open(format, targetFile, source));
+            auto& [sourceDocument, expected, actual, poolPath, from] = r;
+            XmlDocument first;  // the read the plan is made from
+            ASSERT_TRUE(first.openBytes(targetFile));
 
             int expectedAdded = 0, expectedRemoved = 0, pausesBefore = 0, pausesAfter = 0;
             ASSERT_TRUE(appendNewMembers(expected, expected.find(poolPath), sourceDocument, from,
