@@ -129,6 +129,16 @@ inline bool sameBytes(const char* a, const char* b, std::size_t n) {
     return true;
 }
 
+// An element's saved attribute run is ` name="value"` repeated (names hold
+// no '=', values no '"'). Where the value of the attribute that starts at
+// `at` begins, when that attribute is `name`; else npos.
+inline std::size_t valueInRun(std::string_view run, std::size_t at, std::string_view name) {
+    if (run.size() - at < name.size() + 4 || run[at + 1 + name.size()] != '=' ||
+        !sameBytes(run.data() + at + 1, name.data(), name.size()))
+        return std::string_view::npos;
+    return at + name.size() + 3;
+}
+
 // Copies n bytes from `from` to `to` (not overlapping); returns the end.
 inline char* copyBytes(char* to, const char* from, std::size_t n) {
     if (n > 16) {

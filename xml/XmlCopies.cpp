@@ -71,10 +71,8 @@ std::size_t runPrefixToCopy(const xml::Tree& s, const xml::Node& node,
     std::uint8_t classes = 0;
     std::size_t at = 0;
     for (const std::string& name : attributes) {
-        if (run.size() - at < name.size() + 4 || run[at + 1 + name.size()] != '=' ||
-            !xml::sameBytes(run.data() + at + 1, name.data(), name.size()))
-            return 0;
-        std::size_t close = at + name.size() + 3;
+        std::size_t close = xml::valueInRun(run, at, name);
+        if (close == std::string_view::npos) return 0;
         for (; run[close] != '"'; ++close) classes |= xml::classOf(run[close]);
         at = close + 1;
     }

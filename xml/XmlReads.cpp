@@ -115,16 +115,12 @@ bool XmlDocument::getExactAttributeViews(XmlNode node, const std::vector<std::st
     if (!t.live(node.index_)) return false;
     const xml::Node& n = t.nodes[node.index_];
     if (n.attrCount != 0) return false;  // some are held one by one
-    // The run is ` name="value"` repeated: names hold no '=', values no '"'.
     const std::string_view run = t.savedAttributes(n);
     values.resize(names.size());
     std::size_t at = 0;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        const std::string& name = names[i];
-        if (run.size() - at < name.size() + 4 || run[at + 1 + name.size()] != '=' ||
-            !xml::sameBytes(run.data() + at + 1, name.data(), name.size()))
-            return false;
-        const std::size_t start = at + name.size() + 3;
+        const std::size_t start = xml::valueInRun(run, at, names[i]);
+        if (start == std::string_view::npos) return false;
         std::size_t close = start;
         for (; run[close] != '"'; ++close)
             if (run[close] == '&') return false;

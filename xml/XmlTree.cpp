@@ -37,11 +37,9 @@ bool Tree::findAttribute(const Node& node, std::string_view name, std::string_vi
 
 bool AttributeCursor::find(std::string_view name, Found& found) {
     if (name.empty()) return false;
-    // The run is ` name="value"` repeated: names hold no '=', values no '"'.
     const std::size_t at = next_;
-    if (run_.size() - at > name.size() + 3 && run_[at + 1 + name.size()] == '=' &&
-        sameBytes(run_.data() + at + 1, name.data(), name.size())) {
-        const char* start = run_.data() + at + name.size() + 3;
+    if (const std::size_t value = valueInRun(run_, at, name); value != std::string_view::npos) {
+        const char* start = run_.data() + value;
         const char* close = start;
         std::uint8_t classes = 0;
         for (; *close != '"'; ++close) classes |= classOf(*close);
