@@ -14,11 +14,11 @@
 //
 // The Google Benchmark loops take 1,000 to 100,000 members. The summary, at
 // 100,000 and 1,000,000, prints one table: for every operation our median
-// time, the floor's and pugixml's, the ratios, the growth, where our time goes
-// (open, operation, save) and the peak memory of one run in a fresh child
-// process (this program started again with --peak) above that of a child
-// that only starts, per MB of the target file; then the tool's read-only
-// commands against `pools` on the same file.
+// time, the floor's and pugixml's, the ratios, our growth and the floor's,
+// where our time goes (open, operation, save) and the peak memory of one run
+// in a fresh child process (this program started again with --peak) above
+// that of a child that only starts, per MB of the target file; then the
+// tool's read-only commands against `pools` on the same file.
 //
 //   merge_bench                    all benchmarks, then the summary
 //   merge_bench --summary-only     the summary alone
@@ -494,11 +494,12 @@ void printSummary(bool merges, bool commands) {
 void printMerges(long bare) {
     std::printf(
         "| command | members | codes | ours ms | floor ms | / floor | pugixml ms | "
-        "/ pugixml | growth | open | op | save | peak MB | peak / target | "
+        "/ pugixml | growth | floor growth | open | op | save | peak MB | peak / target | "
         "pugixml peak / target |\n");
-    std::printf("|---|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+    std::printf(
+        "|---|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     for (MergeOperation op : kOperations) {
-        double previousOurs = 0;
+        double previousOurs = 0, previousFloor = 0;
         for (const Case& c : kSummaryCases) {
             const Files& f = filesFor(c.members, c.codes);
             const Row row = measure(op, f);
@@ -508,17 +509,25 @@ void printMerges(long bare) {
             resetTarget(f.pugiTarget, f.targetBytes);
             const double ourPeak = peakMb("ours", code, c.members, c.codes, bare);
             const double pugiPeak = peakMb("pugi", code, c.members, c.codes, bare);
-            char growth[16] = "";
-            if (c.codes == Codes::Short && previousOurs > 0)
+            // The floor's own growth beside ours: the disk need not scale
+            // with the file either.
+            char growth[16] = "", floorGrowth[16] = "";
+            if (c.codes == Codes::Short && previousOurs > 0) {
                 std::snprintf(growth, sizeof growth, "%.1fx", row.ours / previousOurs);
-            if (c.codes == Codes::Short) previousOurs = row.ours;
+                std::snprintf(floorGrowth, sizeof floorGrowth, "%.1fx", row.floor / previousFloor);
+            }
+            if (c.codes == Codes::Short) {
+                previousOurs = row.ours;
+                previousFloor = row.floor;
+            }
             std::printf(
-                "| %s | %d | %s | %.1f | %.1f | %.2f | %.1f | %.2f | %s | %.1f | %.1f | %.1f | "
-                "%.1f | %.2f | %.2f |\n",
+                "| %s | %d | %s | %.1f | %.1f | %.2f | %.1f | %.2f | %s | %s | %.1f | %.1f | "
+                "%.1f | %.1f | %.2f | %.2f |\n",
                 kOperationNames[code], c.members, kCodeNames[static_cast<int>(c.codes)],
                 row.ours * 1e3, row.floor * 1e3, row.ours / row.floor, row.pugi * 1e3,
-                row.ours / row.pugi, growth, row.parts.open * 1e3, row.parts.operation * 1e3,
-                row.parts.save * 1e3, ourPeak, ourPeak / targetMb, pugiPeak / targetMb);
+                row.ours / row.pugi, growth, floorGrowth, row.parts.open * 1e3,
+                row.parts.operation * 1e3, row.parts.save * 1e3, ourPeak, ourPeak / targetMb,
+                pugiPeak / targetMb);
             std::fflush(stdout);
         }
     }
