@@ -17,14 +17,16 @@ inline long maxRssKb() {
 }
 
 // Runs this program again as "--peak `arguments`" (quoted by the caller as a
-// shell needs) and reads the KiB the child prints; -1 when that fails.
-inline long peakInChild(const std::string& arguments) {
+// shell needs) and reads the KiB the child prints; -1 when that fails. With
+// `seconds`, also the time of its run, which such a child prints next.
+inline long peakInChild(const std::string& arguments, double* seconds = nullptr) {
     const std::string command =
         "'" + std::filesystem::read_symlink("/proc/self/exe").string() + "' --peak " + arguments;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return -1;
     long kb = -1;
     if (std::fscanf(pipe, "%ld", &kb) != 1) kb = -1;
+    if (seconds && std::fscanf(pipe, "%lf", seconds) != 1) kb = -1;
     pclose(pipe);
     return kb;
 }

@@ -14,11 +14,12 @@
 //
 // The Google Benchmark loops take 1,000 to 100,000 members. The summary, at
 // 100,000 and 1,000,000, prints one table: for every operation our median
-// time, the floor's and pugixml's, the ratios, our growth and the floor's,
-// where our time goes (open, operation, save) and the peak memory of one run
-// in a fresh child process (this program started again with --peak) above
-// that of a child that only starts, per MB of the target file; then the
-// tool's read-only commands against `pools` on the same file.
+// time, the floor's and pugixml's, the ratios (also of ours to the floor
+// with each run in a fresh process), our growth and the floor's, where our
+// time goes (open, operation, save) and the peak memory of one run in a
+// fresh child process (this program started again with --peak) above that
+// of a child that only starts, per MB of the target file; then the tool's
+// read-only commands against `pools` on the same file.
 //
 //   merge_bench                    all benchmarks, then the summary
 //   merge_bench --summary-only     the summary alone
@@ -403,26 +404,39 @@ bool cliRun(Command command, const fs::path& file) {
 }
 
 // Child mode: one run on files the parent made; prints the peak resident
-// set in KiB. `who`: none, ours, pugi, floor, or cli (then `operation` is a
-// Command).
+// set in KiB and the seconds the run took. `who`: none, ours, pugi, floor,
+// or cli (then `operation` is a Command).
 int peakChild(const char* who, int operation, int members, int codes) {
     bool ok = true;
     const Files f = filesAt(members, static_cast<Codes>(codes));
     const auto op = static_cast<MergeOperation>(operation);
+    const auto start = Clock::now();
     if (std::strcmp(who, "ours") == 0) ok = ourRun(op, f);
     if (std::strcmp(who, "pugi") == 0) ok = pugiRun(op, f);
     if (std::strcmp(who, "floor") == 0) ok = floorRun(f.target);
     if (std::strcmp(who, "cli") == 0) ok = cliRun(static_cast<Command>(operation), f.target);
-    std::printf("%ld\n", ok ? cobranth::bench::maxRssKb() : -1L);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    std::printf("%ld %.6f\n", ok ? cobranth::bench::maxRssKb() : -1L, seconds);
     return ok ? 0 : 1;
+}
+
+std::string childArguments(const std::string& who, int operation, int members, Codes codes) {
+    return who + " " + std::to_string(operation) + " " + std::to_string(members) + " " +
+           std::to_string(static_cast<int>(codes));
 }
 
 // Files are made by the parent first, so a child measures the run alone.
 double peakMb(const std::string& who, int operation, int members, Codes codes, long bare) {
-    const long kb = cobranth::bench::peakInChild(who + " " + std::to_string(operation) + " " +
-                                                 std::to_string(members) + " " +
-                                                 std::to_string(static_cast<int>(codes)));
+    const long kb = cobranth::bench::peakInChild(childArguments(who, operation, members, codes));
     return static_cast<double>(kb - bare) / 1024.0;
+}
+
+// The time of one run in a fresh process, as one use of the tool makes it:
+// nothing of it is left in memory from an earlier run.
+double freshSeconds(const std::string& who, int operation, int members, Codes codes) {
+    double seconds = 0;
+    cobranth::bench::peakInChild(childArguments(who, operation, members, codes), &seconds);
+    return seconds;
 }
 
 double median(std::vector<double> v) {
@@ -480,12 +494,13 @@ void printSummary(bool merges, bool commands) {
     const fs::path folder = filesAt(0, Codes::Short).folder.parent_path();
     std::printf(
         "\nfiles in %s%s\nmedians of %d runs taking turns, ms; floor: the target read whole, "
-        "written to a temporary file, flushed, renamed; peak: one run in a child, maxrss above "
+        "written to a temporary file, flushed, renamed; fresh: ours and the floor, each run in a "
+        "fresh process (medians of %d, taking turns); peak: one run in a child, maxrss above "
         "a bare child's, MB and per MB of the target file; growth: 100,000 to 1,000,000 "
         "members\n\n",
         folder.c_str(),
         cobranth::bench::inMemoryFileSystem(folder) ? " (IN MEMORY: the floor is no floor)" : "",
-        kRuns);
+        kRuns, kRuns);
     const long bare = cobranth::bench::peakInChild("none 0 0 0");
     if (merges) printMerges(bare);
     if (commands) printCommands(bare);
@@ -493,11 +508,11 @@ void printSummary(bool merges, bool commands) {
 
 void printMerges(long bare) {
     std::printf(
-        "| command | members | codes | ours ms | floor ms | / floor | pugixml ms | "
-        "/ pugixml | growth | floor growth | open | op | save | peak MB | peak / target | "
-        "pugixml peak / target |\n");
+        "| command | members | codes | ours ms | floor ms | / floor | fresh / floor | "
+        "pugixml ms | / pugixml | growth | floor growth | open | op | save | peak MB | "
+        "peak / target | pugixml peak / target |\n");
     std::printf(
-        "|---|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+        "|---|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     for (MergeOperation op : kOperations) {
         double previousOurs = 0, previousFloor = 0;
         for (const Case& c : kSummaryCases) {
@@ -509,6 +524,14 @@ void printMerges(long bare) {
             resetTarget(f.pugiTarget, f.targetBytes);
             const double ourPeak = peakMb("ours", code, c.members, c.codes, bare);
             const double pugiPeak = peakMb("pugi", code, c.members, c.codes, bare);
+            std::vector<double> freshOurs, freshFloor;
+            for (int k = 0; k < kRuns; ++k) {
+                resetTarget(f.target, f.targetBytes);
+                freshOurs.push_back(freshSeconds("ours", code, c.members, c.codes));
+                resetTarget(f.target, f.targetBytes);
+                freshFloor.push_back(freshSeconds("floor", code, c.members, c.codes));
+            }
+            resetTarget(f.target, f.targetBytes);
             // The floor's own growth beside ours: the disk need not scale
             // with the file either.
             char growth[16] = "", floorGrowth[16] = "";
@@ -521,13 +544,13 @@ void printMerges(long bare) {
                 previousFloor = row.floor;
             }
             std::printf(
-                "| %s | %d | %s | %.1f | %.1f | %.2f | %.1f | %.2f | %s | %s | %.1f | %.1f | "
-                "%.1f | %.1f | %.2f | %.2f |\n",
+                "| %s | %d | %s | %.1f | %.1f | %.2f | %.2f | %.1f | %.2f | %s | %s | %.1f | "
+                "%.1f | %.1f | %.1f | %.2f | %.2f |\n",
                 kOperationNames[code], c.members, kCodeNames[static_cast<int>(c.codes)],
-                row.ours * 1e3, row.floor * 1e3, row.ours / row.floor, row.pugi * 1e3,
-                row.ours / row.pugi, growth, floorGrowth, row.parts.open * 1e3,
-                row.parts.operation * 1e3, row.parts.save * 1e3, ourPeak, ourPeak / targetMb,
-                pugiPeak / targetMb);
+                row.ours * 1e3, row.floor * 1e3, row.ours / row.floor,
+                median(freshOurs) / median(freshFloor), row.pugi * 1e3, row.ours / row.pugi, growth,
+                floorGrowth, row.parts.open * 1e3, row.parts.operation * 1e3, row.parts.save * 1e3,
+                ourPeak, ourPeak / targetMb, pugiPeak / targetMb);
             std::fflush(stdout);
         }
     }
