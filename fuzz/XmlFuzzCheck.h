@@ -137,25 +137,40 @@ inline std::string batchCopiesEqualSingles(const XmlDocument& source, std::strin
     return {};
 }
 
-// Where the one-pass read answers for an element, it reads what
-// getAttributeViews reads, every name found. Names as the input writes them,
-// all of them and each prefix, so that some ask exactly what an element has.
-inline std::string exactReadsAgree(const XmlDocument& doc, std::string_view input) {
+// Where a one-pass read (exact or leading) answers for an element, it reads
+// what getAttributeViews reads, every name found; an exact answer is also a
+// leading one. Names as the input writes them, all of them and each prefix,
+// so that some ask exactly what an element has and some what it starts with.
+inline std::string onePassReadsAgree(const XmlDocument& doc, std::string_view input) {
     const std::vector<std::string> asFound = namesBeforeEquals(input, 9);
     std::vector<XmlNode> nodes{doc.find("@1"), XmlNode()};
     for (int k = 1; k <= 3; ++k) nodes.push_back(doc.child(nodes[0], k));
-    std::vector<std::string_view> exact, views;
+    std::vector<std::string_view> exact, leading, views;
     std::vector<std::string> decoded;
     std::vector<unsigned char> found;
+    const auto agree = [&](const std::vector<std::string>& names,
+                           const std::vector<std::string_view>& read,
+                           const char* which) -> std::string {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (!found[i])
+                return std::string("the ") + which + " read answered for a missing name " +
+                       names[i];
+            if (read[i] != views[i])
+                return std::string("the ") + which + " read differs for " + names[i];
+        }
+        return {};
+    };
     for (std::size_t n = 0; n <= asFound.size(); ++n) {
         const std::vector<std::string> names(asFound.begin(), asFound.begin() + n);
         for (XmlNode node : nodes) {
-            if (!doc.getExactAttributeViews(node, names, exact)) continue;
+            const bool isExact = doc.getExactAttributeViews(node, names, exact);
+            const bool isLeading = doc.getLeadingAttributeViews(node, names, leading);
+            if (isExact && !isLeading) return "an exact read is not a leading one";
+            if (!isLeading) continue;
             doc.getAttributeViews(node, names, views, decoded, found);
-            for (std::size_t i = 0; i < n; ++i) {
-                if (!found[i]) return "the one-pass read answered for a missing name " + names[i];
-                if (exact[i] != views[i]) return "the one-pass read differs for " + names[i];
-            }
+            std::string why = isExact ? agree(names, exact, "exact") : std::string();
+            if (why.empty()) why = agree(names, leading, "leading");
+            if (!why.empty()) return why;
         }
     }
     return {};
@@ -299,9 +314,8 @@ inline std::string checkXmlInput(std::string_view input) {
     if (std::string why = detail::countAgrees(doc, first); !why.empty()) return why;
     if (std::string why = detail::copiesKeepTheirMeaning(doc, input); !why.empty()) return why;
     if (std::string why = detail::batchCopiesEqualSingles(doc, input); !why.empty()) return why;
-    if (std::string why = detail::exactReadsAgree(doc, input); !why.empty()) return why;
-    if (std::string why = detail::takenCopiesEqualBatchCopies(doc, input); !why.empty())
-        return why;
+    if (std::string why = detail::onePassReadsAgree(doc, input); !why.empty()) return why;
+    if (std::string why = detail::takenCopiesEqualBatchCopies(doc, input); !why.empty()) return why;
     const int children = doc.childCount("@1");
     if (std::string why = detail::readsAgree(doc, children); !why.empty()) return why;
     if (std::string why = detail::probedPathIsSafe(first, input); !why.empty()) return why;

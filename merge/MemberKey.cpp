@@ -14,8 +14,10 @@ KeyReader::KeyReader(PoolFormat format) {
 
 void KeyReader::append(const XmlDocument& document, XmlNode child, MemberKeys& keys) {
     // A missing attribute reads as empty; a format without a first key
-    // (DzhStatePool) keeps it empty.
-    document.getAttributeViews(child, names_, values_, decoded_, found_);
+    // (DzhStatePool) keeps it empty. Members mostly start with their key,
+    // written plain: read then in one step.
+    if (!document.getLeadingAttributeViews(child, names_, values_))
+        document.getAttributeViews(child, names_, values_, decoded_, found_);
     keys.append(hasFirst_ ? values_[0] : std::string_view(), values_.back());
 }
 

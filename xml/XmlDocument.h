@@ -211,6 +211,12 @@ public:
     // getAttributeViews then.
     bool getExactAttributeViews(XmlNode node, const std::vector<std::string>& names,
                                 std::vector<std::string_view>& values) const;
+    // The same for the first attributes only, as a member's key is read:
+    // true when `node`'s saved run starts with `names`, in that order, none
+    // written with a reference, whatever follows them (an element never
+    // holds a name twice); `values` as above. False otherwise.
+    bool getLeadingAttributeViews(XmlNode node, const std::vector<std::string>& names,
+                                  std::vector<std::string_view>& values) const;
     bool setAttribute(XmlNode node, std::string_view name, std::string_view value);
     // Appends a new last child; the new element, or null on failure.
     XmlNode insertChild(XmlNode parent, std::string_view name, std::string_view text);

@@ -23,6 +23,25 @@ bool readAttribute(const xml::Tree& tree, std::uint32_t id, std::string_view nam
     return true;
 }
 
+// The values of `names` when the run starts with them, in that order, none
+// written with a reference: views into the run, and where they end in it;
+// npos otherwise.
+std::size_t leadingViews(std::string_view run, const std::vector<std::string>& names,
+                         std::vector<std::string_view>& values) {
+    values.resize(names.size());
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::size_t start = xml::valueInRun(run, at, names[i]);
+        if (start == std::string_view::npos) return std::string_view::npos;
+        std::size_t close = start;
+        for (; run[close] != '"'; ++close)
+            if (run[close] == '&') return std::string_view::npos;
+        values[i] = run.substr(start, close - start);
+        at = close + 1;
+    }
+    return at;
+}
+
 }  // namespace
 
 int XmlDocument::childCount(std::string_view path) const {
@@ -101,7 +120,8 @@ void XmlDocument::getAttributes(XmlNode node, const std::vector<std::string>& na
     getAttributeViews(node, names, views, values, found);
     try {
         for (std::size_t i = 0; i < names.size(); ++i) {
-            if (views[i].data() != values[i].data()) values[i].assign(views[i].data(), views[i].size());
+            if (views[i].data() != values[i].data())
+                values[i].assign(views[i].data(), views[i].size());
         }
     } catch (const std::bad_alloc&) {
         for (std::string& value : values) value.clear();
@@ -116,18 +136,17 @@ bool XmlDocument::getExactAttributeViews(XmlNode node, const std::vector<std::st
     const xml::Node& n = t.nodes[node.index_];
     if (n.attrCount != 0) return false;  // some are held one by one
     const std::string_view run = t.savedAttributes(n);
-    values.resize(names.size());
-    std::size_t at = 0;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        const std::size_t start = xml::valueInRun(run, at, names[i]);
-        if (start == std::string_view::npos) return false;
-        std::size_t close = start;
-        for (; run[close] != '"'; ++close)
-            if (run[close] == '&') return false;
-        values[i] = run.substr(start, close - start);
-        at = close + 1;
-    }
-    return at == run.size();
+    return leadingViews(run, names, values) == run.size();
+}
+
+bool XmlDocument::getLeadingAttributeViews(XmlNode node, const std::vector<std::string>& names,
+                                           std::vector<std::string_view>& values) const {
+    const xml::Tree& t = *impl_;
+    if (!t.live(node.index_)) return false;
+    // Attributes held one by one come after the run, and none repeats a
+    // name in it.
+    return leadingViews(t.savedAttributes(t.nodes[node.index_]), names, values) !=
+           std::string_view::npos;
 }
 
 void XmlDocument::getAttributeViews(XmlNode node, const std::vector<std::string>& names,

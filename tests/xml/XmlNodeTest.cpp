@@ -506,44 +506,57 @@ TEST(GetAttributes, ReadWhatGetAttributeReads) {
 // The one-pass read answers only for an element that has exactly the names
 // asked, in their order, without references, and then reads what
 // getAttributeViews reads; any other element is left to that.
-TEST(GetAttributes, ExactReadAnswersOnlyForExactlyTheNamesInOrder) {
+// The one-pass reads answer only where the saved run holds the names first,
+// in order and plain: the exact read when it holds nothing else, the leading
+// read whatever follows. Where they answer, they read what getAttributeViews
+// reads.
+TEST(GetAttributes, OnePassReadsAnswerOnlyWhenTheRunStartsWithTheNames) {
     struct Case {
         const char* element;
         bool exact;
+        bool leading;
     };
     const std::vector<std::string> names = {"setcode", "code"};
     const Case cases[] = {
-        {"<m setcode=\"1\" code=\"600000\"/>", true},
-        {"<m setcode='1'\n   code = \"600000\" />", false},  // not as saved: held one by one
-        {"<m setcode=\"\" code=\"a>b \xB0\x40\"/>", true},
-        {"<m code=\"600000\" setcode=\"1\"/>", false},
-        {"<m setcode=\"1\"/>", false},
-        {"<m setcode=\"1\" code=\"6\" now=\"2\"/>", false},
-        {"<m now=\"2\" setcode=\"1\" code=\"6\"/>", false},
-        {"<m setcodex=\"1\" code=\"6\"/>", false},
-        {"<m setcode=\"1\" code=\"6&amp;7\"/>", false},
-        {"<m setcode=\"1\" code='6\"7'/>", false},
-        {"<m/>", false},
+        {"<m setcode=\"1\" code=\"600000\"/>", true, true},
+        {"<m setcode='1'\n   code = \"600000\" />", false, false},  // not as saved: held one by one
+        {"<m setcode=\"\" code=\"a>b \xB0\x40\"/>", true, true},
+        {"<m code=\"600000\" setcode=\"1\"/>", false, false},
+        {"<m setcode=\"1\"/>", false, false},
+        {"<m setcode=\"1\" code=\"6\" now=\"2\"/>", false, true},
+        {"<m setcode=\"1\" code=\"6\" now='2'/>", false, true},  // the last held one by one
+        {"<m now=\"2\" setcode=\"1\" code=\"6\"/>", false, false},
+        {"<m setcodex=\"1\" code=\"6\"/>", false, false},
+        {"<m setcode=\"1\" code=\"6&amp;7\"/>", false, false},
+        {"<m setcode=\"1\" code='6\"7'/>", false, false},
+        {"<m/>", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.element);
         XmlDocument doc;
         ASSERT_TRUE(doc.openBytes(std::string("<s>") + c.element + "</s>"));
         const XmlNode node = doc.find("@1/@1");
-        std::vector<std::string_view> exact;
-        ASSERT_EQ(doc.getExactAttributeViews(node, names, exact), c.exact);
-        if (!c.exact) continue;
         std::vector<std::string_view> views;
         std::vector<std::string> decoded;
         std::vector<unsigned char> found;
         doc.getAttributeViews(node, names, views, decoded, found);
-        EXPECT_EQ(exact, views);
+        std::vector<std::string_view> exact, leading;
+        ASSERT_EQ(doc.getExactAttributeViews(node, names, exact), c.exact);
+        if (c.exact) {
+            EXPECT_EQ(exact, views);
+        }
+        ASSERT_EQ(doc.getLeadingAttributeViews(node, names, leading), c.leading);
+        if (c.leading) {
+            EXPECT_EQ(leading, views);
+        }
     }
     XmlDocument doc;
     ASSERT_TRUE(doc.openBytes("<s><m/></s>"));
     std::vector<std::string_view> none;
     EXPECT_TRUE(doc.getExactAttributeViews(doc.find("@1/@1"), {}, none));
     EXPECT_FALSE(doc.getExactAttributeViews(XmlNode(), {}, none));
+    EXPECT_TRUE(doc.getLeadingAttributeViews(doc.find("@1/@1"), {}, none));
+    EXPECT_FALSE(doc.getLeadingAttributeViews(XmlNode(), {}, none));
 }
 
 // A name the reader took as it stands (a lead byte the next byte cannot
