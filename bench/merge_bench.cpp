@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -432,14 +433,18 @@ double peakMb(const std::string& who, int operation, int members, Codes codes, l
 }
 
 // The time of one run in a fresh process, as one use of the tool makes it:
-// nothing of it is left in memory from an earlier run.
+// nothing of it is left in memory from an earlier run. NaN when the run
+// failed, so that its row shows it.
 double freshSeconds(const std::string& who, int operation, int members, Codes codes) {
     double seconds = 0;
-    cobranth::bench::peakInChild(childArguments(who, operation, members, codes), &seconds);
+    if (cobranth::bench::peakInChild(childArguments(who, operation, members, codes), &seconds) < 0)
+        return std::nan("");
     return seconds;
 }
 
 double median(std::vector<double> v) {
+    if (std::any_of(v.begin(), v.end(), [](double x) { return std::isnan(x); }))
+        return std::nan("");
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
 }
