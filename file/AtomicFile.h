@@ -72,10 +72,13 @@ inline constexpr std::size_t kMaxFileBytes = 0x7FFFFFFF;
 // untouched) for a missing file, a folder, a larger file (refused before it is
 // read, or as soon as it grows past the limit while being read) or a read
 // error. `stamp`, when given, is the file's as it was read, taken from the
-// handle the bytes came through (invalid on false).
+// handle the bytes came through (invalid on false). `room`, when given, is a
+// string whose memory the read may take for the bytes (it is left empty or
+// unspecified): a caller reading one file after another then maps fresh
+// memory only where a file needs more than the one before.
 bool readWholeFile(const std::filesystem::path& file, std::string& content,
                    FileError* error = nullptr, FileStamp* stamp = nullptr,
-                   std::size_t maxBytes = kMaxFileBytes);
+                   std::size_t maxBytes = kMaxFileBytes, std::string* room = nullptr);
 
 // True when `target` now holds exactly `bytes`, put in place by one rename,
 // so the target's name never goes missing. With a valid `unchangedSince`,

@@ -132,7 +132,7 @@ bool failNotAFile(FileError* error, const char* what, const fs::path& file, mode
 }  // namespace
 
 bool readWholeFile(const fs::path& file, std::string& content, FileError* error, FileStamp* stamp,
-                   std::size_t maxBytes) {
+                   std::size_t maxBytes, std::string* room) {
     if (stamp) *stamp = FileStamp{};
     // O_NONBLOCK so that a FIFO in the file's place cannot hang us.
     Descriptor fd(open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
@@ -151,7 +151,7 @@ bool readWholeFile(const fs::path& file, std::string& content, FileError* error,
 
     int readError = 0;
     switch (atomic::readStamped(readerOf(fd.get(), readError), taken, recently, maxBytes, content,
-                                stamp)) {
+                                stamp, room)) {
         case atomic::ReadOutcome::Done:
             return true;
         case atomic::ReadOutcome::TooLarge:

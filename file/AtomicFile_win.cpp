@@ -20,7 +20,7 @@ using atomic::failBecause;
 using atomic::failWith;
 
 bool readWholeFile(const fs::path& file, std::string& content, FileError* error, FileStamp* stamp,
-                   std::size_t maxBytes) {
+                   std::size_t maxBytes, std::string* room) {
     if (stamp) *stamp = FileStamp{};
     atomic::Handle handle(CreateFileW(file.c_str(), GENERIC_READ, atomic::kShareAll, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -52,7 +52,7 @@ bool readWholeFile(const fs::path& file, std::string& content, FileError* error,
 
     DWORD readError = ERROR_SUCCESS;
     switch (atomic::readStamped(atomic::HandleReader(handle.get(), readError), taken, recently,
-                                maxBytes, content, stamp)) {
+                                maxBytes, content, stamp, room)) {
         case atomic::ReadOutcome::Done:
             return true;
         case atomic::ReadOutcome::TooLarge:

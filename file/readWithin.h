@@ -27,7 +27,11 @@ ReadOutcome readWithin(ReadSome&& readSome, std::uint64_t expected, std::size_t 
                        std::string& out, ContentHash* hash = nullptr) {
     try {
         out.clear();
-        out.reserve(static_cast<std::size_t>(expected < maxBytes ? expected : maxBytes));
+        const auto need = static_cast<std::size_t>(expected < maxBytes ? expected : maxBytes);
+        // Memory too small for the file goes back first: grown, it would be
+        // held beside its larger copy for a moment.
+        if (out.capacity() < need) std::string().swap(out);
+        out.reserve(need);
         // The whole file is written into it next: its pages mapped in one go.
         mapFreshPages(out.data(), out.capacity());
         // Through a small buffer, and a file that grows past the limit is
@@ -54,11 +58,14 @@ ReadOutcome readWithin(ReadSome&& readSome, std::uint64_t expected, std::size_t 
 // readWithin for a file opened as `taken`: the bytes go to `content` and the
 // stamp to `stamp` on Done only, with the bytes' hash, which any later check
 // may need (a change time that moved), and whether the file's time stamp
-// cannot tell a later save apart (`modifiedRecently`).
+// cannot tell a later save apart (`modifiedRecently`). The bytes are read
+// into the memory of `room` when one is given.
 template <class ReadSome>
 ReadOutcome readStamped(ReadSome&& readSome, FileStamp taken, bool modifiedRecently,
-                        std::size_t maxBytes, std::string& content, FileStamp* stamp) {
+                        std::size_t maxBytes, std::string& content, FileStamp* stamp,
+                        std::string* room = nullptr) {
     std::string bytes;
+    if (room) bytes.swap(*room);
     ContentHash hash;
     const ReadOutcome outcome = readWithin(readSome, taken.size, maxBytes, bytes, &hash);
     if (outcome != ReadOutcome::Done) return outcome;

@@ -242,7 +242,9 @@ bool runAndSave(PoolFormat format, const std::filesystem::path& targetFile,
 // what the operation needs of it (its members' keys, copies of its members)
 // before the target is read, so the two documents are never held at once,
 // and a source that is the target file (however it is named) is read as it
-// was before the run. The failures are reported as if both files had been
+// was before the run. One document reads both, so that the target's open
+// reuses the memory the source's took. The failures are reported as if both
+// files had been
 // read first, the target's before the source's; the pauses all come after
 // the target was read, so that a save by another program during any pause
 // is one the save's check sees.
@@ -256,16 +258,13 @@ bool runSourceFirst(PoolFormat format, const PoolRow& target, const PoolRow& sou
     MergeReport sourceFailure;
     bool sourceFailed = false;
     SourceMembers members(format);
-    {
-        XmlDocument sourceDocument;
-        if (!sourceDocument.open(sourceFile)) {
-            sourceFailed = !fail(&sourceFailure, MergeFailure::SourceUnreadable, "source file",
-                                 sourceFile, sourceDocument.lastError().reason,
-                                 sourceDocument.lastError());
-        } else {
-            sourceFailed =
-                !takeSourcePool(format, sourceDocument, source, operation, members, &sourceFailure);
-        }
+    XmlDocument document;
+    if (!document.open(sourceFile)) {
+        sourceFailed = !fail(&sourceFailure, MergeFailure::SourceUnreadable, "source file",
+                             sourceFile, document.lastError().reason, document.lastError());
+    } else {
+        sourceFailed =
+            !takeSourcePool(format, document, source, operation, members, &sourceFailure);
     }
     const auto failWithSource = [&] {
         if (report) *report = std::move(sourceFailure);
@@ -273,23 +272,21 @@ bool runSourceFirst(PoolFormat format, const PoolRow& target, const PoolRow& sou
     };
 
     // The bytes kept for an undo come from the one read the run works on.
-    XmlDocument targetDocument;
-    targetDocument.roomForElements(members.copies.size());
-    if (!openTarget(targetDocument, targetFile, options)) {
+    document.roomForElements(members.copies.size());
+    if (!openTarget(document, targetFile, options)) {
         return fail(report, MergeFailure::TargetUnreadable, "target file", targetFile,
-                    targetDocument.lastError().reason, targetDocument.lastError());
+                    document.lastError().reason, document.lastError());
     }
     if (sourceFailed && sourceFailure.failure == MergeFailure::SourceUnreadable)
         return failWithSource();
     XmlNode targetPool;
-    if (!findListedPool(targetDocument, targetRow, format, kTargetSide, targetPool, report))
+    if (!findListedPool(document, targetRow, format, kTargetSide, targetPool, report))
         return false;
     if (sourceFailed) return failWithSource();
 
-    if (!runOnTarget(format, targetDocument, targetPool, members, operation, report,
-                     options.pause))
+    if (!runOnTarget(format, document, targetPool, members, operation, report, options.pause))
         return false;
-    return saveTarget(targetFile, targetDocument, report, options);
+    return saveTarget(targetFile, document, report, options);
 }
 
 // Append as mergePools makes it: what it does depends only on the members'
@@ -298,7 +295,8 @@ bool runSourceFirst(PoolFormat format, const PoolRow& target, const PoolRow& sou
 // source then for its keys and the copies of its new members, and the
 // target again for the run; the keys of that read must be those of the first
 // (else the target changed: nothing is written). No two documents are held
-// at once, nor copies of members that would not be added. Failures and
+// at once, nor copies of members that would not be added; one document makes
+// the three reads, each reusing the memory of the one before. Failures and
 // pauses are those of runSourceFirst.
 bool appendFiles(PoolFormat format, const PoolRow& target, const PoolRow& source,
                  MergeReport* report, const MergeOptions& options) {
@@ -306,9 +304,8 @@ bool appendFiles(PoolFormat format, const PoolRow& target, const PoolRow& source
     const std::filesystem::path targetFile = target.filePath;
     const std::filesystem::path sourceFile = source.filePath;
     const auto unreadable = [&](MergeFailure failure, const char* what,
-                                const std::filesystem::path& file, const XmlDocument& document) {
-        return fail(report, failure, what, file, document.lastError().reason,
-                    document.lastError());
+                                const std::filesystem::path& file, const XmlDocument& read) {
+        return fail(report, failure, what, file, read.lastError().reason, read.lastError());
     };
     const auto outOfMemory = [&] {
         return fail(report, MergeFailure::OutOfMemory, englishPhrase(MergeFailure::OutOfMemory));
@@ -317,16 +314,16 @@ bool appendFiles(PoolFormat format, const PoolRow& target, const PoolRow& source
     MergeReport targetPoolFailure;
     bool targetPoolFailed = false;
     PlannedAppend planned(format);
+    XmlDocument document;
     {
-        XmlDocument first;
-        if (!first.open(targetFile))
-            return unreadable(MergeFailure::TargetUnreadable, "target file", targetFile, first);
+        if (!document.open(targetFile))
+            return unreadable(MergeFailure::TargetUnreadable, "target file", targetFile, document);
         XmlNode pool;
-        if (!findListedPool(first, targetRow, format, kTargetSide, pool, &targetPoolFailure)) {
+        if (!findListedPool(document, targetRow, format, kTargetSide, pool, &targetPoolFailure)) {
             targetPoolFailed = true;
         } else {
             try {
-                takeTargetKeys(first, pool, format, planned);
+                takeTargetKeys(document, pool, format, planned);
             } catch (const std::bad_alloc&) {
                 return outOfMemory();
             }
@@ -334,37 +331,33 @@ bool appendFiles(PoolFormat format, const PoolRow& target, const PoolRow& source
     }
 
     {
-        XmlDocument sourceDocument;
-        if (!sourceDocument.open(sourceFile))
-            return unreadable(MergeFailure::SourceUnreadable, "source file", sourceFile,
-                              sourceDocument);
+        if (!document.open(sourceFile))
+            return unreadable(MergeFailure::SourceUnreadable, "source file", sourceFile, document);
         if (targetPoolFailed) {
             if (report) *report = std::move(targetPoolFailure);
             return false;
         }
         XmlNode pool;
-        if (!findListedPool(sourceDocument, source, format, kSourceSide, pool, report))
+        if (!findListedPool(document, source, format, kSourceSide, pool, report))
             return false;
         try {
-            if (!planFromSource(sourceDocument, pool, format, planned)) return outOfMemory();
+            if (!planFromSource(document, pool, format, planned)) return outOfMemory();
         } catch (const std::bad_alloc&) {
             return outOfMemory();
         }
     }
 
-    XmlDocument targetDocument;
-    targetDocument.roomForElements(static_cast<std::size_t>(planned.plan.added));
-    if (!openTarget(targetDocument, targetFile, options))
-        return unreadable(MergeFailure::TargetUnreadable, "target file", targetFile,
-                          targetDocument);
+    document.roomForElements(static_cast<std::size_t>(planned.plan.added));
+    if (!openTarget(document, targetFile, options))
+        return unreadable(MergeFailure::TargetUnreadable, "target file", targetFile, document);
     XmlNode targetPool;
-    if (!findListedPool(targetDocument, targetRow, format, kTargetSide, targetPool, report))
+    if (!findListedPool(document, targetRow, format, kTargetSide, targetPool, report))
         return false;
     MergeReport counts;
     PlannedRun run = PlannedRun::OutOfMemory;
     try {
-        counts.membersBefore = countPoolMembers(format, targetDocument, targetPool);
-        run = appendPlanned(targetDocument, targetPool, format, planned, counts.added,
+        counts.membersBefore = countPoolMembers(format, document, targetPool);
+        run = appendPlanned(document, targetPool, format, planned, counts.added,
                             counts.removed, options.pause);
     } catch (const std::bad_alloc&) {
         run = PlannedRun::OutOfMemory;
@@ -377,9 +370,9 @@ bool appendFiles(PoolFormat format, const PoolRow& target, const PoolRow& source
                     englishPhrase(FileFailure::Changed), error);
     }
     if (run != PlannedRun::Done) return outOfMemory();
-    counts.membersAfter = countPoolMembers(format, targetDocument, targetPool);
+    counts.membersAfter = countPoolMembers(format, document, targetPool);
     if (report) *report = std::move(counts);
-    return saveTarget(targetFile, targetDocument, report, options);
+    return saveTarget(targetFile, document, report, options);
 }
 
 }  // namespace

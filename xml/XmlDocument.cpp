@@ -102,13 +102,18 @@ bool openFrom(Impl& d, const std::filesystem::path* file, std::string_view bytes
         Impl& d;
         ~RoomTaken() { d.roomForMore = 0; }
     } roomTaken{d};
-    d.reset();
+    // An open after an open reuses the memory the last one took (the bytes'
+    // for the read, the tree's for the parse): fresh pages cost more than
+    // reading or parsing into them.
+    std::string room;
+    if (file) room.swap(d.held);
+    d.resetKeepingRoom();
     d.error = XmlError{};
     try {
         FileStamp stamp;
         if (file) {
             FileError why;
-            if (!readWholeFile(*file, d.held, &why, &stamp, kMaxFileBytes)) {
+            if (!readWholeFile(*file, d.held, &why, &stamp, kMaxFileBytes, &room)) {
                 failWhole(d, statusOfFileFailure(why.failure, false), why.reason);
                 d.error.systemText = why.systemText;
                 d.error.fileFailure = why.failure;

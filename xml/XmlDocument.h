@@ -135,7 +135,9 @@ public:
     XmlDocument& operator=(const XmlDocument&) = delete;
 
     // Drops any tree, reads the whole file. True if it parses completely, else the document stays
-    // empty.
+    // empty. The memory an earlier open of this document took is reused (close gives it back),
+    // so a caller that reads one file after another takes fresh memory only where a file needs
+    // more than the one before.
     bool open(const std::filesystem::path& file);
     // The same, keeping for takeBytesAsRead the file's bytes exactly as read,
     // before any conversion (what an undo must put back), without a copy of

@@ -198,9 +198,14 @@ void Parser::reserveForTags() {
         if (p < end && *p != '/' && *p != '!' && *p != '?') ++tags;
     }
     tags = std::min(tags, n_ / 32 + 16);
-    // Room for the elements the caller said it will add, on top.
-    tree_.nodes.reserve(tags + tree_.roomForMore);
-    tree_.kids.reserve(tags + tree_.roomForMore);
+    // Room for the elements the caller said it will add, on top. Room an
+    // earlier open left that is too small goes back first, rather than be
+    // held beside the larger room for a moment.
+    const std::size_t room = tags + tree_.roomForMore;
+    if (tree_.nodes.capacity() < room) std::vector<Node>().swap(tree_.nodes);
+    if (tree_.kids.capacity() < room) std::vector<std::uint32_t>().swap(tree_.kids);
+    tree_.nodes.reserve(room);
+    tree_.kids.reserve(room);
     pending_.reserve(tags);
 }
 

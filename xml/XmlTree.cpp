@@ -201,4 +201,13 @@ void Tree::clear() {
     loaded = false;
 }
 
+void Tree::clearKeepingRoom() {
+    held.clear();
+    added.clear();
+    nodes.clear();
+    attrs.clear();
+    kids.clear();
+    loaded = false;
+}
+
 }  // namespace cobranth::xml

@@ -124,6 +124,8 @@ struct Tree {
     void release(std::uint32_t top);
 
     void clear();
+    // clear() that keeps the memory for the next parse to reuse.
+    void clearKeepingRoom();
 };
 
 // The attributes of one element, looked up by name: fastest when asked in
@@ -165,6 +167,16 @@ struct Document : Tree {
 
     void reset() {
         clear();
+        forgetFile();
+    }
+    // reset() before the next open, which reuses the tree's memory.
+    void resetKeepingRoom() {
+        clearKeepingRoom();
+        forgetFile();
+    }
+
+private:
+    void forgetFile() {
         stamp = FileStamp{};
         keepsAsRead = asReadIsHeld = false;
         std::string().swap(asRead);

@@ -8,9 +8,9 @@
 #include <optional>
 #include <thread>
 
+#include "file/AtomicFile.h"
 #include "file/AtomicTestSupport.h"
 #include "support/TestFiles.h"
-#include "file/AtomicFile.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -87,6 +87,15 @@ TEST(ReadWholeFile, ReadsEveryByteAndRefusesWhatIsNoRegularFile) {
     ASSERT_TRUE(readWholeFile(dir.write("empty.xml", ""), content));
     EXPECT_EQ(content, "");
 
+    // Memory handed over from an earlier read brings none of its bytes,
+    // whether it is larger than the file or smaller.
+    for (const std::string& before : {bytes + bytes, std::string("ab")}) {
+        std::string room = before;
+        content = "stale";
+        ASSERT_TRUE(readWholeFile(file, content, &reason, nullptr, kMaxFileBytes, &room));
+        EXPECT_TRUE(content == bytes);
+    }
+
     fs::create_directory(dir.file("folder.xml"));
     const struct {
         fs::path file;
@@ -102,7 +111,8 @@ TEST(ReadWholeFile, ReadsEveryByteAndRefusesWhatIsNoRegularFile) {
         reason = {};
         FileStamp stamp;
         stamp.valid = true;
-        EXPECT_FALSE(readWholeFile(c.file, content, &reason, &stamp));
+        std::string room = "room";
+        EXPECT_FALSE(readWholeFile(c.file, content, &reason, &stamp, kMaxFileBytes, &room));
         EXPECT_EQ(content, "kept");
         EXPECT_STREQ(failureName(reason.failure), failureName(c.failure));
         EXPECT_NE(reason.reason.find(c.file.filename().u8string()), std::string::npos)

@@ -9,6 +9,7 @@
 #include "support/TestFiles.h"
 #include "xml/ByteSink.h"
 #include "xml/XmlDocument.h"
+#include "xml/XmlTestSupport.h"
 
 namespace cobranth {
 namespace {
@@ -172,6 +173,51 @@ TEST(XmlFileTest, FailedOpenDropsTheEarlierTree) {
     EXPECT_FALSE(doc.close());
 }
 
+// One document reading one file after another, as a merge reads its source
+// and then its target, reuses the memory the last read took. What it then
+// holds is the new file alone, whichever of the two is longer, with room
+// asked for in between or not; the bytes it hands back for an undo are the
+// new file's; a failed open after them still leaves it empty.
+TEST(XmlFileTest, AnOpenAfterAnOpenHoldsOnlyTheNewFile) {
+    TempDir dir;
+    std::string members;
+    for (int i = 0; i < 3000; ++i)
+        members += "<stk setcode=\"1\" code=\"" + std::to_string(600000 + i) + "\"/>";
+    const std::string longer =
+        testing::savedForm("<root><pool id=\"1\">" + members + "</pool></root>");
+    const std::string shorter = kPoolSaved;
+    const fs::path longFile = dir.write("long.xml", longer);
+    const fs::path shortFile = dir.write("short.xml", shorter);
+    struct Case {
+        const fs::path* first;
+        const fs::path* second;
+        const std::string* secondBytes;
+        std::size_t room;
+    };
+    const Case cases[] = {
+        {&longFile, &shortFile, &shorter, 0},
+        {&shortFile, &longFile, &longer, 0},
+        {&longFile, &longFile, &longer, 4000},
+        {&longFile, &shortFile, &shorter, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first->filename().string() + " then " + c.second->filename().string());
+        XmlDocument doc;
+        ASSERT_TRUE(doc.open(*c.first));
+        doc.roomForElements(c.room);
+        ASSERT_TRUE(doc.open(*c.second));
+        EXPECT_EQ(testing::serialised(doc), *c.secondBytes);
+        EXPECT_EQ(doc.fileStamp().size, c.secondBytes->size());
+        ASSERT_TRUE(doc.openKeepingBytes(*c.second));
+        std::string asRead;
+        ASSERT_TRUE(doc.takeBytesAsRead(asRead));
+        EXPECT_EQ(asRead, *c.secondBytes);
+        ASSERT_TRUE(doc.open(*c.first));
+        EXPECT_FALSE(doc.open(dir.file("missing.xml")));
+        expectEmpty(doc);
+    }
+}
+
 TEST(XmlFileTest, Utf16FileSavesAsGb18030) {
     TempDir dir;
     std::string bytes = "\xFF\xFE";
@@ -193,7 +239,8 @@ TEST(XmlFileTest, OpenHandsBackTheBytesAsRead) {
     TempDir dir;
     const std::string utf8 =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a t=\"\xE7\x8A\xB6\">x</a>\n";
-    const std::string gbk = "<?xml version=\"1.0\" encoding=\"gbk\"?>\n<a t=\"\xD7\xB4\"><b/></a>\n";
+    const std::string gbk =
+        "<?xml version=\"1.0\" encoding=\"gbk\"?>\n<a t=\"\xD7\xB4\"><b/></a>\n";
     for (const std::string* bytes : {&utf8, &gbk}) {
         SCOPED_TRACE(*bytes);
         const fs::path file = dir.write("file.xml", *bytes);
