@@ -104,9 +104,11 @@ bool openFrom(Impl& d, const std::filesystem::path* file, std::string_view bytes
     } roomTaken{d};
     // An open after an open reuses the memory the last one took (the bytes'
     // for the read, the tree's for the parse): fresh pages cost more than
-    // reading or parsing into them.
+    // reading or parsing into them. Bytes kept for a caller (an undo's) get
+    // memory of their own size, and the old goes before they are read.
     std::string room;
-    if (file) room.swap(d.held);
+    room.swap(d.held);
+    if (keepAsRead || !file) std::string().swap(room);
     d.resetKeepingRoom();
     d.error = XmlError{};
     try {

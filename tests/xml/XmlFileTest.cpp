@@ -177,7 +177,8 @@ TEST(XmlFileTest, FailedOpenDropsTheEarlierTree) {
 // and then its target, reuses the memory the last read took. What it then
 // holds is the new file alone, whichever of the two is longer, with room
 // asked for in between or not; the bytes it hands back for an undo are the
-// new file's; a failed open after them still leaves it empty.
+// new file's, in memory of their own size; a failed open after them still
+// leaves it empty.
 TEST(XmlFileTest, AnOpenAfterAnOpenHoldsOnlyTheNewFile) {
     TempDir dir;
     std::string members;
@@ -212,6 +213,7 @@ TEST(XmlFileTest, AnOpenAfterAnOpenHoldsOnlyTheNewFile) {
         std::string asRead;
         ASSERT_TRUE(doc.takeBytesAsRead(asRead));
         EXPECT_EQ(asRead, *c.secondBytes);
+        EXPECT_LE(asRead.capacity(), 2 * c.secondBytes->size()) << "an undo keeps them";
         ASSERT_TRUE(doc.open(*c.first));
         EXPECT_FALSE(doc.open(dir.file("missing.xml")));
         expectEmpty(doc);
