@@ -132,14 +132,16 @@ int runMerge(const Invocation& inv, std::ostream& out, const Reporter& report,
     // so that the two documents are never held at once; each argument is
     // still read once, also when both name the same file. Its failures wait:
     // one that stops the read after the target's, one of its row after the
-    // target's row.
+    // target's row. One document reads both, the target's open reusing the
+    // memory the source's took.
     SourceMembers members(inv.format);
     HeldFailure sourceUnread, sourceRowFailure;
+    XmlDocument document;
     {
-        XmlDocument source;
+        const XmlDocument& source = document;
         PoolRow sourceRow;
         MergeReport taken;
-        if (!openPoolFile(sourceFile, host, source, sourceUnread.line)) {
+        if (!openPoolFile(sourceFile, host, document, sourceUnread.line)) {
             sourceUnread.code = kExitFailed;
         } else if (auto line = findRow(source, sourceFile, inv.format, "source row",
                                        inv.positionals[3], sourceRow)) {
@@ -149,7 +151,7 @@ int runMerge(const Invocation& inv, std::ostream& out, const Reporter& report,
             sourceRowFailure = HeldFailure{kExitFailed, mergeFailureLine(taken)};
         }
     }
-    XmlDocument target;
+    XmlDocument& target = document;
     std::string unread;
     if (!openPoolFile(targetFile, host, target, unread)) return report.fail(kExitFailed, unread);
     if (sourceUnread) return report.fail(sourceUnread.code, sourceUnread.line);

@@ -52,7 +52,7 @@ struct OpenLog {
     }
 };
 
-TEST(CliReads, EachFileNamedIsReadOnceIntoItsOwnDocument) {
+TEST(CliReads, EachFileNamedIsReadOnceInOrder) {
     TempDir dir;
     const std::string target = u8(dir.write("t.xml", readBytes(fixturePath("pool/tdx_pools.xml"))));
     const std::string missing = u8(dir.file("missing.xml"));
@@ -67,7 +67,7 @@ TEST(CliReads, EachFileNamedIsReadOnceIntoItsOwnDocument) {
         {{"members", "--format", "tdx", "--json", kTdx, "2"}, 0, {kTdx}},
         {{"count", "--format", "tdx", kTdx, "9"}, 2, {kTdx}},
         // merge reads the source first and lets it go before the target is
-        // read, so the two documents are never held at once.
+        // read (into the same document), so the two are never held at once.
         {{"merge", "--format", "tdx", "--op", "append", target, "2", kTdx, "1"}, 0, {kTdx, target}},
         {{"merge", "--format", "tdx", "--op", "overwrite", target, "1", target, "2"},
          0,
