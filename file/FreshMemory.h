@@ -11,4 +11,13 @@ namespace cobranth {
 // below the size where a single call pays).
 void mapFreshPages(void* begin, std::size_t size);
 
+// Room for `size` elements in an emptied string or vector that may still
+// hold an earlier fill's memory: kept when large enough, else given back
+// before the larger is taken, so that the two are never held at once.
+template <class Container>
+void reuseOrRenewRoom(Container& emptied, std::size_t size) {
+    if (emptied.capacity() < size) Container().swap(emptied);
+    emptied.reserve(size);
+}
+
 }  // namespace cobranth

@@ -27,11 +27,7 @@ ReadOutcome readWithin(ReadSome&& readSome, std::uint64_t expected, std::size_t 
                        std::string& out, ContentHash* hash = nullptr) {
     try {
         out.clear();
-        const auto need = static_cast<std::size_t>(expected < maxBytes ? expected : maxBytes);
-        // Memory too small for the file goes back first: grown, it would be
-        // held beside its larger copy for a moment.
-        if (out.capacity() < need) std::string().swap(out);
-        out.reserve(need);
+        reuseOrRenewRoom(out, static_cast<std::size_t>(expected < maxBytes ? expected : maxBytes));
         // The whole file is written into it next: its pages mapped in one go.
         mapFreshPages(out.data(), out.capacity());
         // Through a small buffer, and a file that grows past the limit is

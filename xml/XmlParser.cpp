@@ -198,14 +198,10 @@ void Parser::reserveForTags() {
         if (p < end && *p != '/' && *p != '!' && *p != '?') ++tags;
     }
     tags = std::min(tags, n_ / 32 + 16);
-    // Room for the elements the caller said it will add, on top. Room an
-    // earlier open left that is too small goes back first, rather than be
-    // held beside the larger room for a moment.
-    const std::size_t room = tags + tree_.roomForMore;
-    if (tree_.nodes.capacity() < room) std::vector<Node>().swap(tree_.nodes);
-    if (tree_.kids.capacity() < room) std::vector<std::uint32_t>().swap(tree_.kids);
-    tree_.nodes.reserve(room);
-    tree_.kids.reserve(room);
+    // Room for the elements the caller said it will add, on top, in the
+    // memory an earlier open left where it is large enough.
+    reuseOrRenewRoom(tree_.nodes, tags + tree_.roomForMore);
+    reuseOrRenewRoom(tree_.kids, tags + tree_.roomForMore);
     pending_.reserve(tags);
 }
 
