@@ -26,10 +26,13 @@ template <class ReadSome>
 ReadOutcome readWithin(ReadSome&& readSome, std::uint64_t expected, std::size_t maxBytes,
                        std::string& out, ContentHash* hash = nullptr) {
     try {
+        // Bytes still in `out` are an earlier read's, in pages mapped already.
+        const std::size_t filledBefore = out.size();
         out.clear();
-        reuseOrRenewRoom(out, static_cast<std::size_t>(expected < maxBytes ? expected : maxBytes));
-        // The whole file is written into it next: its pages mapped in one go.
-        mapFreshPages(out.data(), out.capacity());
+        const std::size_t mapped = reuseOrRenewRoom(
+            out, static_cast<std::size_t>(expected < maxBytes ? expected : maxBytes), filledBefore);
+        // The whole file is written into it next: its fresh pages mapped in one go.
+        mapFreshPages(out.data() + mapped, out.capacity() - mapped);
         // Through a small buffer, and a file that grows past the limit is
         // stopped within one piece. Reading straight into a string sized
         // first was measured 30-40 % slower on memory the program has not

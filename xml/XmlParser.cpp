@@ -140,7 +140,7 @@ private:
     std::size_t doctypeEnd_ = 0;
     std::string repaired_;                // a repaired value or text before it is added
     std::vector<std::uint32_t> pending_;  // children of the open elements, in order
-    std::size_t mappedNodes_ = 0;         // nodes up to which mapNodesAhead has mapped
+    std::size_t mappedNodes_ = 0;         // nodes up to which pages are mapped
     // Attribute names of the tag being read: the first few in an array, the
     // rest (of a tag with many) in a set; and the names of the last tag that
     // named others than the tag before it, all different.
@@ -200,7 +200,8 @@ void Parser::reserveForTags() {
     tags = std::min(tags, n_ / 32 + 16);
     // Room for the elements the caller said it will add, on top, in the
     // memory an earlier open left where it is large enough.
-    reuseOrRenewRoom(tree_.nodes, tags + tree_.roomForMore);
+    mappedNodes_ =
+        reuseOrRenewRoom(tree_.nodes, tags + tree_.roomForMore, tree_.nodesWrittenBefore);
     reuseOrRenewRoom(tree_.kids, tags + tree_.roomForMore);
     pending_.reserve(tags);
 }

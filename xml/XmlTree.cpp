@@ -198,12 +198,14 @@ void Tree::clear() {
     std::vector<Node>().swap(nodes);
     std::vector<Attr>().swap(attrs);
     std::vector<std::uint32_t>().swap(kids);
+    nodesWrittenBefore = 0;
     loaded = false;
 }
 
 void Tree::clearKeepingRoom() {
     held.clear();
     added.clear();
+    nodesWrittenBefore = nodes.size();
     nodes.clear();
     attrs.clear();
     kids.clear();

@@ -75,6 +75,9 @@ struct Tree {
     bool loaded = false;
     // Elements a caller will add after the parse, which it takes room for.
     std::size_t roomForMore = 0;
+    // Slots of `nodes` a fill before clearKeepingRoom wrote: their pages are
+    // mapped already when the next parse keeps the memory.
+    std::size_t nodesWrittenBefore = 0;
 
     std::string_view view(Span s) const {
         const std::size_t base = held.size();
