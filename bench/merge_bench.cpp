@@ -15,7 +15,8 @@
 // The Google Benchmark loops take 1,000 to 100,000 members. The summary, at
 // 100,000 and 1,000,000, prints one table: for every operation our median
 // time, the floor's and pugixml's, the ratios (also of ours to the floor
-// with each run in a fresh process), our growth and the floor's, where our
+// with each run in a fresh process), the file work alone that every merge
+// must do against the floor, our growth and the floor's, where our
 // time goes (open, operation, save) and the peak memory of one run in a
 // fresh child process (this program started again with --peak) above that
 // of a child that only starts, per MB of the target file; then the tool's
@@ -26,6 +27,7 @@
 //   merge_bench --no-summary       the benchmarks alone (for a profile)
 //   merge_bench --merges-only      the summary's merges alone
 //   merge_bench --commands-only    the summary's read-only commands alone
+//   merge_bench --runs ...         also every timed run of the merges, to stderr
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -348,19 +350,23 @@ BENCHMARK(BM_Pugixml)->Apply(cases);
 
 // ---------------------------------------------------------------- summary
 
-// The floor of any safe rewrite of the target: read it whole, write it to a
-// temporary file beside it, flush that to disk, rename it over the target.
-bool floorRun(const fs::path& target) {
-    const int in = open(target.c_str(), O_RDONLY | O_CLOEXEC);
+bool readWhole(const fs::path& file, std::string& bytes) {
+    const int in = open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return false;
     struct stat info {};
     fstat(in, &info);
-    std::string bytes;
     bytes.reserve(static_cast<std::size_t>(info.st_size));
     char buffer[1 << 16];
     for (ssize_t n; (n = read(in, buffer, sizeof buffer)) > 0;)
         bytes.append(buffer, static_cast<std::size_t>(n));
-    close(in);
+    return close(in) == 0;
+}
+
+// The floor of any safe rewrite of the target: read it whole, write it to a
+// temporary file beside it, flush that to disk, rename it over the target.
+bool floorRun(const fs::path& target) {
+    std::string bytes;
+    if (!readWhole(target, bytes)) return false;
     const fs::path temp = target.string() + ".floor-tmp";
     const int out = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (out < 0) return false;
@@ -368,6 +374,18 @@ bool floorRun(const fs::path& target) {
     ok = fsync(out) == 0 && ok;
     ok = close(out) == 0 && ok;
     return ok && std::rename(temp.c_str(), target.c_str()) == 0;
+}
+
+// What no parser, however fast, takes off a merge: the floor, with the source
+// read whole first and the folder flushed after the rename (without that a
+// crash can lose the rename).
+bool filesRun(const Files& f) {
+    std::string source;
+    if (!readWhole(f.source, source) || !floorRun(f.target)) return false;
+    const int folder = open(f.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return false;
+    const bool ok = fsync(folder) == 0;
+    return close(folder) == 0 && ok;
 }
 
 // The tool's read-only commands, in-process, their output kept in memory.
@@ -457,16 +475,17 @@ double seconds(const std::function<void()>& run) {
 
 constexpr int kRuns = 5;
 constexpr double kMb = 1024.0 * 1024.0;
+bool printEachRun = false;  // --runs
 
 struct Row {
-    double ours = 0, pugi = 0, floor = 0;
+    double ours = 0, pugi = 0, floor = 0, files = 0;
     Parts parts;
 };
 
 // Medians of runs that take turns, so a slow moment of the machine falls on
-// all three: ours, pugixml's and the floor's.
+// all of them: ours, pugixml's, the floor's and the file work's.
 Row measure(MergeOperation op, const Files& f) {
-    std::vector<double> ours, pugi, floor, open, operation, save;
+    std::vector<double> ours, pugi, floor, files, open, operation, save;
     for (int k = 0; k < kRuns; ++k) {
         resetTarget(f.target, f.targetBytes);
         ours.push_back(seconds([&] { ourRun(op, f); }));
@@ -475,14 +494,26 @@ Row measure(MergeOperation op, const Files& f) {
         resetTarget(f.target, f.targetBytes);
         floor.push_back(seconds([&] { floorRun(f.target); }));
         resetTarget(f.target, f.targetBytes);
+        files.push_back(seconds([&] { filesRun(f); }));
+        resetTarget(f.target, f.targetBytes);
         Parts p;
         ourRunInParts(op, f, p);
         open.push_back(p.open);
         operation.push_back(p.operation);
         save.push_back(p.save);
+        // The disk's flush of a large file runs at two speeds; a median shows
+        // one of them, the runs both.
+        if (printEachRun)
+            std::fprintf(stderr, "%s %zu bytes: ours %.1f, pugixml %.1f, floor %.1f, files %.1f ms\n",
+                         kOperationNames[static_cast<int>(op)], f.targetBytes.size(),
+                         ours.back() * 1e3, pugi.back() * 1e3, floor.back() * 1e3,
+                         files.back() * 1e3);
     }
-    return {
-        median(ours), median(pugi), median(floor), {median(open), median(operation), median(save)}};
+    return {median(ours),
+            median(pugi),
+            median(floor),
+            median(files),
+            {median(open), median(operation), median(save)}};
 }
 
 struct Case {
@@ -499,7 +530,9 @@ void printSummary(bool merges, bool commands) {
     const fs::path folder = filesAt(0, Codes::Short).folder.parent_path();
     std::printf(
         "\nfiles in %s%s\nmedians of %d runs taking turns, ms; floor: the target read whole, "
-        "written to a temporary file, flushed, renamed; fresh: ours and the floor, each run in a "
+        "written to a temporary file, flushed, renamed; files: the floor with the source read too "
+        "and the folder flushed, what no parser takes off a merge; fresh: ours and the floor, "
+        "each run in a "
         "fresh process (medians of %d, taking turns); peak: one run in a child, maxrss above "
         "a bare child's, MB and per MB of the target file; growth: 100,000 to 1,000,000 "
         "members\n\n",
@@ -513,11 +546,12 @@ void printSummary(bool merges, bool commands) {
 
 void printMerges(long bare) {
     std::printf(
-        "| command | members | codes | ours ms | floor ms | / floor | fresh / floor | "
-        "pugixml ms | / pugixml | growth | floor growth | open | op | save | peak MB | "
+        "| command | members | codes | ours ms | floor ms | / floor | fresh / floor | files / "
+        "floor | pugixml ms | / pugixml | growth | floor growth | open | op | save | peak MB | "
         "peak / target | pugixml peak / target |\n");
     std::printf(
-        "|---|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+        "|---|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:"
+        "|\n");
     for (MergeOperation op : kOperations) {
         double previousOurs = 0, previousFloor = 0;
         for (const Case& c : kSummaryCases) {
@@ -549,11 +583,11 @@ void printMerges(long bare) {
                 previousFloor = row.floor;
             }
             std::printf(
-                "| %s | %d | %s | %.1f | %.1f | %.2f | %.2f | %.1f | %.2f | %s | %s | %.1f | "
-                "%.1f | %.1f | %.1f | %.2f | %.2f |\n",
+                "| %s | %d | %s | %.1f | %.1f | %.2f | %.2f | %.2f | %.1f | %.2f | %s | %s | "
+                "%.1f | %.1f | %.1f | %.1f | %.2f | %.2f |\n",
                 kOperationNames[code], c.members, kCodeNames[static_cast<int>(c.codes)],
                 row.ours * 1e3, row.floor * 1e3, row.ours / row.floor,
-                median(freshOurs) / median(freshFloor), row.pugi * 1e3, row.ours / row.pugi, growth,
+                median(freshOurs) / median(freshFloor), row.files / row.floor, row.pugi * 1e3, row.ours / row.pugi, growth,
                 floorGrowth, row.parts.open * 1e3, row.parts.operation * 1e3, row.parts.save * 1e3,
                 ourPeak, ourPeak / targetMb, pugiPeak / targetMb);
             std::fflush(stdout);
@@ -606,6 +640,8 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(argv[k], "--merges-only") == 0) {
             summaryOnly = true;
             commands = false;
+        } else if (std::strcmp(argv[k], "--runs") == 0) {
+            printEachRun = true;
         } else if (std::strcmp(argv[k], "--commands-only") == 0) {
             summaryOnly = true;
             merges = false;
