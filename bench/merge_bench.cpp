@@ -531,9 +531,9 @@ void printSummary(bool merges, bool commands) {
     std::printf(
         "\nfiles in %s%s\nmedians of %d runs taking turns, ms; floor: the target read whole, "
         "written to a temporary file, flushed, renamed; files: the floor with the source read too "
-        "and the folder flushed, what no parser takes off a merge; fresh: ours and the floor, "
-        "each run in a "
-        "fresh process (medians of %d, taking turns); peak: one run in a child, maxrss above "
+        "and the folder flushed, what no parser takes off a merge (the table gives it against "
+        "the floor and ours against it); fresh: ours and the floor, each run in a fresh "
+        "process (medians of %d, taking turns); peak: one run in a child, maxrss above "
         "a bare child's, MB and per MB of the target file; growth: 100,000 to 1,000,000 "
         "members\n\n",
         folder.c_str(),
@@ -546,12 +546,12 @@ void printSummary(bool merges, bool commands) {
 
 void printMerges(long bare) {
     std::printf(
-        "| command | members | codes | ours ms | floor ms | / floor | fresh / floor | files / "
-        "floor | pugixml ms | / pugixml | growth | floor growth | open | op | save | peak MB | "
-        "peak / target | pugixml peak / target |\n");
+        "| command | members | codes | ours ms | floor ms | / floor | fresh / floor | "
+        "files / floor | / files | pugixml ms | / pugixml | growth | floor growth | "
+        "open | op | save | peak MB | peak / target | pugixml peak / target |\n");
     std::printf(
-        "|---|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:"
-        "|\n");
+        "|---|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+        "---:|---:|---:|---:|---:|---:|\n");
     for (MergeOperation op : kOperations) {
         double previousOurs = 0, previousFloor = 0;
         for (const Case& c : kSummaryCases) {
@@ -583,13 +583,14 @@ void printMerges(long bare) {
                 previousFloor = row.floor;
             }
             std::printf(
-                "| %s | %d | %s | %.1f | %.1f | %.2f | %.2f | %.2f | %.1f | %.2f | %s | %s | "
-                "%.1f | %.1f | %.1f | %.1f | %.2f | %.2f |\n",
+                "| %s | %d | %s | %.1f | %.1f | %.2f | %.2f | %.2f | %.2f | %.1f | %.2f | %s | "
+                "%s | %.1f | %.1f | %.1f | %.1f | %.2f | %.2f |\n",
                 kOperationNames[code], c.members, kCodeNames[static_cast<int>(c.codes)],
                 row.ours * 1e3, row.floor * 1e3, row.ours / row.floor,
-                median(freshOurs) / median(freshFloor), row.files / row.floor, row.pugi * 1e3, row.ours / row.pugi, growth,
-                floorGrowth, row.parts.open * 1e3, row.parts.operation * 1e3, row.parts.save * 1e3,
-                ourPeak, ourPeak / targetMb, pugiPeak / targetMb);
+                median(freshOurs) / median(freshFloor), row.files / row.floor, row.ours / row.files,
+                row.pugi * 1e3, row.ours / row.pugi, growth, floorGrowth, row.parts.open * 1e3,
+                row.parts.operation * 1e3, row.parts.save * 1e3, ourPeak, ourPeak / targetMb,
+                pugiPeak / targetMb);
             std::fflush(stdout);
         }
     }
