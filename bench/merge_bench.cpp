@@ -504,10 +504,10 @@ Row measure(MergeOperation op, const Files& f) {
         // The disk's flush of a large file runs at two speeds; a median shows
         // one of them, the runs both.
         if (printEachRun)
-            std::fprintf(stderr, "%s %zu bytes: ours %.1f, pugixml %.1f, floor %.1f, files %.1f ms\n",
-                         kOperationNames[static_cast<int>(op)], f.targetBytes.size(),
-                         ours.back() * 1e3, pugi.back() * 1e3, floor.back() * 1e3,
-                         files.back() * 1e3);
+            std::fprintf(
+                stderr, "%s %zu bytes: ours %.1f, pugixml %.1f, floor %.1f, files %.1f ms\n",
+                kOperationNames[static_cast<int>(op)], f.targetBytes.size(), ours.back() * 1e3,
+                pugi.back() * 1e3, floor.back() * 1e3, files.back() * 1e3);
     }
     return {median(ours),
             median(pugi),
