@@ -244,10 +244,9 @@ bool runAndSave(PoolFormat format, const std::filesystem::path& targetFile,
 // and a source that is the target file (however it is named) is read as it
 // was before the run. One document reads both, so that the target's open
 // reuses the memory the source's took. The failures are reported as if both
-// files had been
-// read first, the target's before the source's; the pauses all come after
-// the target was read, so that a save by another program during any pause
-// is one the save's check sees.
+// files had been read first, the target's before the source's; the pauses
+// all come after the target was read, so that a save by another program
+// during any pause is one the save's check sees.
 bool runSourceFirst(PoolFormat format, const PoolRow& target, const PoolRow& source,
                     MergeOperation operation, MergeReport* report, const MergeOptions& options) {
     // A pause may change the caller's rows: the run keeps its own.
