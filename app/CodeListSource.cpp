@@ -4,7 +4,6 @@
 
 #include "app/MessageText.h"
 #include "app/WindowSide.h"
-#include "codelist/CodeListPool.h"
 #include "text/Gb18030.h"
 #include "text/Utf.h"
 
@@ -82,30 +81,6 @@ PoolRow codeListRow(const std::u16string& path) {
     PoolRow row;
     row.caption = gbk(fileNameOf(path));
     return row;
-}
-
-CodeListRunOutcome mergeFromCodeList(PoolFormat format, const PoolRow& target,
-                                     const std::u16string& listPath, MergeOperation operation,
-                                     MergeReport& report, FileError& listError,
-                                     const MergeOptions& options) {
-    report = MergeReport{};
-    CodeList list;
-    if (!readCodeListSource(listPath, format, list, listError)) {
-        return CodeListRunOutcome::ListUnreadable;
-    }
-    if (list.codes.empty() && emptyListEmptiesPool(operation)) return CodeListRunOutcome::NoCodes;
-    CodeListPool pool;
-    if (!buildCodeListPool(format, list, pool)) {
-        report.failure = MergeFailure::OutOfMemory;
-        report.reason = "the list did not fit in memory";
-        return CodeListRunOutcome::NotCarriedOut;
-    }
-    pool.row.filePath = pathFromWindowText(listPath);
-    if (!mergeIntoTargetFile(format, target, pool.document, pool.row, operation, &report,
-                             options)) {
-        return CodeListRunOutcome::NotCarriedOut;
-    }
-    return CodeListRunOutcome::Done;
 }
 
 }  // namespace cobranth

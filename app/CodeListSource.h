@@ -9,7 +9,6 @@
 #include "codelist/CodeList.h"
 #include "file/AtomicFile.h"
 #include "merge/MergeOperation.h"
-#include "merge/mergePools.h"
 #include "pool/PoolCatalogue.h"
 #include "pool/PoolFormat.h"
 
@@ -43,24 +42,5 @@ std::string codeListLine(const std::u16string& path, const CodeList& list);
 // The source catalogue's one row for that line: a list has no pool path in
 // a file; 执行 builds its pool anew.
 PoolRow codeListRow(const std::u16string& path);
-
-enum class CodeListRunOutcome {
-    Done,            // carried out to the save
-    ListUnreadable,  // see listError; nothing written
-    NoCodes,         // 覆盖 or 交集 from a list with no code to import: refused
-    NotCarriedOut,   // the merge's own failure, see the report
-};
-
-// 执行 with the list at `listPath` as the source pool: read again, built as
-// a pool in memory, merged into the target file as mergePools does it.
-CodeListRunOutcome mergeFromCodeList(PoolFormat format, const PoolRow& target,
-                                     const std::u16string& listPath, MergeOperation operation,
-                                     MergeReport& report, FileError& listError,
-                                     const MergeOptions& options = {});
-
-// A list with no code to import would leave the pool empty under these two.
-inline bool emptyListEmptiesPool(MergeOperation operation) {
-    return operation == MergeOperation::Overwrite || operation == MergeOperation::Intersection;
-}
 
 }  // namespace cobranth

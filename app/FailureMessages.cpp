@@ -165,7 +165,7 @@ std::u16string sideFileText(Side side, Cause cause, const XmlError* error) {
     return sideName(side) + u"文件" + phraseWithDetails(cause, error);
 }
 
-std::u16string runFailureReason(const MergeReport& report) {
+std::u16string runFailureReason(const MergeOutcome& report) {
     switch (report.failure) {
         case MergeFailure::SourceMissing:
             return sideFileText(Side::Source, Cause::NotFound, nullptr);
@@ -174,6 +174,9 @@ std::u16string runFailureReason(const MergeReport& report) {
                 return sideFileText(Side::Target, Cause::BackupRemains, &report.error);
             return sideFileText(Side::Target, Cause::NotFound, nullptr);
         case MergeFailure::SourceUnreadable:
+            // A list of codes is read as a file, not as XML.
+            if (report.listError.failure != FileFailure::None)
+                return fileFailureText(Side::Source, report.listError.failure, FileAction::Read);
             return fileFailureText(Side::Source, report.error, FileAction::Read);
         case MergeFailure::TargetUnreadable:
             return fileFailureText(Side::Target, report.error, FileAction::Read);
@@ -185,6 +188,10 @@ std::u16string runFailureReason(const MergeReport& report) {
             return poolChangedText(Side::Target);
         case MergeFailure::WrongFormat:
             return formatChangedText();
+        case MergeFailure::RowBeyondPools:
+            return poolChangedText(report.side == MergeSide::Source ? Side::Source : Side::Target);
+        case MergeFailure::ListHasNoCodes:
+            return u"代码列表中没有可导入的代码";
         case MergeFailure::TargetChanged:
             return sideFileText(Side::Target, Cause::Changed, nullptr);
         case MergeFailure::SaveFailed:
@@ -192,6 +199,7 @@ std::u16string runFailureReason(const MergeReport& report) {
         case MergeFailure::OutOfMemory:
             return phraseOf(Cause::OutOfMemory);
         case MergeFailure::None:
+        case MergeFailure::Stopped:
             break;
     }
     // A false result without a reason: the run still did not happen.
@@ -220,9 +228,14 @@ std::u16string fileFailureText(Side side, const XmlError& error, FileAction acti
     return sideFileText(side, causeOf(error, action), &error);
 }
 
-WindowMessage executeFailedMessage(const MergeReport& report) {
+WindowMessage executeFailedMessage(const MergeOutcome& report) {
+    // Refused before anything was tried: said alone.
+    if (report.failure == MergeFailure::ListHasNoCodes) return {runFailureReason(report), {}};
+    const std::string& system = report.listError.failure != FileFailure::None
+                                    ? report.listError.systemText
+                                    : report.error.systemText;
     return {std::u16string(kExecuteFailedText) + u"：" + runFailureReason(report),
-            systemWords(report.error.systemText)};
+            systemWords(system)};
 }
 
 bool isExecuteFailedMessage(const std::u16string& message) {

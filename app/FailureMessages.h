@@ -40,7 +40,7 @@ std::u16string poolChangedText(Side side);
 std::u16string formatChangedText();
 
 // "执行失败，目标文件未改动：" and the reason of a failed run.
-WindowMessage executeFailedMessage(const MergeReport& report);
+WindowMessage executeFailedMessage(const MergeOutcome& outcome);
 
 // Whether `message` is one that executeFailedMessage gives.
 bool isExecuteFailedMessage(const std::u16string& message);

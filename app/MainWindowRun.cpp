@@ -5,7 +5,6 @@
 #include "app/CodeListSource.h"
 #include "app/MessageText.h"
 #include "app/WindowSide.h"
-#include "app/poolChange.h"
 #include "merge/copyCatalogueRow.h"
 #include "merge/mergePools.h"
 #include "text/Gb18030.h"
@@ -27,85 +26,60 @@ void MainWindowHandlers::onExecute() {
 void MainWindowHandlers::runMerge(int sourceLine, int targetLine) {
     controls_.executeButton.setText(u"执行中...");
     controls_.executeButton.setEnabled(false);
-    PoolRow sourceRow =
-        copyCatalogueRow(catalogues_.source, static_cast<std::size_t>(sourceLine) + 1);
-    PoolRow targetRow =
+    const auto format = selectedFormat(controls_);
+    MergeRequest request;
+    request.target.format = format;
+    request.target.row =
         copyCatalogueRow(catalogues_.target, static_cast<std::size_t>(targetLine) + 1);
-    sourceRow.filePath = pathFromWindowText(controls_.sourceFileLabel.text());
-    targetRow.filePath = pathFromWindowText(controls_.targetFileLabel.text());
-    auto format = selectedFormat(controls_);
-    auto operation = static_cast<MergeOperation>(controls_.operationCombo.selectedValue());
+    request.target.row.filePath = pathFromWindowText(controls_.targetFileLabel.text());
+    const std::u16string sourcePath = controls_.sourceFileLabel.text();
+    if (isCodeListPath(sourcePath)) {
+        // The list as its file holds it now, as a pool file is read at 执行.
+        request.codeList = CodeListSource{pathFromWindowText(sourcePath), std::nullopt};
+    } else {
+        request.source.format = format;
+        request.source.row =
+            copyCatalogueRow(catalogues_.source, static_cast<std::size_t>(sourceLine) + 1);
+        request.source.row.filePath = pathFromWindowText(sourcePath);
+    }
+    request.operation = static_cast<MergeOperation>(controls_.operationCombo.selectedValue());
 
     RunStep step;
-    step.file = targetRow.filePath;
-    step.poolName = text::gb18030ToUtf16Lenient(targetRow.caption);
-    const bool fromCodeList = isCodeListPath(controls_.sourceFileLabel.text());
+    step.file = request.target.row.filePath;
+    step.poolName = text::gb18030ToUtf16Lenient(request.target.row.caption);
     MergeOptions options;
     options.pause = pause_;
-    options.targetBytesBefore = &step.bytesToWrite;
-    // The undo keeps only a hash of what the run wrote, taken as it is
-    // written. A list of codes has no pool file to count its stocks from, so
-    // only then are the written bytes themselves asked for.
-    options.targetWrittenSha256 = &step.expectedHash;
-    std::string bytesWritten;
-    if (fromCodeList) options.targetBytesWritten = &bytesWritten;
-    MergeReport report;
+    options.keepForUndo = true;
+    MergeOutcome outcome = mergePools(request, options);
     // A run that was not carried out left the target file as it was, and the
     // undo list as it was.
-    bool carriedOut = false;
-    std::optional<WindowMessage> outcome;
-    if (fromCodeList) {
-        // The list as its file holds it now, as a pool file is read at 执行.
-        FileError listError;
-        switch (mergeFromCodeList(format, targetRow, controls_.sourceFileLabel.text(), operation,
-                                  report, listError, options)) {
-            case CodeListRunOutcome::Done:
-                carriedOut = true;
-                break;
-            case CodeListRunOutcome::ListUnreadable:
-                outcome = WindowMessage{
-                    concat({kExecuteFailedText, u"：",
-                            fileFailureText(Side::Source, listError.failure, FileAction::Read)}),
-                    systemWords(listError.systemText)};
-                break;
-            case CodeListRunOutcome::NoCodes:
-                outcome = WindowMessage{u"代码列表中没有可导入的代码", {}};
-                break;
-            case CodeListRunOutcome::NotCarriedOut:
-                outcome = executeFailedMessage(report);
-                break;
-        }
+    WindowMessage message;
+    if (!outcome.carriedOut()) {
+        message = executeFailedMessage(outcome);
     } else {
-        carriedOut = mergePools(format, targetRow, sourceRow, operation, &report, options);
-        if (!carriedOut) outcome = executeFailedMessage(report);
-    }
-    if (carriedOut) {
-        // A list of codes has no pool to read back: its stocks are counted in
-        // what the run wrote.
-        PoolChange change =
-            fromCodeList
-                ? poolChangeFromOutput(format, report, operation, step.bytesToWrite, bytesWritten,
-                                       targetRow.poolPath)
-                : poolChange(format, report, operation, step.bytesToWrite, targetRow, sourceRow);
-        step.membersBefore = report.membersBefore;
-        step.membersAfter = report.membersAfter;
-        bytesWritten = std::string();
+        step.membersBefore = outcome.before.members;
+        step.membersAfter = outcome.after.members;
+        step.bytesToWrite = std::move(outcome.bytesBefore);
+        step.expectedHash = outcome.writtenSha256;
         RunHistory::Recorded recorded = history_.record(std::move(step));
-        std::u16string text =
-            concat({u"执行完成：目标池由 ", digits(report.membersBefore), u" 支变为 ",
-                    digits(report.membersAfter), u" 支（新增 ", digits(change.added), u"，移除 ",
-                    digits(change.removed), u"）"});
+        std::u16string text = concat({u"执行完成：目标池由 ", digits(outcome.before.members),
+                                      u" 支变为 ", digits(outcome.after.members), u" 支（新增 ",
+                                      digits(outcome.added), u"，移除 ", digits(outcome.removed)});
+        if (outcome.before.repeats() != outcome.after.repeats())
+            text += concat({u"，重复 ", digits(outcome.before.repeats()), u"→",
+                            digits(outcome.after.repeats()), u" 行"});
+        text += u"）";
         if (!recorded.kept) text += u"（此次执行无法撤销：文件过大）";
         if (recorded.released > 0)
             text += concat({kFailuresJoin, u"最早的 ", digits(long(recorded.released)),
                             u" 步撤销已释放"});
-        outcome = WindowMessage{text, {}};
+        message = WindowMessage{text, {}};
     }
     // The counts as they are now, then what the run did: the run's outcome is
     // what the label keeps.
     if (!closePending_) {
         showCountsAfterRun();
-        say(*outcome);
+        say(message);
     }
     controls_.executeButton.setText(u"执行");
     controls_.executeButton.setEnabled(true);

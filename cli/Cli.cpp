@@ -12,9 +12,7 @@
 #include "cli/Reporter.h"
 #include "cli/Results.h"
 #include "codelist/CodeList.h"
-#include "codelist/CodeListPool.h"
 #include "file/existsEntry.h"
-#include "merge/SourceMembers.h"
 #include "merge/mergePools.h"
 #include "pool/PoolCatalogue.h"
 #include "pool/PoolSchema.h"
@@ -83,106 +81,14 @@ int runOnePool(CommandKind kind, const Invocation& inv, std::ostream& out, const
     return finish(out, report, host);
 }
 
-// The rows come from the documents the merge runs on, so they always still
-// describe their pools; what is left is a run that does not fit in memory.
-std::string mergeFailureLine(const MergeReport& result) {
-    if (result.failure == MergeFailure::OutOfMemory) {
-        return "the merge does not fit in memory; nothing was saved";
-    }
-    return "the merge was not carried out: " + result.reason;
-}
-
-// The end of merge and import once the merge ran in memory: the save unless
-// it is a dry run, the counts.
-int saveAndPrint(const Invocation& inv, XmlDocument& target, const PoolRow& targetRow,
-                 const MergeReport& result, const PoolFileArg& targetFile, std::ostream& out,
-                 const Reporter& report, const CliHost& host) {
-    if (inv.dryRun) {
-        // Every check the save makes before it writes, so that a dry run
-        // fails where the run would.
-        if (auto code = checkTarget(target, targetFile, report)) return *code;
-    } else {
-        if (auto code = saveTarget(target, targetFile, host, report)) return *code;
-    }
-    // Counted on the document in memory: after a save, the one that was saved.
-    const int after = countPoolMembers(inv.format, target, targetRow.poolPath);
-    printMerge(out, result, after, !inv.dryRun, inv.json);
-    return finish(out, report, host, !inv.dryRun);
-}
-
-// A failure found while the source was read, reported once the target was
-// read, so that the target's failures come first as the tool names them.
-struct HeldFailure {
-    int code = kExitOk;
-    std::string line;
-    explicit operator bool() const { return code != kExitOk; }
-};
-
-int runMerge(const Invocation& inv, std::ostream& out, const Reporter& report,
-             const CliHost& host) {
-    if (auto code = checkRowText("TROW", inv.positionals[1], report)) return *code;
-    if (auto code = checkRowText("SROW", inv.positionals[3], report)) return *code;
-    const PoolFileArg targetFile = poolFileArg("target file", inv.positionals[0]);
-    const PoolFileArg sourceFile = poolFileArg("source file", inv.positionals[2]);
-    for (const PoolFileArg* file : {&targetFile, &sourceFile}) {
-        if (!existsEntry(file->path)) return report.fail(kExitFailed, missingFileLine(*file));
-    }
-
-    // The source is read first and reduced to what the operation needs of it,
-    // so that the two documents are never held at once; each argument is
-    // still read once, also when both name the same file. Its failures wait:
-    // one that stops the read after the target's, one of its row after the
-    // target's row. One document reads both, the target's open reusing the
-    // memory the source's took.
-    SourceMembers members(inv.format);
-    HeldFailure sourceUnread, sourceRowFailure;
-    XmlDocument document;
-    {
-        const XmlDocument& source = document;
-        PoolRow sourceRow;
-        MergeReport taken;
-        if (!openPoolFile(sourceFile, host, document, sourceUnread.line)) {
-            sourceUnread.code = kExitFailed;
-        } else if (auto line = findRow(source, sourceFile, inv.format, "source row",
-                                       inv.positionals[3], sourceRow)) {
-            sourceRowFailure = HeldFailure{kExitUsage, *line};
-        } else if (!takeSourcePool(inv.format, source, sourceRow, inv.operation, members,
-                                   &taken)) {
-            sourceRowFailure = HeldFailure{kExitFailed, mergeFailureLine(taken)};
-        }
-    }
-    XmlDocument& target = document;
-    std::string unread;
-    if (!openPoolFile(targetFile, host, target, unread)) return report.fail(kExitFailed, unread);
-    if (sourceUnread) return report.fail(sourceUnread.code, sourceUnread.line);
-    PoolRow targetRow;
-    if (auto code = pickRow(target, targetFile, inv.format, "target row", inv.positionals[1],
-                            report, targetRow)) {
-        return *code;
-    }
-    if (sourceRowFailure) return report.fail(sourceRowFailure.code, sourceRowFailure.line);
-
-    MergeReport result;
-    if (!mergeTakenSource(inv.format, target, targetRow, members, inv.operation, &result))
-        return report.fail(kExitFailed, mergeFailureLine(result));
-    return saveAndPrint(inv, target, targetRow, result, targetFile, out, report, host);
-}
-
 // Lines of a list that are not imported, one a line on standard error:
 // notes, not failures, so without the tool's prefix.
-void reportSkippedLines(const CodeList& list, std::ostream& err) {
-    for (const SkippedLine& skipped : list.skipped) {
-        err << "line " << skipped.line << ": " << oneLine(skipped.text) << ": "
-            << refusalText(skipped.why) << '\n';
+void reportSkippedLines(const std::vector<SkippedLine>& skipped, std::ostream& err) {
+    for (const SkippedLine& line : skipped) {
+        err << "line " << line.line << ": " << oneLine(line.text) << ": "
+            << refusalText(line.why) << '\n';
     }
     err.flush();
-}
-
-// A list with no code to import would leave the pool empty: that is never
-// what the user meant.
-bool emptiesPool(const CodeList& list, MergeOperation operation) {
-    return list.codes.empty() &&
-           (operation == MergeOperation::Overwrite || operation == MergeOperation::Intersection);
 }
 
 std::string readFailureLine(const PoolFileArg& list, const FileError& error) {
@@ -192,49 +98,111 @@ std::string readFailureLine(const PoolFileArg& list, const FileError& error) {
     return list.label + " " + list.text + " cannot be read: " + why;
 }
 
+std::string poolsOf(std::size_t count) {
+    return std::to_string(count) + (count == 1 ? " state pool" : " state pools");
+}
+
+// What merge and import name on the command line.
+struct RunArguments {
+    PoolFileArg target;
+    std::string targetRowLabel;
+    std::string targetRowText;
+    PoolFileArg source;  // a pool file or a list
+    std::string sourceRowLabel;
+    std::string sourceRowText;
+};
+
+// The run's failure as the tool's error line and exit code.
+int reportFailure(const MergeOutcome& result, const RunArguments& run, bool fromList,
+                  const Reporter& report) {
+    const bool onTarget = result.side == MergeSide::Target;
+    const PoolFileArg& file = onTarget ? run.target : run.source;
+    switch (result.failure) {
+        case MergeFailure::TargetMissing:
+        case MergeFailure::SourceMissing:
+            return report.fail(kExitFailed, missingFileLine(file));
+        case MergeFailure::TargetUnreadable:
+            return report.fail(kExitFailed, openFailureLine(file, result.error));
+        case MergeFailure::SourceUnreadable:
+            return report.fail(kExitFailed, fromList ? readFailureLine(file, result.listError)
+                                                     : openFailureLine(file, result.error));
+        case MergeFailure::RowBeyondPools: {
+            // A row beyond the catalogue is the caller's mistake, told as usage.
+            return report.fail(kExitUsage,
+                               (onTarget ? run.targetRowLabel : run.sourceRowLabel) + " " +
+                                   (onTarget ? run.targetRowText : run.sourceRowText) +
+                                   " is beyond the " + poolsOf(result.rowCount) + " of " +
+                                   file.text);
+        }
+        case MergeFailure::ListHasNoCodes:
+            return report.fail(kExitFailed, file.label + " " + file.text +
+                                                " holds no code to import; the target is not changed");
+        case MergeFailure::TargetChanged:
+        case MergeFailure::SaveFailed:
+            return report.fail(kExitFailed, notSavedLine(run.target, result.error));
+        case MergeFailure::OutOfMemory:
+            return report.fail(kExitFailed, "the merge does not fit in memory; nothing was saved");
+        default:
+            return report.fail(kExitFailed, "the merge was not carried out: " + result.reason);
+    }
+}
+
+// merge and import: one run, its notes, its failure or its counts.
+int runAndReport(const Invocation& inv, const MergeRequest& request, const RunArguments& run,
+                 std::ostream& out, std::ostream& err, const Reporter& report,
+                 const CliHost& host) {
+    MergeOptions options;
+    options.open = host.open;
+    options.runWhole = host.runWhole;
+    const MergeOutcome result = mergePools(request, options);
+    // The list's notes once both files and rows were found, before the result.
+    switch (result.failure) {
+        case MergeFailure::TargetMissing:
+        case MergeFailure::SourceMissing:
+        case MergeFailure::TargetUnreadable:
+        case MergeFailure::SourceUnreadable:
+        case MergeFailure::RowBeyondPools:
+            break;
+        default:
+            reportSkippedLines(result.skippedLines, err);
+    }
+    if (!result.carriedOut()) return reportFailure(result, run, request.codeList.has_value(), report);
+    printMerge(out, result, inv.json);
+    return finish(out, report, host, result.saved);
+}
+
+int runMerge(const Invocation& inv, std::ostream& out, std::ostream& err, const Reporter& report,
+             const CliHost& host) {
+    if (auto code = checkRowText("TROW", inv.positionals[1], report)) return *code;
+    if (auto code = checkRowText("SROW", inv.positionals[3], report)) return *code;
+    RunArguments run{poolFileArg("target file", inv.positionals[0]), "target row",
+                     inv.positionals[1], poolFileArg("source file", inv.positionals[2]),
+                     "source row", inv.positionals[3]};
+    MergeRequest request;
+    request.target.format = inv.format;
+    request.target.row.filePath = run.target.path;
+    request.target.rowNumber = *parseRow(inv.positionals[1]);
+    request.source.format = inv.format;
+    request.source.row.filePath = run.source.path;
+    request.source.rowNumber = *parseRow(inv.positionals[3]);
+    request.operation = inv.operation;
+    request.dryRun = inv.dryRun;
+    return runAndReport(inv, request, run, out, err, report, host);
+}
+
 int runImport(const Invocation& inv, std::ostream& out, std::ostream& err, const Reporter& report,
               const CliHost& host) {
     if (auto code = checkRowText("ROW", inv.positionals[1], report)) return *code;
-    const std::vector<PoolFileArg> files{poolFileArg("target file", inv.positionals[0])};
-    const PoolFileArg list = poolFileArg("list file", inv.positionals[2]);
-    // Missing files first, the target's before the list's, as merge does.
-    if (existsEntry(files[0].path) && !existsEntry(list.path)) {
-        return report.fail(kExitFailed, list.label + " " + list.text + " does not exist");
-    }
-    std::vector<XmlDocument> documents;
-    if (auto code = openPoolFiles(files, host, report, documents)) return *code;
-    XmlDocument& target = documents[0];
-    PoolRow targetRow;
-    if (auto code =
-            pickRow(target, files[0], inv.format, "row", inv.positionals[1], report, targetRow)) {
-        return *code;
-    }
-
-    CodeListOptions options;
-    options.format = inv.format;
-    options.bareCodeMarket = inv.bareCodeMarket;
-    CodeList codes;
-    FileError readError;
-    if (!readCodeList(list.path, options, codes, &readError)) {
-        return report.fail(kExitFailed, readFailureLine(list, readError));
-    }
-    reportSkippedLines(codes, err);
-    if (emptiesPool(codes, inv.operation)) {
-        return report.fail(kExitFailed, list.label + " " + list.text +
-                                            " holds no code to import; the target is not changed");
-    }
-    CodeListPool source;
-    if (!buildCodeListPool(inv.format, codes, source)) {
-        return report.fail(kExitFailed, "the list does not fit in memory; nothing was saved");
-    }
-    source.row.filePath = list.path;
-    MergeReport result;
-    if (!mergeDocuments(inv.format, target, targetRow, source.document, source.row, inv.operation,
-                        &result)) {
-        return report.fail(kExitFailed, mergeFailureLine(result));
-    }
-    source.document.close();  // its memory is not needed for the save
-    return saveAndPrint(inv, target, targetRow, result, files[0], out, report, host);
+    RunArguments run{poolFileArg("target file", inv.positionals[0]), "row", inv.positionals[1],
+                     poolFileArg("list file", inv.positionals[2]), "", ""};
+    MergeRequest request;
+    request.target.format = inv.format;
+    request.target.row.filePath = run.target.path;
+    request.target.rowNumber = *parseRow(inv.positionals[1]);
+    request.codeList = CodeListSource{run.source.path, inv.bareCodeMarket};
+    request.operation = inv.operation;
+    request.dryRun = inv.dryRun;
+    return runAndReport(inv, request, run, out, err, report, host);
 }
 
 // A member as the export names it when it cannot be written.
@@ -320,7 +288,7 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
         case CommandKind::Members:
             return runOnePool(command->kind, inv, out, report, host);
         case CommandKind::Merge:
-            return runMerge(inv, out, report, host);
+            return runMerge(inv, out, err, report, host);
         case CommandKind::Import:
             return runImport(inv, out, err, report, host);
         case CommandKind::Export:

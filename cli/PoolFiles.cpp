@@ -34,8 +34,6 @@ std::string missingFileLine(const PoolFileArg& file) {
     return line;
 }
 
-namespace {
-
 // What an open that failed says about the file, by its status.
 std::string openFailureLine(const PoolFileArg& file, const XmlError& error) {
     const std::string subject = file.label + " " + file.text;
@@ -58,6 +56,8 @@ std::string openFailureLine(const PoolFileArg& file, const XmlError& error) {
     if (why.find(at) == std::string::npos) why += (why.empty() ? "" : " ") + ("at " + at);
     return subject + " does not parse as XML: " + why;
 }
+
+namespace {
 
 std::string poolsOf(std::size_t count) {
     return std::to_string(count) + (count == 1 ? " state pool" : " state pools");
@@ -115,48 +115,15 @@ std::optional<int> pickRow(const XmlDocument& document, const PoolFileArg& file,
     return std::nullopt;
 }
 
-namespace {
-
-std::optional<int> failNotSaved(const PoolFileArg& file, const XmlError& error,
-                                const Reporter& report) {
+std::string notSavedLine(const PoolFileArg& file, const XmlError& error) {
     if (error.status == XmlStatus::Changed) {
-        return report.fail(kExitFailed, file.label + " " + file.text +
-                                            " was changed by another program since it was read;"
-                                            " it is not saved");
+        return file.label + " " + file.text +
+               " was changed by another program since it was read; it is not saved";
     }
     std::string why = englishPhrase(error.status);
     // Where the user's pools are: the line names the backup as the window does.
     if (error.status == XmlStatus::BackupRemains) why += ": " + error.otherFile;
-    return report.fail(kExitFailed, file.label + " " + file.text + " is not saved: " +
-                                        withSystemText(why, error));
-}
-
-}  // namespace
-
-std::optional<int> saveTarget(XmlDocument& document, const PoolFileArg& file, const CliHost& host,
-                              const Reporter& report) {
-    SaveOptions options;
-    // Never over a save another program made since the target was read.
-    options.unchangedSince = document.fileStamp();
-    const std::function<bool()> save = [&] { return document.save(file.path, options); };
-    if (host.runWhole ? host.runWhole(save) : save()) return std::nullopt;
-    return failNotSaved(file, document.lastError(), report);
-}
-
-std::optional<int> checkTarget(const XmlDocument& document, const PoolFileArg& file,
-                               const Reporter& report) {
-    XmlError error;
-    if (document.savedSize() > kMaxFileBytes) {
-        error.status = XmlStatus::TooLarge;
-        return failNotSaved(file, error, report);
-    }
-    FileError why;
-    if (checkBeforeWriting(file.path, &why, &document.fileStamp())) return std::nullopt;
-    error.status = statusOfFileFailure(why.failure, true);
-    error.fileFailure = why.failure;
-    error.systemText = why.systemText;
-    error.otherFile = why.otherFile;
-    return failNotSaved(file, error, report);
+    return file.label + " " + file.text + " is not saved: " + withSystemText(why, error);
 }
 
 }  // namespace cobranth::cli

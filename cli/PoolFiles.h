@@ -54,16 +54,10 @@ std::optional<int> pickRow(const XmlDocument& document, const PoolFileArg& file,
                            const std::string& rowLabel, const std::string& rowText,
                            const Reporter& report, PoolRow& row);
 
-// Saves `document` over `file`, the file it was read from, through
-// `host.runWhole`, and only while the file is still the one that was read.
-std::optional<int> saveTarget(XmlDocument& document, const PoolFileArg& file, const CliHost& host,
-                              const Reporter& report);
+// What an open that failed says about the file, by its status.
+std::string openFailureLine(const PoolFileArg& file, const XmlError& error);
 
-// For a dry run: every check saveTarget's save would make before it writes
-// (the saved size, the file found through links, a read-only mark or bit,
-// permissions, other hard links, still the file that was read), failing as
-// the save would; nothing is written.
-std::optional<int> checkTarget(const XmlDocument& document, const PoolFileArg& file,
-                               const Reporter& report);
+// Why the target was not saved (or, in a dry run, would not be).
+std::string notSavedLine(const PoolFileArg& file, const XmlError& error);
 
 }  // namespace cobranth::cli

@@ -217,17 +217,20 @@ void printMembers(std::ostream& out, PoolFormat format, const XmlDocument& docum
     }
 }
 
-void printMerge(std::ostream& out, const MergeReport& report, int countAfter, bool saved,
-                bool json) {
+void printMerge(std::ostream& out, const MergeOutcome& result, bool json) {
+    const int before = result.before.members;
+    const int after = result.after.members;
     if (json) {
-        out << "{\"before\": " << report.membersBefore << ", \"after\": " << countAfter
-            << ", \"added\": " << report.added << ", \"removed\": " << report.removed
-            << ", \"saved\": " << (saved ? "true" : "false") << "}\n";
-    } else if (saved) {
-        out << countAfter << '\n';
+        out << "{\"before\": " << before << ", \"after\": " << after
+            << ", \"added\": " << result.added << ", \"removed\": " << result.removed
+            << ", \"repeats_before\": " << result.before.repeats()
+            << ", \"repeats_after\": " << result.after.repeats()
+            << ", \"saved\": " << (result.saved ? "true" : "false") << "}\n";
+    } else if (result.saved) {
+        out << after << '\n';
     } else {
-        out << "before\t" << report.membersBefore << "\nafter\t" << countAfter << "\nadded\t"
-            << report.added << "\nremoved\t" << report.removed << '\n';
+        out << "before\t" << before << "\nafter\t" << after << "\nadded\t" << result.added
+            << "\nremoved\t" << result.removed << '\n';
     }
 }
 

@@ -35,9 +35,9 @@ void printMembers(std::ostream& out, PoolFormat format, const XmlDocument& docum
 
 // A merge that was saved prints the count after it; a dry run prints
 // before, after, added and removed, one name and number a line. JSON, in
-// both cases: {"before", "after", "added", "removed", "saved"}.
-void printMerge(std::ostream& out, const MergeReport& report, int countAfter, bool saved,
-                bool json);
+// both cases: {"before", "after", "added", "removed", "repeats_before",
+// "repeats_after", "saved"}. Added and removed count stocks, not lines.
+void printMerge(std::ostream& out, const MergeOutcome& result, bool json);
 
 // Export: the codes in `form`, one a line: blk "1600000" ending in CR LF,
 // prefix "SH600000"; or a JSON array of {"market": "SH", "code": "600000"}.

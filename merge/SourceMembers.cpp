@@ -16,8 +16,8 @@ bool takeSourceMembers(const XmlDocument& source, XmlNode pool, PoolFormat forma
     try {
         members.children = source.childCount(pool);
         members.leading = startsWithLeadingElement(format, source, pool);
-        if (operation != MergeOperation::Overwrite)
-            members.keys = readMemberKeys(source, pool, format);
+        // Every operation counts its change by the source's keys.
+        members.keys = readMemberKeys(source, pool, format);
         if (operation == MergeOperation::Overwrite || operation == MergeOperation::Append) {
             const int first = members.leading ? 2 : 1;
             members.copies.reserveFor(source, pool, first);

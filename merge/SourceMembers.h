@@ -17,7 +17,7 @@ struct SourceMembers {
 
     int children = 0;      // the pool's children, a leading element too
     bool leading = false;  // the pool starts with a TdxStatePool leading element
-    // Append, Intersection and Difference: the key of every child, in order.
+    // The key of every child, in order.
     MemberKeys keys;
     // Overwrite and Append: a copy of every member (not a leading element),
     // as appendMembers makes them.

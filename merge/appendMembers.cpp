@@ -48,6 +48,7 @@ AppendPlan planAppend(MemberKeys& targetKeys, const MemberKeys& sourceKeys, bool
             } else if (i < own) {
                 plan.targetGoes[i] = 1;
                 ++plan.removed;
+                if (held == 0) plan.firstRepeated = true;
             } else {
                 plan.leaveOut[i - own] = 1;
             }
@@ -99,6 +100,7 @@ PlannedAppend::PlannedAppend(PoolFormat format)
 void takeTargetKeys(const XmlDocument& target, XmlNode targetPool, PoolFormat format,
                     PlannedAppend& planned) {
     planned.targetCount = target.childCount(targetPool);
+    planned.targetLeading = startsWithLeadingElement(format, target, targetPool);
     planned.targetKeys = readMemberKeys(target, targetPool, format);
 }
 
@@ -127,6 +129,21 @@ bool planFromSource(const XmlDocument& source, XmlNode sourcePool, PoolFormat fo
             return false;
     }
     return true;
+}
+
+PoolChange appendChange(const PlannedAppend& planned) {
+    // A leading element's stock held by members too leaves with them: the
+    // members go as its repeats.
+    const AppendPlan& plan = planned.plan;
+    const bool leadingShared = planned.targetLeading && plan.firstRepeated;
+    PoolChange change;
+    change.before.members = planned.targetCount - (planned.targetLeading ? 1 : 0);
+    change.before.stocks = change.before.members - (plan.removed - (leadingShared ? 1 : 0));
+    change.after.members = change.before.members - plan.removed + plan.added;
+    change.after.stocks = change.after.members;
+    change.added = plan.added;
+    change.removed = leadingShared ? 1 : 0;
+    return change;
 }
 
 PlannedRun appendPlanned(XmlDocument& target, XmlNode targetPool, PoolFormat format,

@@ -6,6 +6,7 @@
 
 #include "merge/MemberKey.h"
 #include "merge/Pause.h"
+#include "merge/PoolChange.h"
 #include "pool/PoolFormat.h"
 #include "xml/XmlCopies.h"
 
@@ -43,6 +44,9 @@ struct AppendPlan {
     std::vector<unsigned char> leaveOut;    // by source member, from 0 (a leading element is none)
     int removed = 0;                        // target children that go
     int added = 0;                          // source members that come
+    // A later target child has the key of the first (which, as a leading
+    // element, is no member: that stock then leaves the pool's members).
+    bool firstRepeated = false;
 };
 
 // The plan from `targetKeys`, the key of every target child, and
@@ -68,6 +72,7 @@ struct PlannedAppend {
     explicit PlannedAppend(PoolFormat format);
 
     int targetCount = 0;  // the target pool's children at the first read
+    bool targetLeading = false;  // the first of them is a leading element
     // False when the pool holds one child or none in the end: nothing is
     // decided from keys then, and none are read.
     bool dedupe = false;
@@ -84,6 +89,10 @@ void takeTargetKeys(const XmlDocument& target, XmlNode targetPool, PoolFormat fo
 // when out of memory.
 bool planFromSource(const XmlDocument& source, XmlNode sourcePool, PoolFormat format,
                     PlannedAppend& planned);
+
+// What the planned Append does to the target pool's members and stocks: the
+// plan says it all, since Append leaves every stock on one line.
+PoolChange appendChange(const PlannedAppend& planned);
 
 enum class PlannedRun { Done, TargetChanged, OutOfMemory };
 // The run on the target read again: TargetChanged, nothing changed, when

@@ -4,6 +4,7 @@
 
 #include "merge/KeyIndex.h"
 #include "merge/MemberKey.h"
+#include "pool/PoolSchema.h"
 #include "pool/countPoolMembers.h"
 #include "xml/XmlDocument.h"
 
@@ -13,7 +14,7 @@ namespace {
 
 bool removeByKeys(XmlDocument& target, XmlNode targetPool, const MemberKeys& targetKeys,
                   const MemberKeys& sourceKeys, bool sourceLeading, PoolFormat format,
-                  MergeOperation operation, int& removed) {
+                  MergeOperation operation, PoolChange& change) {
     // A source leading element matches nothing: its key stays out of the index.
     KeyIndex sourceIndex(sourceKeys);
     const std::size_t firstSource = sourceLeading ? 1 : 0;
@@ -29,25 +30,35 @@ bool removeByKeys(XmlDocument& target, XmlNode targetPool, const MemberKeys& tar
     if (leading) marks[0] = 1;
 
     int deleted = 0;
-    for (unsigned char mark : marks) deleted += mark;
-    if (deleted > 0 && target.deleteMarkedChildren(targetPool, marks) != deleted) return false;
-    removed = leading ? deleted - 1 : deleted;
-    return true;
+    std::size_t firstKept = kNoLeading;
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+        deleted += marks[i];
+        if (!marks[i] && firstKept == kNoLeading) firstKept = i;
+    }
+    // The first child left leads the pool when the layout says so.
+    std::size_t newLeading = kNoLeading;
+    if (firstKept != kNoLeading && poolSchema(format).hasLeadingElement &&
+        target.elementName(target.child(targetPool, static_cast<int>(firstKept) + 1)) !=
+            kMemberElementName)
+        newLeading = firstKept;
+    change = changeByDeletion(targetKeys, leading ? 1 : 0, marks, newLeading);
+    return deleted == 0 || target.deleteMarkedChildren(targetPool, marks) == deleted;
 }
 
 }  // namespace
 
 bool intersectOrSubtractKeys(XmlDocument& target, XmlNode targetPool,
                              const MemberKeys& sourceKeys, bool sourceLeading, PoolFormat format,
-                             MergeOperation operation, int& removed, const Pause& pause) {
-    removed = 0;
+                             MergeOperation operation, PoolChange& change,
+                             const Pause& pause) {
+    change = PoolChange{};
     if (operation != MergeOperation::Intersection && operation != MergeOperation::Difference) {
         return true;
     }
     const MemberKeys targetKeys = readMemberKeys(target, targetPool, format, pause);
     for (std::size_t j = 0; j < sourceKeys.size(); ++j) pause();
     return removeByKeys(target, targetPool, targetKeys, sourceKeys, sourceLeading, format,
-                        operation, removed);
+                        operation, change);
 }
 
 }  // namespace cobranth

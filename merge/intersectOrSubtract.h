@@ -3,6 +3,7 @@
 // their key occurs among the source pool's members.
 #include "merge/MergeOperation.h"
 #include "merge/Pause.h"
+#include "merge/PoolChange.h"
 #include "pool/PoolFormat.h"
 
 namespace cobranth {
@@ -17,11 +18,12 @@ class XmlNode;
 // element of the target is deleted by both, and one of the source matches
 // nothing. Only deletes, in one pass. Called with a child in each pool; other
 // operations change nothing. Pauses once per target key read, then once for
-// each source key, the turn that key's read had. Sets `removed` to the
-// number of members deleted (a leading element is none). False when the
-// target could not be changed (out of memory).
+// each source key, the turn that key's read had. Sets `change` to what it
+// did to the pool's members (a leading element is none) and stocks. False
+// when the target could not be changed (out of memory).
 bool intersectOrSubtractKeys(XmlDocument& target, XmlNode targetPool,
                              const MemberKeys& sourceKeys, bool sourceLeading, PoolFormat format,
-                             MergeOperation operation, int& removed, const Pause& pause = {});
+                             MergeOperation operation, PoolChange& change,
+                             const Pause& pause = {});
 
 }  // namespace cobranth

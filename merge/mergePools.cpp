@@ -3,18 +3,21 @@
 #include <filesystem>
 #include <new>
 #include <string>
-#include <vector>
+#include <utility>
 
+#include "codelist/CodeListPool.h"
+#include "file/SiblingFiles.h"
 #include "file/existsEntry.h"
-#include "merge/appendMembers.h"
 #include "merge/MemberKey.h"
+#include "merge/PoolChange.h"
 #include "merge/SourceMembers.h"
+#include "merge/appendMembers.h"
+#include "merge/copyCatalogueRow.h"
 #include "merge/intersectOrSubtract.h"
 #include "pool/PoolSchema.h"
 #include "pool/countPoolMembers.h"
-#include "file/SiblingFiles.h"
+#include "pool/loadPoolCatalogue.h"
 #include "xml/XmlCopies.h"
-#include "xml/XmlDocument.h"
 
 namespace cobranth {
 
@@ -36,17 +39,47 @@ const char* englishPhrase(MergeFailure failure) {
             return "is no longer the listed pool (the file changed since it was listed)";
         case MergeFailure::WrongFormat:
             return "is not a state pool of the format the run uses";
+        case MergeFailure::RowBeyondPools:
+            return "is beyond the file's state pools";
+        case MergeFailure::ListHasNoCodes:
+            return "holds no code to import; the target is not changed";
         case MergeFailure::TargetChanged:
             return englishPhrase(FileFailure::Changed);
         case MergeFailure::SaveFailed:
             return "cannot be saved";
         case MergeFailure::OutOfMemory:
             return "the run did not fit in memory";
+        case MergeFailure::Stopped:
+            return "the run was stopped";
     }
     return "failure";
 }
 
+MergeSide sideOf(MergeFailure failure) {
+    switch (failure) {
+        case MergeFailure::TargetMissing:
+        case MergeFailure::TargetUnreadable:
+        case MergeFailure::TargetPoolMissing:
+        case MergeFailure::TargetPoolChanged:
+        case MergeFailure::TargetChanged:
+        case MergeFailure::SaveFailed:
+            return MergeSide::Target;
+        case MergeFailure::SourceMissing:
+        case MergeFailure::SourceUnreadable:
+        case MergeFailure::SourcePoolMissing:
+        case MergeFailure::SourcePoolChanged:
+        case MergeFailure::ListHasNoCodes:
+            return MergeSide::Source;
+        default:
+            return MergeSide::None;
+    }
+}
+
 namespace {
+
+// Thrown by the run's pause when the caller asks to stop, caught by
+// mergePools: the loops it unwinds changed only documents in memory.
+struct StopRun {};
 
 std::string printable(const std::filesystem::path& path) {
     // A path that does not convert must not turn a report into an exception.
@@ -57,269 +90,356 @@ std::string printable(const std::filesystem::path& path) {
     }
 }
 
-bool fail(MergeReport* report, MergeFailure failure, const std::string& what,
-          const std::filesystem::path& file, const std::string& why, const XmlError& error = {}) {
-    if (report) {
-        report->failure = failure;
-        report->error = error;
-        report->reason = what + " " + printable(file) + ": " + why;
-    }
-    return false;
-}
-
-bool fail(MergeReport* report, MergeFailure failure, const std::string& why) {
-    if (report) {
-        report->failure = failure;
-        report->reason = why;
-    }
-    return false;
-}
-
 struct Side {
+    MergeSide side;
     const char* name;
     MergeFailure missing;
     MergeFailure changed;
 };
-constexpr Side kTargetSide{"target", MergeFailure::TargetPoolMissing,
+constexpr Side kTargetSide{MergeSide::Target, "target", MergeFailure::TargetPoolMissing,
                            MergeFailure::TargetPoolChanged};
-constexpr Side kSourceSide{"source", MergeFailure::SourcePoolMissing,
+constexpr Side kSourceSide{MergeSide::Source, "source", MergeFailure::SourcePoolMissing,
                            MergeFailure::SourcePoolChanged};
 
-bool failOnPool(MergeReport* report, MergeFailure failure, const Side& side, const PoolRow& row,
-                const std::string& why) {
-    std::string where = std::string(side.name) + " pool " + row.poolPath;
-    if (!row.filePath.empty()) where += " of " + printable(row.filePath);
-    return fail(report, failure, where + " " + why);
+// A failure kept aside while the run reads on, so that failures come out in
+// one order whatever the order of the reads.
+struct Held {
+    bool failed = false;
+    MergeOutcome outcome;
+};
+
+class Run {
+public:
+    Run(const MergeRequest& request, const MergeOptions& options)
+        : request_(request), options_(options), target_(request.target),
+          source_(request.source) {
+        // A pause may change what the caller holds: the run keeps its own.
+        if (options.pause || options.stop || options.progress) {
+            pause_ = Pause([this] {
+                if (options_.progress) options_.progress->step();
+                options_.pause();
+                if (options_.stop && options_.stop()) throw StopRun{};
+            });
+        }
+    }
+
+    MergeOutcome go();
+
+private:
+    bool fail(MergeFailure failure, const std::string& why, const XmlError& error = {},
+              MergeSide side = MergeSide::None) {
+        outcome_.failure = failure;
+        outcome_.side = side == MergeSide::None ? sideOf(failure) : side;
+        outcome_.error = error;
+        outcome_.reason = why;
+        return false;
+    }
+    bool failOnFile(MergeFailure failure, const char* what, const std::filesystem::path& file,
+                    const std::string& why, const XmlError& error = {}) {
+        return fail(failure, std::string(what) + " " + printable(file) + ": " + why, error);
+    }
+    bool failUnread(MergeFailure failure, const char* what, const std::filesystem::path& file,
+                    const XmlDocument& document) {
+        return failOnFile(failure, what, file, document.lastError().reason, document.lastError());
+    }
+    bool outOfMemory() {
+        return fail(MergeFailure::OutOfMemory, englishPhrase(MergeFailure::OutOfMemory));
+    }
+    bool failWith(Held& held) {
+        outcome_ = std::move(held.outcome);
+        return false;
+    }
+    bool failOnPool(MergeFailure failure, const Side& side, const ListedPool& listed,
+                    const std::string& why) {
+        std::string where = std::string(side.name) + " pool " + listed.row.poolPath;
+        if (!listed.row.filePath.empty()) where += " of " + printable(listed.row.filePath);
+        return fail(failure, where + " " + why, {}, side.side);
+    }
+
+    bool checkFilesExist();
+    bool open(XmlDocument& document, const std::filesystem::path& file, bool keepBytes);
+    bool findPool(const XmlDocument& document, ListedPool& listed, const Side& side,
+                  XmlNode& pool);
+    bool readCodeListSource(SourceMembers& members, Held& unread, Held& noCodes);
+    bool countUnchanged(const XmlDocument& target, XmlNode pool);
+    bool runSourceFirst();
+    bool runAppend();
+    bool finish(XmlDocument& target);
+
+    const MergeRequest& request_;
+    const MergeOptions& options_;
+    ListedPool target_;
+    ListedPool source_;
+    Pause pause_;
+    MergeOutcome outcome_;
+};
+
+bool Run::checkFilesExist() {
+    const std::filesystem::path& targetFile = target_.row.filePath;
+    if (!existsEntry(targetFile)) {
+        // A save of an earlier version stopped between its two renames left
+        // the user's pools under a backup name: say where, and make nothing anew.
+        std::filesystem::path backup;
+        if (!findRemainingBackup(targetFile, backup))
+            return failOnFile(MergeFailure::TargetMissing, "target file", targetFile,
+                              englishPhrase(MergeFailure::TargetMissing));
+        XmlError error;
+        error.status = XmlStatus::BackupRemains;
+        error.fileFailure = FileFailure::BackupRemains;
+        error.otherFile = backup.filename().u8string();
+        return failOnFile(MergeFailure::TargetMissing, "target file", targetFile,
+                          std::string(englishPhrase(FileFailure::BackupRemains)) + ": " +
+                              error.otherFile,
+                          error);
+    }
+    const std::filesystem::path& sourceFile =
+        request_.codeList ? request_.codeList->file : source_.row.filePath;
+    if (!existsEntry(sourceFile)) {
+        return failOnFile(MergeFailure::SourceMissing,
+                          request_.codeList ? "list file" : "source file", sourceFile,
+                          englishPhrase(MergeFailure::SourceMissing));
+    }
+    return true;
 }
 
-// The element at the row's path, when it is still the pool the row lists:
-// the trading program may have rewritten the file since, and the same path
-// then names another pool, which the run must not touch. A pool that is gone
-// is not taken for an empty one either: an overwrite from it would wipe the
-// target pool.
-bool findListedPool(const XmlDocument& document, const PoolRow& row, PoolFormat format,
-                    const Side& side, XmlNode& pool, MergeReport* report) {
-    pool = document.find(row.poolPath);
-    if (!pool) return failOnPool(report, side.missing, side, row, englishPhrase(side.missing));
+bool Run::open(XmlDocument& document, const std::filesystem::path& file, bool keepBytes) {
+    // The bytes kept for an undo come from the one read the run works on.
+    if (keepBytes) return document.openKeepingBytes(file);
+    return options_.open ? options_.open(document, file) : document.open(file);
+}
+
+// The element at the listed place, when it is still the pool the side
+// lists: the trading program may have rewritten the file since, and the same
+// path then names another pool, which the run must not touch. A pool that is
+// gone is not taken for an empty one either: an overwrite from it would wipe
+// the target pool. A pool named by its row is looked up in this read, and
+// from then on checked as listed.
+bool Run::findPool(const XmlDocument& document, ListedPool& listed, const Side& side,
+                   XmlNode& pool) {
+    if (listed.rowNumber > 0) {
+        PoolCatalogue catalogue;
+        CatalogueFiller filler(catalogue);
+        loadPoolCatalogue(document, filler, listed.format);
+        if (listed.rowNumber > catalogue.rowCount()) {
+            outcome_.rowCount = catalogue.rowCount();
+            return fail(MergeFailure::RowBeyondPools,
+                        std::string(side.name) + " row " + std::to_string(listed.rowNumber) +
+                            " " + englishPhrase(MergeFailure::RowBeyondPools),
+                        {}, side.side);
+        }
+        const std::filesystem::path file = listed.row.filePath;
+        listed.row = copyCatalogueRow(catalogue, listed.rowNumber);
+        listed.row.filePath = file;
+        listed.rowNumber = 0;
+    }
+    pool = document.find(listed.row.poolPath);
+    if (!pool) return failOnPool(side.missing, side, listed, englishPhrase(side.missing));
     // As the loader read them: decoded, a missing attribute empty.
     std::string id, type, caption;
     document.getAttribute(pool, "id", id);
     document.getAttribute(pool, "type", type);
     document.getAttribute(pool, "text", caption);
-    if (document.elementName(pool) != row.elementName || id != row.poolId || type != row.poolType ||
-        caption != row.caption) {
-        return failOnPool(report, side.changed, side, row, englishPhrase(side.changed));
+    if (document.elementName(pool) != listed.row.elementName || id != listed.row.poolId ||
+        type != listed.row.poolType || caption != listed.row.caption) {
+        return failOnPool(side.changed, side, listed, englishPhrase(side.changed));
     }
-    if (type != poolSchema(format).stateTypeCode) {
-        return failOnPool(report, MergeFailure::WrongFormat, side, row,
+    if (type != poolSchema(listed.format).stateTypeCode) {
+        return failOnPool(MergeFailure::WrongFormat, side, listed,
                           englishPhrase(MergeFailure::WrongFormat));
     }
     return true;
 }
 
-// The operation itself, with the report's counts; false when the target
-// could not be changed as far as the run needs.
-bool runOperation(PoolFormat format, XmlDocument& target, XmlNode targetPool,
-                  SourceMembers& source, MergeOperation operation, MergeReport& counts,
-                  const Pause& pause) {
-    switch (operation) {
-        case MergeOperation::Overwrite:
-            return replaceMembers(target, targetPool, source, format, counts.removed,
-                                  counts.added, pause);
-        case MergeOperation::Append:
-            return appendNewMembers(target, targetPool, source, format, counts.added,
-                                    counts.removed, pause);
-        case MergeOperation::Intersection:
-        case MergeOperation::Difference:
-            if (target.childCount(targetPool) < 1 || source.children < 1) return true;
-            return intersectOrSubtractKeys(target, targetPool, source.keys, source.leading, format,
-                                           operation, counts.removed, pause);
+// A list of codes as the source: read now, as a pool file is read at the
+// run, and built as a pool of the target's format in memory. Its failures
+// are held for their turn.
+bool Run::readCodeListSource(SourceMembers& members, Held& unread, Held& noCodes) {
+    const CodeListSource& list = *request_.codeList;
+    CodeListOptions listOptions;
+    listOptions.format = target_.format;
+    listOptions.bareCodeMarket = list.bareCodeMarket;
+    CodeList codes;
+    FileError readError;
+    if (!readCodeList(list.file, listOptions, codes, &readError)) {
+        unread.failed = true;
+        unread.outcome.failure = MergeFailure::SourceUnreadable;
+        unread.outcome.side = MergeSide::Source;
+        unread.outcome.listError = readError;
+        unread.outcome.reason = "list file " + printable(list.file) + ": " +
+                                englishPhrase(readError.failure);
+        return true;
     }
+    outcome_.listCodes = codes.codes.size();
+    outcome_.skippedLines = codes.skipped;
+    const MergeOperation operation = request_.operation;
+    // A list with no code to import would leave the pool empty: that is never
+    // what the user meant.
+    if (codes.codes.empty() &&
+        (operation == MergeOperation::Overwrite || operation == MergeOperation::Intersection)) {
+        noCodes.failed = true;
+        noCodes.outcome = outcome_;
+        noCodes.outcome.failure = MergeFailure::ListHasNoCodes;
+        noCodes.outcome.side = MergeSide::Source;
+        noCodes.outcome.reason = "list file " + printable(list.file) + " " +
+                                 englishPhrase(MergeFailure::ListHasNoCodes);
+        return true;
+    }
+    CodeListPool pool;
+    if (!buildCodeListPool(target_.format, codes, pool)) return outOfMemory();
+    source_.format = target_.format;
+    source_.row = pool.row;
+    source_.row.filePath = list.file;
+    source_.rowNumber = 0;
+    XmlNode node;
+    if (!findPool(pool.document, source_, kSourceSide, node)) return false;
+    if (!takeSourceMembers(pool.document, node, target_.format, operation, members))
+        return outOfMemory();
     return true;
 }
 
-// The run on the target pool, found and checked, once the source's members
-// are taken: the counts and the operation.
-bool runOnTarget(PoolFormat format, XmlDocument& target, XmlNode targetPool,
-                 SourceMembers& source, MergeOperation operation, MergeReport* report,
-                 const Pause& pause) {
-    MergeReport counts;
-    counts.membersBefore = countPoolMembers(format, target, targetPool);
-    bool done = false;
+// Intersection and Difference with an empty side change nothing; the pool's
+// stocks are still counted.
+bool Run::countUnchanged(const XmlDocument& target, XmlNode pool) {
+    const MemberKeys keys = readMemberKeys(target, pool, target_.format);
+    const bool leading = startsWithLeadingElement(target_.format, target, pool);
+    const PoolChange change = changeByDeletion(keys, leading ? 1 : 0, {});
+    outcome_.before = change.before;
+    outcome_.after = change.after;
+    return true;
+}
+
+// Overwrite, Intersection and Difference, and every operation from a list of
+// codes: the source is read, checked and reduced to what the operation needs
+// of it (its members' keys, copies of its members) before the target is
+// read, so the two documents are never held at once, and a source that is
+// the target file (however it is named) is read as it was before the run.
+// One document reads both, so that the target's open reuses the memory the
+// source's took. The pauses all come after the target was read, so that a
+// save by another program during any pause is one the save's check sees.
+bool Run::runSourceFirst() {
+    const PoolFormat format = target_.format;
+    const MergeOperation operation = request_.operation;
+    SourceMembers members(format);
+    Held sourceUnread, sourcePoolFailure;
+    XmlDocument document;
+    if (request_.codeList) {
+        if (!readCodeListSource(members, sourceUnread, sourcePoolFailure)) return false;
+    } else if (!open(document, source_.row.filePath, false)) {
+        sourceUnread.failed = true;
+        failUnread(MergeFailure::SourceUnreadable, "source file", source_.row.filePath, document);
+        sourceUnread.outcome = std::move(outcome_);
+        outcome_ = MergeOutcome{};
+    } else {
+        XmlNode pool;
+        if (!findPool(document, source_, kSourceSide, pool)) {
+            sourcePoolFailure.failed = true;
+            sourcePoolFailure.outcome = std::move(outcome_);
+            outcome_ = MergeOutcome{};
+        } else if (!takeSourceMembers(document, pool, format, operation, members)) {
+            return outOfMemory();
+        }
+    }
+
+    document.roomForElements(members.copies.size());
+    if (!open(document, target_.row.filePath, options_.keepForUndo))
+        return failUnread(MergeFailure::TargetUnreadable, "target file", target_.row.filePath,
+                          document);
+    if (sourceUnread.failed) return failWith(sourceUnread);
+    XmlNode pool;
+    if (!findPool(document, target_, kTargetSide, pool)) return false;
+    if (sourcePoolFailure.failed) return failWith(sourcePoolFailure);
+
+    if (options_.progress)
+        options_.progress->expect(static_cast<std::size_t>(document.childCount(pool)) +
+                                  2 * static_cast<std::size_t>(members.children));
+    PoolChange change;
+    bool done = true;
     try {
-        done = runOperation(format, target, targetPool, source, operation, counts, pause);
+        switch (operation) {
+            case MergeOperation::Overwrite: {
+                // The pool's keys before its members are replaced, counted
+                // against the source's, whose members it then holds.
+                MemberKeys before = readMemberKeys(document, pool, format);
+                const bool leading = startsWithLeadingElement(format, document, pool);
+                change = changeBetween(before, leading ? 1 : 0, members.keys,
+                                       members.leading ? 1 : 0);
+                before = MemberKeys();
+                members.keys = MemberKeys();
+                int removed = 0, copies = 0;
+                done = replaceMembers(document, pool, members, format, removed, copies, pause_);
+                break;
+            }
+            case MergeOperation::Append: {
+                // Decided from the keys, as the Append of two files is, with
+                // the copies of every member already taken.
+                PlannedAppend planned(format);
+                planned.targetCount = document.childCount(pool);
+                planned.targetLeading = startsWithLeadingElement(format, document, pool);
+                planned.sourceLeading = members.leading;
+                const std::size_t sourceMembers = members.copies.size();
+                // One child or none in the end: nothing can be a duplicate.
+                planned.dedupe =
+                    static_cast<std::size_t>(planned.targetCount) + sourceMembers > 1;
+                if (planned.dedupe) {
+                    MemberKeys keys = readMemberKeys(document, pool, format, pause_, sourceMembers);
+                    planned.plan = planAppend(keys, members.keys, members.leading);
+                } else {
+                    planned.plan.leaveOut.assign(sourceMembers, 0);
+                    planned.plan.added = static_cast<int>(sourceMembers);
+                }
+                members.keys = MemberKeys();
+                change = appendChange(planned);
+                int copies = 0;
+                done = planned.dedupe
+                           ? applyAppendPlan(document, pool, planned.plan, members.leading,
+                                             members.copies, planned.plan.leaveOut, pause_)
+                           : appendMembers(document, pool, members, copies, pause_);
+                break;
+            }
+            case MergeOperation::Intersection:
+            case MergeOperation::Difference:
+                if (document.childCount(pool) < 1 || members.children < 1) {
+                    countUnchanged(document, pool);
+                    return finish(document);
+                }
+                done = intersectOrSubtractKeys(document, pool, members.keys, members.leading,
+                                               format, operation, change, pause_);
+                break;
+        }
     } catch (const std::bad_alloc&) {
         done = false;
     }
-    if (!done)
-        return fail(report, MergeFailure::OutOfMemory, englishPhrase(MergeFailure::OutOfMemory));
-    counts.membersAfter = countPoolMembers(format, target, targetPool);
-    if (report) *report = std::move(counts);
-    return true;
+    if (!done) return outOfMemory();
+    outcome_.before = change.before;
+    outcome_.after = change.after;
+    outcome_.added = change.added;
+    outcome_.removed = change.removed;
+    return finish(document);
 }
 
-}  // namespace
-
-bool takeSourcePool(PoolFormat format, const XmlDocument& source, const PoolRow& sourceRow,
-                    MergeOperation operation, SourceMembers& members, MergeReport* report) {
-    if (report) *report = MergeReport{};
-    XmlNode sourcePool;
-    if (!findListedPool(source, sourceRow, format, kSourceSide, sourcePool, report)) return false;
-    if (!takeSourceMembers(source, sourcePool, format, operation, members))
-        return fail(report, MergeFailure::OutOfMemory, englishPhrase(MergeFailure::OutOfMemory));
-    return true;
-}
-
-bool mergeTakenSource(PoolFormat format, XmlDocument& target, const PoolRow& targetRow,
-                      SourceMembers& members, MergeOperation operation, MergeReport* report,
-                      const Pause& pause) {
-    if (report) *report = MergeReport{};
-    XmlNode targetPool;
-    if (!findListedPool(target, targetRow, format, kTargetSide, targetPool, report)) return false;
-    return runOnTarget(format, target, targetPool, members, operation, report, pause);
-}
-
-bool mergeDocuments(PoolFormat format, XmlDocument& target, const PoolRow& targetRow,
-                    const XmlDocument& source, const PoolRow& sourceRow, MergeOperation operation,
-                    MergeReport* report, const Pause& pause) {
-    if (report) *report = MergeReport{};
-    // Everything is checked before anything changes, the target's row first;
-    // the rows are not used after that, so a pause that changes the caller's
-    // rows changes nothing.
-    XmlNode targetPool;
-    if (!findListedPool(target, targetRow, format, kTargetSide, targetPool, report)) return false;
-    SourceMembers members(format);
-    if (!takeSourcePool(format, source, sourceRow, operation, members, report)) return false;
-    return runOnTarget(format, target, targetPool, members, operation, report, pause);
-}
-
-namespace {
-
-// The target read once; the bytes as read are kept for an undo when the
-// caller asks for them.
-bool openTarget(XmlDocument& targetDocument, const std::filesystem::path& targetFile,
-                const MergeOptions& options) {
-    return options.targetBytesBefore ? targetDocument.openKeepingBytes(targetFile)
-                                     : targetDocument.open(targetFile);
-}
-
-// The one save of a run, never over a save another program made since the
-// target was read.
-bool saveTarget(const std::filesystem::path& targetFile, XmlDocument& targetDocument,
-                MergeReport* report, const MergeOptions& options) {
-    // Written in every run that gets here, also when nothing changed.
-    SaveOptions save;
-    save.unchangedSince = targetDocument.fileStamp();
-    std::string written;
-    if (options.targetBytesWritten) save.written = &written;
-    save.writtenSha256 = options.targetWrittenSha256;
-    if (!targetDocument.save(targetFile, save)) {
-        const XmlError& error = targetDocument.lastError();
-        return fail(report,
-                    error.status == XmlStatus::Changed ? MergeFailure::TargetChanged
-                                                       : MergeFailure::SaveFailed,
-                    "target file", targetFile, error.reason, error);
-    }
-    // The tree is done with: the bytes it was read from go to the caller.
-    if (options.targetBytesBefore) targetDocument.takeBytesAsRead(*options.targetBytesBefore);
-    if (options.targetBytesWritten) *options.targetBytesWritten = std::move(written);
-    return true;
-}
-
-// The run once the target is read: the merge in memory, then the one save.
-bool runAndSave(PoolFormat format, const std::filesystem::path& targetFile,
-                XmlDocument& targetDocument, const PoolRow& target,
-                const XmlDocument& sourceDocument, const PoolRow& source,
-                MergeOperation operation, MergeReport* report, const MergeOptions& options) {
-    if (!mergeDocuments(format, targetDocument, target, sourceDocument, source, operation, report,
-                        options.pause)) {
-        return false;
-    }
-    return saveTarget(targetFile, targetDocument, report, options);
-}
-
-// The run as mergePools makes it: the source is read, checked and reduced to
-// what the operation needs of it (its members' keys, copies of its members)
-// before the target is read, so the two documents are never held at once,
-// and a source that is the target file (however it is named) is read as it
-// was before the run. One document reads both, so that the target's open
-// reuses the memory the source's took. The failures are reported as if both
-// files had been read first, the target's before the source's; the pauses
-// all come after the target was read, so that a save by another program
-// during any pause is one the save's check sees.
-bool runSourceFirst(PoolFormat format, const PoolRow& target, const PoolRow& source,
-                    MergeOperation operation, MergeReport* report, const MergeOptions& options) {
-    // A pause may change the caller's rows: the run keeps its own.
-    const PoolRow targetRow = target;
-    const std::filesystem::path targetFile = target.filePath;
-    const std::filesystem::path sourceFile = source.filePath;
-
-    MergeReport sourceFailure;
-    bool sourceFailed = false;
-    SourceMembers members(format);
-    XmlDocument document;
-    if (!document.open(sourceFile)) {
-        sourceFailed = !fail(&sourceFailure, MergeFailure::SourceUnreadable, "source file",
-                             sourceFile, document.lastError().reason, document.lastError());
-    } else {
-        sourceFailed =
-            !takeSourcePool(format, document, source, operation, members, &sourceFailure);
-    }
-    const auto failWithSource = [&] {
-        if (report) *report = std::move(sourceFailure);
-        return false;
-    };
-
-    // The bytes kept for an undo come from the one read the run works on.
-    document.roomForElements(members.copies.size());
-    if (!openTarget(document, targetFile, options)) {
-        return fail(report, MergeFailure::TargetUnreadable, "target file", targetFile,
-                    document.lastError().reason, document.lastError());
-    }
-    if (sourceFailed && sourceFailure.failure == MergeFailure::SourceUnreadable)
-        return failWithSource();
-    XmlNode targetPool;
-    if (!findListedPool(document, targetRow, format, kTargetSide, targetPool, report))
-        return false;
-    if (sourceFailed) return failWithSource();
-
-    if (!runOnTarget(format, document, targetPool, members, operation, report, options.pause))
-        return false;
-    return saveTarget(targetFile, document, report, options);
-}
-
-// Append as mergePools makes it: what it does depends only on the members'
-// keys, so it is decided before the copies are taken, and only the members
-// it adds are copied. The target is read first for its keys and let go, the
-// source then for its keys and the copies of its new members, and the
-// target again for the run; the keys of that read must be those of the first
-// (else the target changed: nothing is written). No two documents are held
-// at once, nor copies of members that would not be added; one document makes
-// the three reads, each reusing the memory of the one before. Failures and
-// pauses are those of runSourceFirst.
-bool appendFiles(PoolFormat format, const PoolRow& target, const PoolRow& source,
-                 MergeReport* report, const MergeOptions& options) {
-    const PoolRow targetRow = target;
-    const std::filesystem::path targetFile = target.filePath;
-    const std::filesystem::path sourceFile = source.filePath;
-    const auto unreadable = [&](MergeFailure failure, const char* what,
-                                const std::filesystem::path& file, const XmlDocument& read) {
-        return fail(report, failure, what, file, read.lastError().reason, read.lastError());
-    };
-    const auto outOfMemory = [&] {
-        return fail(report, MergeFailure::OutOfMemory, englishPhrase(MergeFailure::OutOfMemory));
-    };
-
-    MergeReport targetPoolFailure;
-    bool targetPoolFailed = false;
+// Append of two pool files: what it does depends only on the members' keys,
+// so it is decided before the copies are taken, and only the members it adds
+// are copied. The target is read first for its keys and let go, the source
+// then for its keys and the copies of its new members, and the target again
+// for the run; the keys of that read must be those of the first (else the
+// target changed: nothing is written). No two documents are held at once,
+// nor copies of members that would not be added; one document makes the
+// three reads, each reusing the memory of the one before. Failures come in
+// the order runSourceFirst gives them.
+bool Run::runAppend() {
+    const PoolFormat format = target_.format;
+    Held targetPoolFailure;
     PlannedAppend planned(format);
     XmlDocument document;
     {
-        if (!document.open(targetFile))
-            return unreadable(MergeFailure::TargetUnreadable, "target file", targetFile, document);
+        if (!open(document, target_.row.filePath, false))
+            return failUnread(MergeFailure::TargetUnreadable, "target file",
+                              target_.row.filePath, document);
         XmlNode pool;
-        if (!findListedPool(document, targetRow, format, kTargetSide, pool, &targetPoolFailure)) {
-            targetPoolFailed = true;
+        if (!findPool(document, target_, kTargetSide, pool)) {
+            targetPoolFailure.failed = true;
+            targetPoolFailure.outcome = std::move(outcome_);
+            outcome_ = MergeOutcome{};
         } else {
             try {
                 takeTargetKeys(document, pool, format, planned);
@@ -328,17 +448,13 @@ bool appendFiles(PoolFormat format, const PoolRow& target, const PoolRow& source
             }
         }
     }
-
     {
-        if (!document.open(sourceFile))
-            return unreadable(MergeFailure::SourceUnreadable, "source file", sourceFile, document);
-        if (targetPoolFailed) {
-            if (report) *report = std::move(targetPoolFailure);
-            return false;
-        }
+        if (!open(document, source_.row.filePath, false))
+            return failUnread(MergeFailure::SourceUnreadable, "source file",
+                              source_.row.filePath, document);
+        if (targetPoolFailure.failed) return failWith(targetPoolFailure);
         XmlNode pool;
-        if (!findListedPool(document, source, format, kSourceSide, pool, report))
-            return false;
+        if (!findPool(document, source_, kSourceSide, pool)) return false;
         try {
             if (!planFromSource(document, pool, format, planned)) return outOfMemory();
         } catch (const std::bad_alloc&) {
@@ -347,17 +463,19 @@ bool appendFiles(PoolFormat format, const PoolRow& target, const PoolRow& source
     }
 
     document.roomForElements(static_cast<std::size_t>(planned.plan.added));
-    if (!openTarget(document, targetFile, options))
-        return unreadable(MergeFailure::TargetUnreadable, "target file", targetFile, document);
-    XmlNode targetPool;
-    if (!findListedPool(document, targetRow, format, kTargetSide, targetPool, report))
-        return false;
-    MergeReport counts;
+    if (!open(document, target_.row.filePath, options_.keepForUndo))
+        return failUnread(MergeFailure::TargetUnreadable, "target file", target_.row.filePath,
+                          document);
+    XmlNode pool;
+    if (!findPool(document, target_, kTargetSide, pool)) return false;
+    if (options_.progress)
+        options_.progress->expect(static_cast<std::size_t>(planned.targetCount) +
+                                  2 * planned.plan.leaveOut.size());
+    const PoolChange change = appendChange(planned);
     PlannedRun run = PlannedRun::OutOfMemory;
     try {
-        counts.membersBefore = countPoolMembers(format, document, targetPool);
-        run = appendPlanned(document, targetPool, format, planned, counts.added,
-                            counts.removed, options.pause);
+        int added = 0, removed = 0;
+        run = appendPlanned(document, pool, format, planned, added, removed, pause_);
     } catch (const std::bad_alloc&) {
         run = PlannedRun::OutOfMemory;
     }
@@ -365,65 +483,83 @@ bool appendFiles(PoolFormat format, const PoolRow& target, const PoolRow& source
         XmlError error;
         error.status = XmlStatus::Changed;
         error.fileFailure = FileFailure::Changed;
-        return fail(report, MergeFailure::TargetChanged, "target file", targetFile,
-                    englishPhrase(FileFailure::Changed), error);
+        return failOnFile(MergeFailure::TargetChanged, "target file", target_.row.filePath,
+                          englishPhrase(FileFailure::Changed), error);
     }
     if (run != PlannedRun::Done) return outOfMemory();
-    counts.membersAfter = countPoolMembers(format, document, targetPool);
-    if (report) *report = std::move(counts);
-    return saveTarget(targetFile, document, report, options);
+    outcome_.before = change.before;
+    outcome_.after = change.after;
+    outcome_.added = change.added;
+    outcome_.removed = change.removed;
+    return finish(document);
+}
+
+// The one save of a run, never over a save another program made since the
+// target was read; a dry run makes every check the save makes before it
+// writes, and stops there.
+bool Run::finish(XmlDocument& target) {
+    const std::filesystem::path& file = target_.row.filePath;
+    const auto notSaved = [&](const XmlError& error) {
+        return failOnFile(error.status == XmlStatus::Changed ? MergeFailure::TargetChanged
+                                                             : MergeFailure::SaveFailed,
+                          "target file", file, error.reason, error);
+    };
+    if (request_.dryRun) {
+        XmlError error;
+        if (target.savedSize() > kMaxFileBytes) {
+            error.status = XmlStatus::TooLarge;
+            error.fileFailure = FileFailure::TooLarge;
+            error.reason = englishPhrase(FileFailure::TooLarge);
+            return notSaved(error);
+        }
+        FileError why;
+        if (checkBeforeWriting(file, &why, &target.fileStamp())) return true;
+        error.status = statusOfFileFailure(why.failure, true);
+        error.fileFailure = why.failure;
+        error.systemText = why.systemText;
+        error.otherFile = why.otherFile;
+        error.reason = why.reason.empty() ? englishPhrase(why.failure) : why.reason;
+        return notSaved(error);
+    }
+    // Written in every run that gets here, also when nothing changed.
+    SaveOptions save;
+    save.unchangedSince = target.fileStamp();
+    if (options_.keepForUndo) save.writtenSha256 = &outcome_.writtenSha256;
+    const std::function<bool()> write = [&] { return target.save(file, save); };
+    if (!(options_.runWhole ? options_.runWhole(write) : write()))
+        return notSaved(target.lastError());
+    outcome_.saved = true;
+    // The tree is done with: the bytes it was read from go to the caller.
+    if (options_.keepForUndo) target.takeBytesAsRead(outcome_.bytesBefore);
+    return true;
+}
+
+MergeOutcome Run::go() {
+    try {
+        if (!checkFilesExist()) return std::move(outcome_);
+        const bool done = request_.operation == MergeOperation::Append && !request_.codeList
+                              ? runAppend()
+                              : runSourceFirst();
+        if (done) {
+            outcome_.failure = MergeFailure::None;
+            if (options_.progress) options_.progress->finish();
+        }
+    } catch (const StopRun&) {
+        outcome_ = MergeOutcome{};
+        outcome_.failure = MergeFailure::Stopped;
+        outcome_.reason = englishPhrase(MergeFailure::Stopped);
+    } catch (const std::bad_alloc&) {
+        outcome_ = MergeOutcome{};
+        outOfMemory();
+    }
+    return std::move(outcome_);
 }
 
 }  // namespace
 
-bool mergePools(PoolFormat format, const PoolRow& target, const PoolRow& source,
-                MergeOperation operation, MergeReport* report, const MergeOptions& options) {
-    if (report) *report = MergeReport{};
-    const std::filesystem::path targetFile = target.filePath;
-    const std::filesystem::path sourceFile = source.filePath;
-
-    if (!existsEntry(targetFile)) {
-        // A save of an earlier version stopped between its two renames left
-        // the user's pools under a backup name: say where, and make nothing anew.
-        std::filesystem::path backup;
-        if (!findRemainingBackup(targetFile, backup))
-            return fail(report, MergeFailure::TargetMissing, "target file", targetFile,
-                        englishPhrase(MergeFailure::TargetMissing));
-        XmlError error;
-        error.status = XmlStatus::BackupRemains;
-        error.fileFailure = FileFailure::BackupRemains;
-        error.otherFile = backup.filename().u8string();
-        return fail(report, MergeFailure::TargetMissing, "target file", targetFile,
-                    std::string(englishPhrase(FileFailure::BackupRemains)) + ": " +
-                        error.otherFile,
-                    error);
-    }
-    if (!existsEntry(sourceFile)) {
-        return fail(report, MergeFailure::SourceMissing, "source file", sourceFile,
-                    englishPhrase(MergeFailure::SourceMissing));
-    }
-
-    if (operation == MergeOperation::Append)
-        return appendFiles(format, target, source, report, options);
-    return runSourceFirst(format, target, source, operation, report, options);
-}
-
-bool mergeIntoTargetFile(PoolFormat format, const PoolRow& target, const XmlDocument& source,
-                         const PoolRow& sourceRow, MergeOperation operation, MergeReport* report,
-                         const MergeOptions& options) {
-    if (report) *report = MergeReport{};
-    const std::filesystem::path targetFile = target.filePath;
-    if (!existsEntry(targetFile)) {
-        return fail(report, MergeFailure::TargetMissing, "target file", targetFile,
-                        englishPhrase(MergeFailure::TargetMissing));
-    }
-    XmlDocument targetDocument;
-    if (!openTarget(targetDocument, targetFile, options)) {
-        return fail(report, MergeFailure::TargetUnreadable, "target file", targetFile,
-                    targetDocument.lastError().reason, targetDocument.lastError());
-    }
-    return runAndSave(format, targetFile, targetDocument, target, source, sourceRow,
-                      operation, report, options);
+MergeOutcome mergePools(const MergeRequest& request, const MergeOptions& options) {
+    Run run(request, options);
+    return run.go();
 }
 
 }  // namespace cobranth

@@ -1,106 +1,140 @@
 #pragma once
+// The one run of a merge, for the window and the command-line tool alike:
+// every merge, every import of a list of codes and every dry run goes
+// through mergePools and comes back as one MergeOutcome, so the two never
+// count or check a second way.
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "codelist/CodeList.h"
+#include "codelist/StockCode.h"
+#include "file/AtomicFile.h"
+#include "file/Sha256.h"
 #include "merge/MergeOperation.h"
 #include "merge/Pause.h"
+#include "merge/PoolChange.h"
 #include "pool/PoolCatalogue.h"
 #include "pool/PoolFormat.h"
 #include "xml/XmlDocument.h"
 
 namespace cobranth {
 
-struct SourceMembers;
-
 // Why a run was not carried out, for the window's and the tool's messages.
 enum class MergeFailure {
     None,
     TargetMissing,     // the target file does not exist (error BackupRemains: a backup remains)
-    SourceMissing,     // the source file does not exist
+    SourceMissing,     // the source file (pool file or list) does not exist
     TargetUnreadable,  // exists but does not open as XML (see error)
-    SourceUnreadable,
+    SourceUnreadable,  // a pool file: see error; a list: see listError
     TargetPoolMissing,  // the pool path names no element any more
     SourcePoolMissing,
     TargetPoolChanged,  // the element there is no longer the listed pool
     SourcePoolChanged,
-    WrongFormat,    // a pool is not a state pool of the format the run uses
-    TargetChanged,  // another program saved the target during the run
-    SaveFailed,     // the target could not be written (see error)
-    OutOfMemory,    // the run did not fit in memory; nothing was written
+    WrongFormat,       // a pool is not a state pool of the format its side is read as
+    RowBeyondPools,    // a pool asked for by its row: the file has fewer (see rowCount)
+    ListHasNoCodes,    // Overwrite or Intersection from a list with no code to import
+    TargetChanged,     // another program saved the target during the run
+    SaveFailed,        // the target could not be written, or a dry run found it would not be
+    OutOfMemory,       // the run did not fit in memory; nothing was written
+    Stopped,           // MergeOptions::stop asked for it at a pause; nothing was written
 };
 
 // The English phrase of each failure, the words the run's reasons use.
 const char* englishPhrase(MergeFailure failure);
 
-struct MergeReport {
+// Which file a failure is about (the outcome says it for every failure;
+// WrongFormat and RowBeyondPools may be either).
+enum class MergeSide { None, Target, Source };
+MergeSide sideOf(MergeFailure failure);
+
+// A pool as one side lists it.
+struct ListedPool {
+    PoolFormat format = PoolFormat::TdxStatePool;  // what the side's file is read as
+    // filePath is the file; the other texts are the pool as the side listed
+    // it, which the file must still hold at poolPath.
+    PoolRow row;
+    // When not 0: the pool is row N (from 1) of the file's state pools as the
+    // run reads them, and `row`'s texts are not looked at (the tool names
+    // pools so).
+    std::size_t rowNumber = 0;
+};
+
+// A list of codes as the source (a 自选股 block, a .txt or .csv of codes).
+struct CodeListSource {
+    std::filesystem::path file;
+    std::optional<Exchange> bareCodeMarket;  // the market of six digits alone
+};
+
+struct MergeRequest {
+    ListedPool target;
+    // The source pool; not looked at when `codeList` is given.
+    ListedPool source;
+    std::optional<CodeListSource> codeList;
+    MergeOperation operation = MergeOperation::Overwrite;
+    // Everything up to the save, and every check the save makes before it
+    // writes; nothing is written.
+    bool dryRun = false;
+};
+
+struct MergeOutcome {
     MergeFailure failure = MergeFailure::None;
-    // The document error behind TargetUnreadable, SourceUnreadable,
-    // TargetChanged and SaveFailed (status Ok otherwise).
+    MergeSide side = MergeSide::None;  // the file the failure is about
+    // The document error behind TargetUnreadable, SourceUnreadable (a pool
+    // file), TargetChanged and SaveFailed; TargetMissing with BackupRemains.
     XmlError error;
-    std::string reason;  // one line, English, naming the file
-    // The target pool's members (a leading element is none) before and after
-    // the run; the copies that are in the pool at the end, and the members it
-    // had that the run deleted. Set once the operation was carried out (after
-    // a failed save: what the save would have written).
-    int membersBefore = 0;
-    int membersAfter = 0;
-    int added = 0;
-    int removed = 0;
+    // SourceUnreadable of a list of codes.
+    FileError listError;
+    std::string reason;      // one line, English, naming the file
+    std::size_t rowCount = 0;  // RowBeyondPools: the state pools the file has
+
+    // The list of codes as this run read it (a list source only).
+    std::size_t listCodes = 0;
+    std::vector<SkippedLine> skippedLines;
+
+    // Set once the operation was carried out, also in a dry run.
+    PoolCounts before;
+    PoolCounts after;
+    int added = 0;    // distinct stocks in the pool after that were not in it before
+    int removed = 0;  // distinct stocks in it before that are not in it after
+    bool saved = false;
+
+    // With MergeOptions::keepForUndo, on a save: the target's bytes as the
+    // run read them, and the SHA-256 of the bytes it wrote.
+    std::string bytesBefore;
+    Sha256Digest writtenSha256{};
+
+    bool carriedOut() const { return failure == MergeFailure::None; }
 };
 
 struct MergeOptions {
     // Once per member key read and once per member copied, on each side.
     Pause pause;
-    // When given: the target file's bytes as the run read them, and the bytes
-    // it wrote (both set only when the run succeeds), so that a caller can
-    // undo the run exactly.
-    std::string* targetBytesBefore = nullptr;
-    std::string* targetBytesWritten = nullptr;
-    // When given: the SHA-256 of the bytes the run wrote (set only when the
-    // run succeeds), taken as they were written, without a copy of them.
-    Sha256Digest* targetWrittenSha256 = nullptr;
+    // Told how far the run is, at every pause.
+    WorkProgress* progress = nullptr;
+    // The window keeps what an undo needs (see MergeOutcome).
+    bool keepForUndo = false;
+    // Reads one pool file (XmlDocument::open when empty); the tool counts on
+    // every file being read through it.
+    std::function<bool(XmlDocument& document, const std::filesystem::path& file)> open;
+    // Asked at every pause: true ends the run there, nothing written (a
+    // preview that a command ends). Empty: never.
+    std::function<bool()> stop;
+    // Runs the one step that writes the target (when empty it just runs): the
+    // tool holds its stop signals back around it.
+    std::function<bool(const std::function<bool()>& save)> runWhole;
 };
 
-// Carries out one merge of the source pool into the target pool and saves the
-// target file once, atomically. Request rows carry filePath and poolPath and
-// the texts the loader read (element name, id, type, caption), which must
-// still describe the pool at poolPath, a state pool of `format`; the target
-// row comes first. True when the run was carried out to the save; on false
-// the target file is unchanged to the byte. The source is read before the
-// target, and each reduced to what the run needs of it, so the two are
-// never held at once; Append reads the target a first time for its keys,
-// and a run whose target no longer holds those keys when it is read for the
-// run fails with TargetChanged.
-bool mergePools(PoolFormat format, const PoolRow& target, const PoolRow& source,
-                MergeOperation operation, MergeReport* report = nullptr,
-                const MergeOptions& options = {});
-
-// The same run with a source pool already in memory (a list of codes built
-// as a pool): only the target file is read and saved, as mergePools does it.
-// `source` must stay open for the whole run.
-bool mergeIntoTargetFile(PoolFormat format, const PoolRow& target, const XmlDocument& source,
-                         const PoolRow& sourceRow, MergeOperation operation,
-                         MergeReport* report = nullptr, const MergeOptions& options = {});
-
-// The run on two documents already open (two objects, also when they were
-// read from the same file): the checks on the rows, then the operation on
-// `target` in memory. Nothing is read or written on disk. On false `target`
-// is unchanged, except after OutOfMemory: then it must not be saved.
-bool mergeDocuments(PoolFormat format, XmlDocument& target, const PoolRow& targetRow,
-                    const XmlDocument& source, const PoolRow& sourceRow, MergeOperation operation,
-                    MergeReport* report = nullptr, const Pause& pause = {});
-
-// mergeDocuments in two halves, for a caller that reads the files itself and
-// closes the source before it reads the target, so that the two documents
-// are never held at once (see SourceMembers). First the check on the source
-// row and what `operation` needs of its pool, taken into `members` (false:
-// the row no longer describes the pool, or out of memory) ...
-bool takeSourcePool(PoolFormat format, const XmlDocument& source, const PoolRow& sourceRow,
-                    MergeOperation operation, SourceMembers& members,
-                    MergeReport* report = nullptr);
-// ... then, with the target read, the check on its row and the operation,
-// which uses `members` up. As mergeDocuments on false.
-bool mergeTakenSource(PoolFormat format, XmlDocument& target, const PoolRow& targetRow,
-                      SourceMembers& members, MergeOperation operation,
-                      MergeReport* report = nullptr, const Pause& pause = {});
+// Carries out `request`: the checks before anything is touched, the source
+// read (a pool file, or a list of codes built as a pool) and reduced to what
+// the operation needs, the target read, the operation in memory and one
+// atomic save of the target, never over a save another program made since
+// the run read it. On any failure the target file is unchanged to the byte.
+// Failures are reported in one order whatever the reads' order: the target's
+// file before the source's, then the target's pool before the source's.
+MergeOutcome mergePools(const MergeRequest& request, const MergeOptions& options = {});
 
 }  // namespace cobranth

@@ -8,9 +8,9 @@
 namespace cobranth::testing {
 namespace {
 
-MergeReport report(MergeFailure failure, XmlStatus status = XmlStatus::Ok, std::size_t line = 0,
+MergeOutcome report(MergeFailure failure, XmlStatus status = XmlStatus::Ok, std::size_t line = 0,
                    std::string encoding = {}, std::string systemText = {}) {
-    MergeReport r;
+    MergeOutcome r;
     r.failure = failure;
     r.error.status = status;
     r.error.line = line;
@@ -19,7 +19,7 @@ MergeReport report(MergeFailure failure, XmlStatus status = XmlStatus::Ok, std::
     return r;
 }
 
-MergeReport withBackup(MergeReport report, const char* backup) {
+MergeOutcome withBackup(MergeOutcome report, const char* backup) {
     report.error.otherFile = backup;
     return report;
 }
@@ -28,7 +28,7 @@ TEST(ExecuteFailedMessage, NamesTheReasonOfEveryFailure) {
     using F = MergeFailure;
     using S = XmlStatus;
     struct Case {
-        MergeReport report;
+        MergeOutcome report;
         std::u16string reason;
     };
     const Case cases[] = {
@@ -187,7 +187,7 @@ TEST(FileFailureText, OnePhrasePerCauseOnEveryPath) {
     WindowMessage opened = openFailedMessage(Side::Source, busyRead);
     EXPECT_EQ(opened.text, u"来源文件无法读取：被其他程序占用");
     EXPECT_EQ(opened.detail, u"Sharing violation.");
-    MergeReport run;
+    MergeOutcome run;
     run.failure = MergeFailure::SourceUnreadable;
     run.error = busyRead;
     EXPECT_EQ(executeFailedMessage(run).text, u"执行失败，目标文件未改动：来源文件被其他程序占用");

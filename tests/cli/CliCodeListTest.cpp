@@ -106,7 +106,8 @@ TEST(CliImport, LinesNotImportedAreNamedAndTheRunGoesOn) {
 
     r = run({"import", "--format", "tdx", "--op", "append", "--json", target, "1", list});
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.out, "{\"before\": 3, \"after\": 4, \"added\": 1, \"removed\": 0, \"saved\": true}\n");
+    EXPECT_EQ(r.out, "{\"before\": 3, \"after\": 4, \"added\": 1, \"removed\": 0, \"repeats_before\": 0, "
+                     "\"repeats_after\": 0, \"saved\": true}\n");
     EXPECT_NE(readBytes(target), before);
 }
 

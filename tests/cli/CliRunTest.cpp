@@ -52,7 +52,7 @@ struct OpenLog {
     }
 };
 
-TEST(CliReads, EachFileNamedIsReadOnceInOrder) {
+TEST(CliReads, EachFileIsReadInTheRunsOrder) {
     TempDir dir;
     const std::string target = u8(dir.write("t.xml", readBytes(fixturePath("pool/tdx_pools.xml"))));
     const std::string missing = u8(dir.file("missing.xml"));
@@ -67,8 +67,12 @@ TEST(CliReads, EachFileNamedIsReadOnceInOrder) {
         {{"members", "--format", "tdx", "--json", kTdx, "2"}, 0, {kTdx}},
         {{"count", "--format", "tdx", kTdx, "9"}, 2, {kTdx}},
         // merge reads the source first and lets it go before the target is
-        // read (into the same document), so the two are never held at once.
-        {{"merge", "--format", "tdx", "--op", "append", target, "2", kTdx, "1"}, 0, {kTdx, target}},
+        // read (into the same document), so the two are never held at once;
+        // append reads the target's keys first, and the target again for
+        // the run, so that it copies only the members it adds.
+        {{"merge", "--format", "tdx", "--op", "append", target, "2", kTdx, "1"},
+         0,
+         {target, kTdx, target}},
         {{"merge", "--format", "tdx", "--op", "overwrite", target, "1", target, "2"},
          0,
          {target, target}},
@@ -77,8 +81,11 @@ TEST(CliReads, EachFileNamedIsReadOnceInOrder) {
          {target, target}},
         {{"merge", "--format", "tdx", "--op", "append", target, "2", kBroken, "1"},
          1,
+         {target, kBroken}},
+        {{"merge", "--format", "tdx", "--op", "append", target, "4", kTdx, "1"}, 2, {target, kTdx}},
+        {{"merge", "--format", "tdx", "--op", "overwrite", target, "1", kBroken, "1"},
+         1,
          {kBroken, target}},
-        {{"merge", "--format", "tdx", "--op", "append", target, "4", kTdx, "1"}, 2, {kTdx, target}},
         // A missing file or a usage error stops the run before any read.
         {{"merge", "--format", "tdx", "--op", "append", target, "2", missing, "1"}, 1, {}},
         {{"merge", "--format", "tdx", "--op", "append", target, "x", kTdx, "1"}, 2, {}},

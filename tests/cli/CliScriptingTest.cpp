@@ -230,14 +230,14 @@ struct DryRunCase {
     int before, after, added, removed;
 };
 
-// The pools as in CliTest's merge cases: added counts the copies that are in
-// the pool at the end, removed the members it had that the run deleted.
+// The pools as in CliTest's merge cases: added counts the stocks in the pool
+// at the end that it did not hold, removed the stocks it held that are gone.
 const DryRunCase kDryRunCases[] = {
-    {"tdx", "overwrite", "pool/tdx_pools.xml", "2", "1", 3, 4, 4, 3},
+    {"tdx", "overwrite", "pool/tdx_pools.xml", "2", "1", 3, 4, 3, 2},
     {"tdx", "append", "pool/tdx_pools.xml", "2", "1", 3, 6, 3, 0},
     {"tdx", "intersection", "pool/tdx_pools.xml", "2", "1", 3, 1, 0, 2},
     {"tdx", "difference", "pool/tdx_pools.xml", "2", "1", 3, 2, 0, 1},
-    {"dzh", "overwrite", "pool/dzh_pools.xml", "1", "2", 4, 2, 2, 4},
+    {"dzh", "overwrite", "pool/dzh_pools.xml", "1", "2", 4, 2, 1, 3},
     {"dzh", "append", "pool/dzh_pools.xml", "1", "2", 4, 5, 1, 0},
     {"dzh", "intersection", "pool/dzh_pools.xml", "1", "2", 4, 1, 0, 3},
     {"dzh", "difference", "pool/dzh_pools.xml", "1", "2", 4, 3, 0, 1},
@@ -253,7 +253,8 @@ TEST(CliDryRun, PrintsTheRunAndLeavesEveryFileAsItWas) {
         const std::string numbers = std::to_string(c.before) +
                                     ", \"after\": " + std::to_string(c.after) +
                                     ", \"added\": " + std::to_string(c.added) +
-                                    ", \"removed\": " + std::to_string(c.removed);
+                                    ", \"removed\": " + std::to_string(c.removed) +
+                                    ", \"repeats_before\": 0, \"repeats_after\": 0";
         const Args merge{"merge", "--format", c.format, "--op", c.op, "--dry-run"};
         for (const std::string& same : {source, target}) {
             Args args = merge;
@@ -350,7 +351,8 @@ TEST(CliDryRun, FailsWhereTheRunWouldFailBeforeWriting) {
                 if (c.afterRead && file == target) c.spoil(target);
                 return opened;
             };
-            Args args{"merge", "--format", "tdx", "--op", "append"};
+            // Overwrite reads the target once (append reads it twice).
+            Args args{"merge", "--format", "tdx", "--op", "overwrite"};
             if (dry) args.push_back("--dry-run");
             args.insert(args.end(), {u8(target), "1", source, "2"});
             const CliResult r = run(args, host);

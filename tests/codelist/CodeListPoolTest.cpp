@@ -53,31 +53,32 @@ const char* kList =
     "000006\r\n"
     "17:600009\r\n";
 
-std::string runImport(const ImportCase& c, const std::string& listBytes, MergeReport& report) {
-    CodeListOptions options;
-    options.format = c.format;
-    const CodeList list = parseCodeList(listBytes, options);
-    CodeListPool pool;
-    EXPECT_TRUE(buildCodeListPool(c.format, list, pool));
+// A request for the list as the source of pool 1 of `target`.
+MergeRequest importRequest(PoolFormat format, const std::filesystem::path& target,
+                           const std::filesystem::path& list, MergeOperation operation) {
+    MergeRequest request;
+    request.target.format = format;
+    request.target.row.filePath = target;
+    request.target.rowNumber = 1;
+    request.codeList = CodeListSource{list, std::nullopt};
+    request.operation = operation;
+    return request;
+}
 
-    XmlDocument target;
-    EXPECT_TRUE(target.openBytes(poolFile(c.format, children(c.format, c.target))));
-    PoolCatalogue catalogue;
-    CatalogueFiller filler(catalogue);
-    loadPoolCatalogue(target, filler, c.format);
-    EXPECT_TRUE(mergeDocuments(c.format, target, catalogue.row(1), pool.document, pool.row,
-                               c.operation, &report))
-        << report.reason;
-    StringSink sink;
-    target.serialise(sink);
-    return sink.bytes;
+std::string runImport(const ImportCase& c, const std::string& listBytes, MergeOutcome& report) {
+    testing::TempDir dir;
+    const auto target = dir.write("target.xml", poolFile(c.format, children(c.format, c.target)));
+    const auto list = dir.write("list.txt", listBytes);
+    report = mergePools(importRequest(c.format, target, list, c.operation));
+    EXPECT_TRUE(report.carriedOut()) << report.reason;
+    return testing::readBytes(target);
 }
 
 class ImportTable : public ::testing::TestWithParam<ImportCase> {};
 
 TEST_P(ImportTable, Run) {
     const ImportCase& c = GetParam();
-    MergeReport report;
+    MergeOutcome report;
     EXPECT_EQ(runImport(c, kList, report), poolFile(c.format, children(c.format, c.expected)));
     EXPECT_EQ(report.added, c.added);
     EXPECT_EQ(report.removed, c.removed);
@@ -99,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
         ImportCase{"TdxOverwrite", Tdx, MergeOperation::Overwrite, "L|a|b",
                    "L|" + copyOf(Tdx, "1", "600001") + "|" + copyOf(Tdx, "1", "000003") + "|" +
                        copyOf(Tdx, "1", "000003") + "|" + copyOf(Tdx, "1", "600009"),
-                   4, 2},
+                   2, 1},
         // Append: a stays with its own values, c's code comes in once.
         ImportCase{"TdxAppend", Tdx, MergeOperation::Append, "L|a|b",
                    "L|a|b|" + copyOf(Tdx, "1", "000003") + "|" + copyOf(Tdx, "1", "600009"), 2,
@@ -109,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
         ImportCase{"DzhOverwrite", Dzh, MergeOperation::Overwrite, kDzhA + "|" + kDzhB,
                    copyOf(Dzh, "1", "600001") + "|" + copyOf(Dzh, "1", "000003") + "|" +
                        copyOf(Dzh, "1", "000003") + "|" + copyOf(Dzh, "1", "600009"),
-                   4, 2},
+                   2, 1},
         ImportCase{"DzhAppend", Dzh, MergeOperation::Append, kDzhA + "|" + kDzhB,
                    kDzhA + "|" + kDzhB + "|" + copyOf(Dzh, "1", "000003") + "|" +
                        copyOf(Dzh, "1", "600009"),
@@ -149,33 +150,21 @@ TEST(CodeListPool, RunIntoATargetFileReadsAndSavesOnlyTheTarget) {
     testing::TempDir dir;
     const std::string before = poolFile(Tdx, children(Tdx, "L|a|b"));
     const auto file = dir.write("target.xml", before);
-    CodeListOptions options;
-    const CodeList list = parseCodeList("1600001\n1000003\n", options);
-    CodeListPool pool;
-    ASSERT_TRUE(buildCodeListPool(Tdx, list, pool));
-    pool.row.filePath = dir.file("list.blk");  // named in messages only; never read
+    const std::string listBytes = "1600001\n1000003\n";
+    const auto list = dir.write("list.blk", listBytes);
 
-    PoolCatalogue catalogue;
-    CatalogueFiller filler(catalogue);
-    loadPoolCatalogue(file, filler, Tdx);
-    PoolRow target = catalogue.row(1);
-    target.filePath = file;
-    std::string bytesBefore, bytesWritten;
     MergeOptions runOptions;
-    runOptions.targetBytesBefore = &bytesBefore;
-    runOptions.targetBytesWritten = &bytesWritten;
-    MergeReport report;
-    ASSERT_TRUE(mergeIntoTargetFile(Tdx, target, pool.document, pool.row,
-                                    MergeOperation::Intersection, &report, runOptions))
-        << report.reason;
+    runOptions.keepForUndo = true;
+    MergeOutcome report =
+        mergePools(importRequest(Tdx, file, list, MergeOperation::Intersection), runOptions);
+    ASSERT_TRUE(report.carriedOut()) << report.reason;
     EXPECT_EQ(testing::readBytes(file), poolFile(Tdx, children(Tdx, "a")));
-    EXPECT_EQ(bytesBefore, before);
-    EXPECT_EQ(bytesWritten, testing::readBytes(file));
+    EXPECT_EQ(report.bytesBefore, before);
+    EXPECT_EQ(testing::readBytes(list), listBytes);
     EXPECT_EQ(report.removed, 1);
+    EXPECT_EQ(report.listCodes, 2u);
 
-    target.filePath = dir.file("gone.xml");
-    EXPECT_FALSE(mergeIntoTargetFile(Tdx, target, pool.document, pool.row,
-                                     MergeOperation::Append, &report));
+    report = mergePools(importRequest(Tdx, dir.file("gone.xml"), list, MergeOperation::Append));
     EXPECT_EQ(report.failure, MergeFailure::TargetMissing);
     EXPECT_EQ(testing::readBytes(file), poolFile(Tdx, children(Tdx, "a")));
 }

@@ -55,12 +55,12 @@ TEST(ClearPoolMembers, LeavesOnlyTheLeadingElement) {
         const PoolRow target = requestRow(dir.write("t.xml", before), c.format);
         // Pool 2 of the source file is empty.
         const PoolRow source = requestRow(dir.write("s.xml", poolFile(c.format, {})), c.format, 2);
-        MergeReport report;
-        EXPECT_TRUE(mergePools(c.format, target, source, MergeOperation::Overwrite, &report));
+        MergeOutcome report;
+        EXPECT_TRUE(mergeRows(c.format, target, source, MergeOperation::Overwrite, &report));
         EXPECT_EQ(readBytes(target.filePath), after);
         EXPECT_EQ(report.removed, c.removed);
         EXPECT_EQ(report.added, 0);
-        EXPECT_EQ(report.membersAfter, 0);
+        EXPECT_EQ(report.after.members, 0);
     }
 }
 
@@ -99,8 +99,8 @@ TEST(ClearPoolMembers, FileThatCannotBeClearedIsNotWritten) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target.filePath.u8string());
-        MergeReport report;
-        EXPECT_FALSE(mergePools(Dzh, c.target, empty, MergeOperation::Overwrite, &report));
+        MergeOutcome report;
+        EXPECT_FALSE(mergeRows(Dzh, c.target, empty, MergeOperation::Overwrite, &report));
         EXPECT_EQ(report.failure, c.failure);
         if (c.bytes) {
             EXPECT_EQ(readBytes(c.target.filePath), c.bytes);

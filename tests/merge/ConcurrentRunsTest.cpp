@@ -71,8 +71,8 @@ TEST(ConcurrentRuns, AppendsLoseNoRunThatSucceeded) {
         threads.emplace_back([&, k] {
             while (!go) std::this_thread::yield();
             for (int attempt = 0; attempt < 200 && !succeeded[k]; ++attempt) {
-                MergeReport report;
-                if (mergePools(Dzh, targetRow, requestRow(sources[k], Dzh), MergeOperation::Append,
+                MergeOutcome report;
+                if (mergeRows(Dzh, targetRow, requestRow(sources[k], Dzh), MergeOperation::Append,
                                &report)) {
                     succeeded[k] = 1;
                 } else {

@@ -12,7 +12,9 @@
 
 #include "merge/KeyIndex.h"
 #include "merge/MemberKey.h"
-#include "merge/mergePools.h"
+#include "merge/SourceMembers.h"
+#include "merge/appendMembers.h"
+#include "merge/intersectOrSubtract.h"
 #include "pool/loadPoolCatalogue.h"
 #include "support/PoolFiles.h"
 #include "xml/XmlDocument.h"
@@ -239,11 +241,25 @@ std::vector<Node> expectedChildren(PoolFormat format, MergeOperation operation,
     return out;
 }
 
-PoolRow listedRow(const XmlDocument& document, PoolFormat format) {
+// The operation on the pool of each document, in memory, as a run makes it.
+bool runOperation(PoolFormat format, XmlDocument& target, const XmlDocument& source,
+                  MergeOperation operation) {
     PoolCatalogue catalogue;
     CatalogueFiller filler(catalogue);
-    loadPoolCatalogue(document, filler, format);
-    return catalogue.rowCount() == 1 ? catalogue.row(1) : PoolRow{};
+    loadPoolCatalogue(target, filler, format);
+    if (catalogue.rowCount() != 1) return false;
+    const XmlNode targetPool = target.find(catalogue.row(1).poolPath);
+    const XmlNode sourcePool = source.find(catalogue.row(1).poolPath);
+    SourceMembers members(format);
+    if (!takeSourceMembers(source, sourcePool, format, operation, members)) return false;
+    if (operation == MergeOperation::Append) {
+        int added = 0, removed = 0;
+        return appendNewMembers(target, targetPool, members, format, added, removed);
+    }
+    if (target.childCount(targetPool) < 1 || members.children < 1) return true;
+    PoolChange change;
+    return intersectOrSubtractKeys(target, targetPool, members.keys, members.leading, format,
+                                   operation, change);
 }
 
 TEST(KeyIndex, OperationsKeepWhatNestedScansKeep) {
@@ -259,9 +275,7 @@ TEST(KeyIndex, OperationsKeepWhatNestedScansKeep) {
                 XmlDocument targetDocument, sourceDocument;
                 ASSERT_TRUE(targetDocument.openBytes(fileOf(format, nodes(format, target))));
                 ASSERT_TRUE(sourceDocument.openBytes(fileOf(format, nodes(format, source))));
-                ASSERT_TRUE(mergeDocuments(format, targetDocument,
-                                           listedRow(targetDocument, format), sourceDocument,
-                                           listedRow(sourceDocument, format), operation));
+                ASSERT_TRUE(runOperation(format, targetDocument, sourceDocument, operation));
                 StringSink sink;
                 ASSERT_TRUE(targetDocument.serialise(sink));
                 ASSERT_EQ(sink.bytes,

@@ -36,8 +36,8 @@ struct Case {
     const char* target;    // target pool children before the run
     const char* source;    // source pool children
     const char* expected;  // target pool children after the run
-    int added;             // copies in the pool at the end
-    int removed;           // members the target had that the run deleted
+    int added;             // stocks in the pool at the end that it did not hold
+    int removed;           // stocks it held that are no longer in it
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -62,13 +62,13 @@ void runCase(const Case& c, MergeOperation operation) {
                                                     children(c.format, "a|b|c|d|e"))),
                    c.format);
 
-    MergeReport report;
-    ASSERT_TRUE(mergePools(c.format, target, source, operation, &report)) << report.reason;
+    MergeOutcome report;
+    ASSERT_TRUE(mergeRows(c.format, target, source, operation, &report)) << report.reason;
     EXPECT_EQ(report.failure, MergeFailure::None);
     EXPECT_EQ(readBytes(target.filePath),
               poolFile(c.format, children(c.format, c.expected), untouched));
-    EXPECT_EQ(report.membersBefore, members(c.format, c.target));
-    EXPECT_EQ(report.membersAfter, members(c.format, c.expected));
+    EXPECT_EQ(report.before.members, members(c.format, c.target));
+    EXPECT_EQ(report.after.members, members(c.format, c.expected));
     EXPECT_EQ(report.added, c.added);
     EXPECT_EQ(report.removed, c.removed);
 }
@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"TdxEmptyTarget", Tdx, "", "M|c|d", "c|d", 2, 0},
         Case{"TdxEmptySourceLeavesLeading", Tdx, "L|a|b", "", "L", 0, 2},
         Case{"TdxSourceOnlyLeading", Tdx, "L|a", "M", "L", 0, 1},
-        Case{"TdxSourceDuplicatesStay", Tdx, "L|a", "M|c|c|c2", "L|c|c|c2", 3, 1},
+        Case{"TdxSourceDuplicatesStay", Tdx, "L|a", "M|c|c|c2", "L|c|c|c2", 1, 1},
         Case{"TdxStkInOtherCaseIsLeading", Tdx, "Stk title=T|a", "Stk title=S|c", "Stk title=T|c",
              1, 1},
         // Only the first child is a leading element; a later one is copied
@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
              "stk p=1 t=2 label=3|c", 2, 2},
         Case{"DzhMissingAndExtraAttributes", Dzh, "a", "stk label=L9 extra=1 p=9 more=&#50;",
              "stk p=9 t= label=L9 extra=1 more=&#50;", 1, 1},
-        Case{"DzhDuplicatesStay", Dzh, "a", "b|b2", "b|b2", 2, 1},
+        Case{"DzhDuplicatesStay", Dzh, "a", "b|b2", "b|b2", 1, 1},
         Case{"DzhEmptySourceEmptiesPool", Dzh, "a|b", "", "", 0, 2}),
     caseName);
 
@@ -158,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
         // b2 has b's setcode and code: the target's b wins with its own values.
         Case{"TdxExistingMemberWins", Tdx, "L|a|b", "M|b2|e", "L|a|b|e", 1, 0},
         Case{"TdxSourceTwiceFirstCopyStays", Tdx, "L|a", "M|c|c2", "L|a|c", 1, 0},
-        Case{"TdxEmptySourceStillDeduplicates", Tdx, "L|a|b|a2", "", "L|a|b", 0, 1},
+        Case{"TdxEmptySourceStillDeduplicates", Tdx, "L|a|b|a2", "", "L|a|b", 0, 0},
         Case{"TdxSourceOnlyLeadingAddsNothing", Tdx, "L|a", "M", "L|a", 0, 0},
         Case{"TdxFirstChildStkTakesPart", Tdx, "a|b", "c|a2", "a|b|c", 1, 0},
         Case{"TdxOtherSetcodeIsOtherStock", Tdx, "a", "a_sz", "a|a_sz", 1, 0},
@@ -178,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
              "stk p=1 t=1 label=ab|stk p=2 t=2 label=AB", 1, 0},
         Case{"DzhAnyNameTakesPart", Dzh, "x label=600001", "item p=1 t=1 label=600001|c",
              "x label=600001|c", 1, 0},
-        Case{"DzhTargetDuplicatesRemoved", Dzh, "a|b|a2|b2", "c", "a|b|c", 1, 2},
+        Case{"DzhTargetDuplicatesRemoved", Dzh, "a|b|a2|b2", "c", "a|b|c", 1, 0},
         // Keys past eight bytes that agree only in their first eight are other stocks.
         Case{"DzhLongLabelsComparedWhole", Dzh, "stk p=1 t=1 label=ABCDEFGH1",
              "stk p=2 t=2 label=ABCDEFGH2|stk p=3 t=3 label=ABCDEFGH1|stk p=4 t=4 label=ABCDEFGH",
@@ -203,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"TdxKeylessMembersMatch", Tdx, "L|stk title=p", "c|stk title=q", "stk title=p", 0, 0},
         Case{"TdxOnlyLeadingTarget", Tdx, "L", "a", "", 0, 0},
         Case{"TdxKeptChildrenKeepNamesAndAttributes", Tdx, "L|item setcode=1 code=600002 x=1|a",
-             "b", "item setcode=1 code=600002 x=1", 0, 1},
+             "b", "item setcode=1 code=600002 x=1", 0, 2},
         Case{"TdxEmptySourceLeavesTarget", Tdx, "L|a", "", "L|a", 0, 0},
         Case{"TdxEmptyTargetStaysEmpty", Tdx, "", "a", "", 0, 0},
         Case{"DzhByLabelAnyName", Dzh, "x label=600001|b|c", "item label=600001|c",
@@ -226,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"TdxAllCommonEmptiesPool", Tdx, "L|a|b", "b|a", "", 0, 2},
                       Case{"TdxNoCommonOnlyLeadingDeleted", Tdx, "L|a|b", "M|c", "a|b", 0, 0},
                       Case{"TdxSourceOnlyLeading", Tdx, "L|a", "M", "a", 0, 0},
-                      Case{"TdxDuplicatesDeleted", Tdx, "a|b|b2", "b", "a", 0, 2},
+                      Case{"TdxDuplicatesDeleted", Tdx, "a|b|b2", "b", "a", 0, 1},
                       Case{"TdxFirstChildStkNotOverwritten", Tdx, "a|b", "c", "a|b", 0, 0},
                       Case{"TdxOtherSetcodeNoMatch", Tdx, "a|b", "a_sz", "a|b", 0, 0},
                       Case{"TdxEmptySourceLeavesTarget", Tdx, "L|a", "", "L|a", 0, 0},
@@ -270,8 +270,8 @@ TEST(MemberCopy, OtherAttributesWrittenAnyWayKeepTheirOrder) {
         const PoolRow source = requestRow(dir.write("source.xml", sourceFile), format);
         const PoolRow target =
             requestRow(dir.write("target.xml", poolFile(format, children(format, "a"))), format);
-        MergeReport report;
-        ASSERT_TRUE(mergePools(format, target, source, MergeOperation::Append, &report))
+        MergeOutcome report;
+        ASSERT_TRUE(mergeRows(format, target, source, MergeOperation::Append, &report))
             << report.reason;
         const std::string others = " maxrate=8.5 maxperiod=a&gt;b idaynum=&#50; maxtime=9";
         EXPECT_EQ(

@@ -58,8 +58,8 @@ TEST(MergePools, TargetMissingWithABackupOfOursNamesTheBackup) {
     const std::string backupBytes = poolFile(Tdx, children(Tdx, "L|a"));
     dir.write(backup, backupBytes);
     const fs::path source = dir.write("source.xml", poolFile(Tdx, children(Tdx, "L|b")));
-    MergeReport report;
-    EXPECT_FALSE(mergePools(Tdx, row(target, Tdx), row(source, Tdx), MergeOperation::Append,
+    MergeOutcome report;
+    EXPECT_FALSE(mergeRows(Tdx, row(target, Tdx), row(source, Tdx), MergeOperation::Append,
                             &report));
     EXPECT_EQ(report.failure, MergeFailure::TargetMissing);
     EXPECT_EQ(report.error.status, XmlStatus::BackupRemains);
@@ -84,8 +84,8 @@ TEST(MergePools, AnEntityTheDocumentTypeDeclaresIsRefusedOnEitherSide) {
         const std::string plain = poolFile(Tdx, children(Tdx, "L|a"));
         const fs::path target = dir.write("target.xml", onTarget ? withEntity : plain);
         const fs::path source = dir.write("source.xml", onTarget ? plain : withEntity);
-        MergeReport report;
-        EXPECT_FALSE(mergePools(Tdx, row(target, Tdx), row(source, Tdx), MergeOperation::Append,
+        MergeOutcome report;
+        EXPECT_FALSE(mergeRows(Tdx, row(target, Tdx), row(source, Tdx), MergeOperation::Append,
                                 &report));
         EXPECT_EQ(report.failure,
                   onTarget ? MergeFailure::TargetUnreadable : MergeFailure::SourceUnreadable);
@@ -99,8 +99,8 @@ TEST(MergePools, TargetMissingFailsBeforeTheSourceIsLookedAt) {
     // The source would fail as unreadable if it were opened.
     const fs::path source = dir.write("source.xml", "not xml");
     PauseCounter pause;
-    MergeReport report;
-    EXPECT_FALSE(mergePools(Tdx, row(dir.file("missing.xml"), Tdx), row(source, Tdx),
+    MergeOutcome report;
+    EXPECT_FALSE(mergeRows(Tdx, row(dir.file("missing.xml"), Tdx), row(source, Tdx),
                             MergeOperation::Overwrite, &report, pause.options()));
     EXPECT_EQ(report.failure, MergeFailure::TargetMissing);
     EXPECT_NE(report.reason.find("missing.xml"), std::string::npos) << report.reason;
@@ -116,9 +116,9 @@ TEST(MergePools, SourceMissingLeavesTargetUntouched) {
     const fs::path target = dir.write("target.xml", before);
     for (MergeOperation op : {MergeOperation::Overwrite, MergeOperation::Append,
                               MergeOperation::Intersection, MergeOperation::Difference}) {
-        MergeReport report;
+        MergeOutcome report;
         EXPECT_FALSE(
-            mergePools(Tdx, row(target, Tdx), row(dir.file("gone.xml"), Tdx), op, &report));
+            mergeRows(Tdx, row(target, Tdx), row(dir.file("gone.xml"), Tdx), op, &report));
         EXPECT_EQ(report.failure, MergeFailure::SourceMissing);
         EXPECT_NE(report.reason.find("gone.xml"), std::string::npos) << report.reason;
         EXPECT_EQ(readBytes(target), before);
@@ -132,8 +132,8 @@ TEST(MergePools, UnparseableTargetIsNotWritten) {
         SCOPED_TRACE(bytes);
         const fs::path target = dir.write("target.xml", bytes);
         for (MergeOperation op : {MergeOperation::Overwrite, MergeOperation::Append}) {
-            MergeReport report;
-            EXPECT_FALSE(mergePools(Tdx, row(target, Tdx), row(source, Tdx), op, &report));
+            MergeOutcome report;
+            EXPECT_FALSE(mergeRows(Tdx, row(target, Tdx), row(source, Tdx), op, &report));
             EXPECT_EQ(report.failure, MergeFailure::TargetUnreadable);
             EXPECT_NE(report.reason.find("target.xml"), std::string::npos) << report.reason;
             EXPECT_EQ(readBytes(target), bytes);
@@ -149,8 +149,8 @@ TEST(MergePools, UnparseableSourceCannotEmptyTheTarget) {
         SCOPED_TRACE(bytes);
         const fs::path source = dir.write("source.xml", bytes);
         for (MergeOperation op : {MergeOperation::Overwrite, MergeOperation::Intersection}) {
-            MergeReport report;
-            EXPECT_FALSE(mergePools(Dzh, row(target, Dzh), row(source, Dzh), op, &report));
+            MergeOutcome report;
+            EXPECT_FALSE(mergeRows(Dzh, row(target, Dzh), row(source, Dzh), op, &report));
             EXPECT_EQ(report.failure, MergeFailure::SourceUnreadable);
             EXPECT_NE(report.reason.find("source.xml"), std::string::npos) << report.reason;
             EXPECT_EQ(readBytes(target), before);
@@ -164,12 +164,12 @@ TEST(MergePools, FolderInPlaceOfAFileIsUnreadable) {
     fs::create_directory(folder);
     const std::string before = poolFile(Tdx, children(Tdx, "L|a"));
     const fs::path target = dir.write("target.xml", before);
-    MergeReport report;
+    MergeOutcome report;
     EXPECT_FALSE(
-        mergePools(Tdx, row(folder, Tdx), row(target, Tdx), MergeOperation::Append, &report));
+        mergeRows(Tdx, row(folder, Tdx), row(target, Tdx), MergeOperation::Append, &report));
     EXPECT_EQ(report.failure, MergeFailure::TargetUnreadable);
     EXPECT_FALSE(
-        mergePools(Tdx, row(target, Tdx), row(folder, Tdx), MergeOperation::Overwrite, &report));
+        mergeRows(Tdx, row(target, Tdx), row(folder, Tdx), MergeOperation::Overwrite, &report));
     EXPECT_EQ(report.failure, MergeFailure::SourceUnreadable);
     EXPECT_EQ(readBytes(target), before);
 }
@@ -191,7 +191,7 @@ TEST_P(SamePool, SourceReadAsBeforeTheRun) {
     const auto other = children(c.format, "e");
     const fs::path file =
         dir.write("pools.xml", poolFile(c.format, children(c.format, c.pool), other));
-    ASSERT_TRUE(mergePools(c.format, row(file, c.format), row(file, c.format), c.operation));
+    ASSERT_TRUE(mergeRows(c.format, row(file, c.format), row(file, c.format), c.operation));
     EXPECT_EQ(readBytes(file), poolFile(c.format, children(c.format, c.expected), other));
 }
 
@@ -233,12 +233,12 @@ TEST(MergePools, SameFileNamedTwoWaysOverwritesWithItsOwnMembers) {
     TempDir dir;
     const fs::path file = dir.write("pools.xml", poolFile(Tdx, children(Tdx, "L|a|b")));
     WorkingFolder here(dir.path());
-    ASSERT_TRUE(mergePools(Tdx, row("pools.xml", Tdx), row(fs::absolute(file), Tdx),
+    ASSERT_TRUE(mergeRows(Tdx, row("pools.xml", Tdx), row(fs::absolute(file), Tdx),
                            MergeOperation::Overwrite));
     EXPECT_EQ(readBytes(file), poolFile(Tdx, children(Tdx, "L|a|b")));
 #ifdef _WIN32
     // Only Windows file names ignore letter case.
-    ASSERT_TRUE(mergePools(Tdx, row("POOLS.XML", Tdx), row(file, Tdx), MergeOperation::Overwrite));
+    ASSERT_TRUE(mergeRows(Tdx, row("POOLS.XML", Tdx), row(file, Tdx), MergeOperation::Overwrite));
     EXPECT_EQ(readBytes(file), poolFile(Tdx, children(Tdx, "L|a|b")));
 #endif
 }
@@ -249,10 +249,10 @@ TEST(MergePools, SameFileOtherPoolReadAsBeforeTheRun) {
         const fs::path file = dir.write(
             "pools.xml", poolFile(format, children(format, "a|b"), children(format, "c|b2")));
         ASSERT_TRUE(
-            mergePools(format, row(file, format, 1), row(file, format, 2), MergeOperation::Append));
+            mergeRows(format, row(file, format, 1), row(file, format, 2), MergeOperation::Append));
         EXPECT_EQ(readBytes(file),
                   poolFile(format, children(format, "a|b|c"), children(format, "c|b2")));
-        ASSERT_TRUE(mergePools(format, row(file, format, 2), row(file, format, 1),
+        ASSERT_TRUE(mergeRows(format, row(file, format, 2), row(file, format, 1),
                                MergeOperation::Overwrite));
         EXPECT_EQ(readBytes(file),
                   poolFile(format, children(format, "a|b|c"), children(format, "a|b|c")));
@@ -270,12 +270,12 @@ TEST(MergePools, PoolNoLongerInItsFileStopsTheRun) {
     staleSource.poolPath = "@1/@5/@1";
     for (MergeOperation op : {MergeOperation::Overwrite, MergeOperation::Append,
                               MergeOperation::Intersection, MergeOperation::Difference}) {
-        MergeReport report;
-        EXPECT_FALSE(mergePools(Tdx, staleTarget, row(source, Tdx), op, &report));
+        MergeOutcome report;
+        EXPECT_FALSE(mergeRows(Tdx, staleTarget, row(source, Tdx), op, &report));
         EXPECT_EQ(report.failure, MergeFailure::TargetPoolMissing);
         EXPECT_EQ(readBytes(target), before);
         // Above all an overwrite from a vanished source pool must not empty the target.
-        EXPECT_FALSE(mergePools(Tdx, row(target, Tdx), staleSource, op, &report));
+        EXPECT_FALSE(mergeRows(Tdx, row(target, Tdx), staleSource, op, &report));
         EXPECT_EQ(report.failure, MergeFailure::SourcePoolMissing);
         EXPECT_NE(report.reason.find("@1/@5/@1"), std::string::npos) << report.reason;
         EXPECT_EQ(readBytes(target), before);
@@ -312,8 +312,8 @@ TEST(MergePools, BothSidesWrongReportTheSameFailureInEveryOperation) {
         for (MergeOperation op : {MergeOperation::Overwrite, MergeOperation::Append,
                                   MergeOperation::Intersection, MergeOperation::Difference}) {
             SCOPED_TRACE(static_cast<int>(op));
-            MergeReport report;
-            EXPECT_FALSE(mergePools(Tdx, c.target, c.source, op, &report));
+            MergeOutcome report;
+            EXPECT_FALSE(mergeRows(Tdx, c.target, c.source, op, &report));
             EXPECT_EQ(report.failure, c.failure) << report.reason;
             EXPECT_EQ(readBytes(target), pools);
         }
@@ -329,7 +329,7 @@ TEST(MergePools, RunThatChangesNothingRewritesInSavedForm) {
         "text=\"\xD7\xB4\xCC\xAC\xB3\xD8\">\n      <stk p=\"1\" t=\"2\" label=\"600001\" />\n"
         "    </pool>\n  </cells>\n</root>\n<!-- tail -->\n");
     const fs::path source = dir.write("source.xml", poolFile(Dzh, {}));
-    ASSERT_TRUE(mergePools(Dzh, row(target, Dzh), row(source, Dzh), MergeOperation::Intersection));
+    ASSERT_TRUE(mergeRows(Dzh, row(target, Dzh), row(source, Dzh), MergeOperation::Intersection));
     EXPECT_EQ(readBytes(target),
               "<?xml version=\"1.0\" encoding=\"gb18030\"?>\r\n<root>\r\n\t<cells>\r\n"
               "\t\t<pool id=\"1\" type=\"200\" text=\"\xD7\xB4\xCC\xAC\xB3\xD8\">\r\n"
@@ -344,7 +344,7 @@ TEST(MergePools, TextAndChildrenOfSourceMembersAreNotCopied) {
         dir.write("source.xml",
                   "<root><cells><pool type=\"200\"><item label=\"7\" p=\"1\">text<sub label=\"8\"/>"
                   "</item></pool></cells></root>");
-    ASSERT_TRUE(mergePools(Dzh, row(target, Dzh), row(source, Dzh), MergeOperation::Overwrite));
+    ASSERT_TRUE(mergeRows(Dzh, row(target, Dzh), row(source, Dzh), MergeOperation::Overwrite));
     EXPECT_EQ(readBytes(target), poolFile(Dzh, children(Dzh, "stk p=1 t= label=7")));
 }
 
@@ -376,14 +376,14 @@ TEST(MergePools, FailedSaveLeavesTargetUnchanged) {
     const std::string before = poolFile(Tdx, children(Tdx, "L|a"));
     const fs::path target = dir.write("target.xml", before);
     const fs::path source = dir.write("source.xml", poolFile(Tdx, children(Tdx, "M|c")));
-    MergeReport report;
+    MergeOutcome report;
     {
 #ifdef _WIN32
         ASSERT_TRUE(SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY));
 #else
         FileSizeLimit limit(64);
 #endif
-        EXPECT_FALSE(mergePools(Tdx, row(target, Tdx), row(source, Tdx), MergeOperation::Overwrite,
+        EXPECT_FALSE(mergeRows(Tdx, row(target, Tdx), row(source, Tdx), MergeOperation::Overwrite,
                                 &report));
 #ifdef _WIN32
         SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -417,7 +417,7 @@ TEST(MergePools, PausesOncePerCopiedMemberAndKeyRead) {
         const fs::path target = dir.write("target.xml", poolFile(Tdx, children(Tdx, c.target)));
         const fs::path source = dir.write("source.xml", poolFile(Tdx, children(Tdx, c.source)));
         PauseCounter pause;
-        ASSERT_TRUE(mergePools(Tdx, row(target, Tdx), row(source, Tdx), c.operation, nullptr,
+        ASSERT_TRUE(mergeRows(Tdx, row(target, Tdx), row(source, Tdx), c.operation, nullptr,
                                pause.options()));
         EXPECT_EQ(pause.pauses, c.pauses);
     }
@@ -434,7 +434,7 @@ TEST(MergePools, RunWorksOnItsOwnCopyOfTheRows) {
         target.filePath = "elsewhere.xml";
         target.poolPath = "@9";
     };
-    EXPECT_TRUE(mergePools(Dzh, target, source, MergeOperation::Append, nullptr, spoiler));
+    EXPECT_TRUE(mergeRows(Dzh, target, source, MergeOperation::Append, nullptr, spoiler));
     EXPECT_EQ(readBytes(targetFile), poolFile(Dzh, children(Dzh, "a|b|c")));
 }
 
@@ -444,7 +444,7 @@ TEST(MergePools, UnknownOperationChangesNoPool) {
     const fs::path target = dir.write("target.xml", before);
     const fs::path source = dir.write("source.xml", poolFile(Tdx, children(Tdx, "M|c")));
     EXPECT_TRUE(
-        mergePools(Tdx, row(target, Tdx), row(source, Tdx), static_cast<MergeOperation>(7)));
+        mergeRows(Tdx, row(target, Tdx), row(source, Tdx), static_cast<MergeOperation>(7)));
     EXPECT_EQ(readBytes(target), before);
 }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "merge/mergePools.h"
 #include "pool/PoolCatalogue.h"
 #include "pool/loadPoolCatalogue.h"
 #include "support/PoolFiles.h"
@@ -33,4 +34,25 @@ inline PoolRow requestRow(const std::filesystem::path& file, PoolFormat format, 
     return requestRow(file, format, poolPath(format, pool));
 }
 
+// The run as the window asks for it: one listed pool of each file, read with
+// one format. True when it was carried out; `outcome` says the rest.
+inline bool mergeRows(PoolFormat format, const PoolRow& target, const PoolRow& source,
+                      MergeOperation operation, MergeOutcome* outcome = nullptr,
+                      const MergeOptions& options = {}) {
+    MergeRequest request;
+    request.target.format = format;
+    request.target.row = target;
+    request.source.format = format;
+    request.source.row = source;
+    request.operation = operation;
+    MergeOutcome result = mergePools(request, options);
+    const bool done = result.carriedOut();
+    if (outcome) *outcome = std::move(result);
+    return done;
+}
+
 }  // namespace cobranth::testing
+
+namespace cobranth {
+using testing::mergeRows;
+}  // namespace cobranth

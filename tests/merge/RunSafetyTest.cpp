@@ -111,8 +111,8 @@ TEST(RunSafety, PoolAtTheListedPathMustStillBeTheListedPool) {
                     writeBytes(rewriteTarget ? target : source, rewritten);
                     const std::string targetBefore = readBytes(target);
 
-                    MergeReport report;
-                    const bool done = mergePools(format, targetRow, sourceRow, op, &report);
+                    MergeOutcome report;
+                    const bool done = mergeRows(format, targetRow, sourceRow, op, &report);
                     const MergeFailure expected = rewriteTarget ? r.target : r.source;
                     EXPECT_EQ(report.failure, expected) << report.reason;
                     EXPECT_EQ(done, expected == MergeFailure::None);
@@ -139,8 +139,8 @@ TEST(RunSafety, PoolOfAnotherFormatIsNotWritten) {
         const fs::path source =
             dir.write("source.xml", layoutFile(listedAs, listedPools(listedAs)));
         for (MergeOperation op : kOperations) {
-            MergeReport report;
-            EXPECT_FALSE(mergePools(runAs, requestRow(target, listedAs),
+            MergeOutcome report;
+            EXPECT_FALSE(mergeRows(runAs, requestRow(target, listedAs),
                                     requestRow(source, listedAs), op, &report));
             EXPECT_EQ(report.failure, MergeFailure::WrongFormat) << report.reason;
             EXPECT_EQ(readBytes(target), before);
@@ -155,8 +155,8 @@ TEST(RunSafety, PoolOfAnotherFormatIsNotWritten) {
     row.poolType = "3";
     row.caption = testing::kStatePoolCaption;
     const fs::path source = dir.write("source.xml", layoutFile(Tdx, listedPools(Tdx)));
-    MergeReport report;
-    EXPECT_FALSE(mergePools(Tdx, row, requestRow(source, Tdx), MergeOperation::Overwrite, &report));
+    MergeOutcome report;
+    EXPECT_FALSE(mergeRows(Tdx, row, requestRow(source, Tdx), MergeOperation::Overwrite, &report));
     EXPECT_EQ(report.failure, MergeFailure::WrongFormat);
     EXPECT_EQ(readBytes(target), before);
 }
@@ -175,9 +175,9 @@ TEST(RunSafety, PoolTextsCompareAsRead) {
         const PoolRow row = requestRow(target, format);
         ASSERT_EQ(row.caption, "<\"\xD7\xB4&");
         ASSERT_EQ(row.poolId, "");
-        MergeReport report;
+        MergeOutcome report;
         EXPECT_TRUE(
-            mergePools(format, row, requestRow(source, format), MergeOperation::Append, &report))
+            mergeRows(format, row, requestRow(source, format), MergeOperation::Append, &report))
             << report.reason;
         EXPECT_EQ(report.added, 1);
     }
@@ -219,8 +219,8 @@ TEST(RunSafety, SaveByAnotherProgramDuringTheRunIsKept) {
                     writeBytes(target, theirs);
                 }
             };
-            MergeReport report;
-            EXPECT_FALSE(mergePools(Tdx, requestRow(target, Tdx), requestRow(source, Tdx), op,
+            MergeOutcome report;
+            EXPECT_FALSE(mergeRows(Tdx, requestRow(target, Tdx), requestRow(source, Tdx), op,
                                     &report, options));
             EXPECT_TRUE(saved);
             EXPECT_EQ(report.failure, MergeFailure::TargetChanged) << report.reason;
@@ -242,31 +242,27 @@ TEST(RunSafety, BytesReadAndWrittenAreExact) {
         const fs::path target = dir.write("target.xml", before);
         const fs::path source =
             dir.write("source.xml", testing::poolFile(Tdx, children(Tdx, "M|a|b")));
-        std::string read, written;
         MergeOptions options;
-        options.targetBytesBefore = &read;
-        options.targetBytesWritten = &written;
-        MergeReport report;
-        ASSERT_TRUE(mergePools(Tdx, requestRow(target, Tdx, "@1/@1/@1/@1"), requestRow(source, Tdx),
+        options.keepForUndo = true;
+        MergeOutcome report;
+        ASSERT_TRUE(mergeRows(Tdx, requestRow(target, Tdx, "@1/@1/@1/@1"), requestRow(source, Tdx),
                                op, &report, options))
             << report.reason;
+        const std::string read = report.bytesBefore;
         EXPECT_EQ(read, before);
-        EXPECT_EQ(written, readBytes(target));
-        EXPECT_NE(written, before);
+        EXPECT_NE(readBytes(target), before);
         writeBytes(target, read);
         EXPECT_EQ(readBytes(target), before);
     }
     // A run that fails hands back nothing.
     const fs::path target = dir.write("target.xml", before);
-    std::string read = "untouched", written = "untouched";
     MergeOptions options;
-    options.targetBytesBefore = &read;
-    options.targetBytesWritten = &written;
-    EXPECT_FALSE(mergePools(Tdx, requestRow(target, Tdx, "@1/@1/@1/@1"),
-                            requestRow(dir.file("none.xml"), Tdx), MergeOperation::Append, nullptr,
+    options.keepForUndo = true;
+    MergeOutcome report;
+    EXPECT_FALSE(mergeRows(Tdx, requestRow(target, Tdx, "@1/@1/@1/@1"),
+                            requestRow(dir.file("none.xml"), Tdx), MergeOperation::Append, &report,
                             options));
-    EXPECT_EQ(read, "untouched");
-    EXPECT_EQ(written, "untouched");
+    EXPECT_TRUE(report.bytesBefore.empty());
 }
 
 // The digest of what a run wrote, without the bytes themselves: that of the
@@ -278,22 +274,21 @@ TEST(RunSafety, DigestOfTheBytesWrittenIsThatOfTheFile) {
             dir.write("target.xml", testing::poolFile(Tdx, children(Tdx, "L|a|b|a2")));
         const fs::path source =
             dir.write("source.xml", testing::poolFile(Tdx, children(Tdx, "M|b|c")));
-        Sha256Digest digest{};
         MergeOptions options;
-        options.targetWrittenSha256 = &digest;
-        MergeReport report;
-        ASSERT_TRUE(mergePools(Tdx, requestRow(target, Tdx), requestRow(source, Tdx), op, &report,
+        options.keepForUndo = true;
+        MergeOutcome report;
+        ASSERT_TRUE(mergeRows(Tdx, requestRow(target, Tdx), requestRow(source, Tdx), op, &report,
                                options))
             << report.reason;
-        EXPECT_EQ(toHex(digest), toHex(sha256(readBytes(target))));
+        EXPECT_EQ(toHex(report.writtenSha256), toHex(sha256(readBytes(target))));
     }
     const fs::path target = dir.write("target.xml", testing::poolFile(Tdx, children(Tdx, "a")));
-    Sha256Digest digest{};
     MergeOptions options;
-    options.targetWrittenSha256 = &digest;
-    EXPECT_FALSE(mergePools(Tdx, requestRow(target, Tdx), requestRow(dir.file("none.xml"), Tdx),
-                            MergeOperation::Append, nullptr, options));
-    EXPECT_EQ(toHex(digest), toHex(Sha256Digest{}));
+    options.keepForUndo = true;
+    MergeOutcome report;
+    EXPECT_FALSE(mergeRows(Tdx, requestRow(target, Tdx), requestRow(dir.file("none.xml"), Tdx),
+                            MergeOperation::Append, &report, options));
+    EXPECT_EQ(toHex(report.writtenSha256), toHex(Sha256Digest{}));
 }
 
 }  // namespace

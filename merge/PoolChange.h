@@ -1,0 +1,44 @@
+#pragma once
+// How a run changed the target pool, by stock: a stock is a distinct member
+// key, so a pool holding one stock on two lines has two members, one stock
+// and one repeat. Worked out from the key lists the run reads anyway, never
+// by reading a file again.
+#include <cstddef>
+#include <vector>
+
+#include "merge/MemberKey.h"
+
+namespace cobranth {
+
+// The members of a pool (a TdxStatePool leading element is none) and its
+// distinct stocks.
+struct PoolCounts {
+    int members = 0;
+    int stocks = 0;
+    int repeats() const { return members - stocks; }  // lines beyond one a stock
+};
+
+struct PoolChange {
+    PoolCounts before;
+    PoolCounts after;
+    int added = 0;    // distinct stocks after that were not there before
+    int removed = 0;  // distinct stocks before that are not there after
+};
+
+// The pool held keys [beforeFrom, end) of `before` and now holds keys
+// [afterFrom, end) of `after` (an overwrite). `before` is used as room and
+// holds its own keys again at the end.
+PoolChange changeBetween(MemberKeys& before, std::size_t beforeFrom, const MemberKeys& after,
+                         std::size_t afterFrom);
+
+// The pool held keys [from, end) of `keys`, and the run deleted each whose
+// deleted[i] is not 0 (intersection, difference): nothing came in. A kept
+// child at `leading` is no member after the run: in a TdxStatePool pool the
+// first child left may be one not named "stk", which the layout takes for a
+// leading element.
+inline constexpr std::size_t kNoLeading = static_cast<std::size_t>(-1);
+PoolChange changeByDeletion(const MemberKeys& keys, std::size_t from,
+                            const std::vector<unsigned char>& deleted,
+                            std::size_t leading = kNoLeading);
+
+}  // namespace cobranth
