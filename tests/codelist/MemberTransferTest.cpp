@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "codelist/MemberTransfer.h"
+#include "pool/PoolSchema.h"
 
 namespace cobranth {
 namespace {
@@ -41,14 +42,96 @@ std::string transferred(PoolFormat from, PoolFormat to, const Attributes& attrib
     return joined;
 }
 
-struct TdxCase {
+struct TdxTimeCase {
     const char* name;
-    Attributes member;
-    const char* dzh;  // "p|t|label", or the refusal
+    const char* indate;
+    const char* intime;
+    const char* t;
 };
 
-const TdxCase kTdxCases[] = {
-    {"ordinary, the attributes worked out while running dropped",
+const TdxTimeCase kTdxTimes[] = {
+    {"ordinary", "20231115", "160642", "1700035602"},
+    {"00:36:45 on a leap day", "20240229", "3645", "1709138205"},
+    {"midnight", "20240301", "0", "1709222400"},
+    {"midnight with its leading zeros", "20240301", "000000", "1709222400"},
+    {"intime empty", "20240301", "", "1709222400"},
+    {"last second of a year", "20231231", "235959", "1704038399"},
+    {"past 2038", "20380119", "111408", "2147483648"},
+    {"1988, when 上海 kept summer time: still UTC+8", "19880701", "120000", "583732800"},
+    {"400-year leap day", "20000229", "", "951753600"},
+    {"first t", "19700101", "80001", "1"},
+    {"t 0 says nothing", "19700101", "80000", ""},
+    {"before the epoch", "19700101", "0", ""},
+    {"last t of 10 digits", "22861121", "14639", "9999999999"},
+    {"11 digits of t", "22861121", "14640", ""},
+    // Dates that are not: no t, whatever intime says.
+    {"29 February of a common year", "20230229", "93000", ""},
+    {"29 February 2100", "21000229", "", ""},
+    {"before 1970", "19691231", "235959", ""},
+    {"month 13", "20231301", "", ""},
+    {"day 0", "20230100", "", ""},
+    {"31 April", "20230431", "", ""},
+    {"7 digits", "2023010", "", ""},
+    {"letter O for a zero", "2023O101", "", ""},
+    {"a blank before", " 2023010", "", ""},
+    {"indate empty", "", "93000", ""},
+    // Times that are not.
+    {"hour 24", "20230101", "240000", ""},
+    {"minute 60", "20230101", "6000", ""},
+    {"second 60", "20230101", "60", ""},
+    {"7 digits of time", "20230101", "0093000", ""},
+    {"signed time", "20230101", "-1", ""},
+    {"time with a point", "20230101", "9.5", ""},
+};
+
+struct DzhTimeCase {
+    const char* name;
+    const char* t;
+    const char* indateIntime;  // "indate intime", or " " for none
+};
+
+const DzhTimeCase kDzhTimes[] = {
+    {"ordinary", "1700035602", "20231115 160642"},
+    {"00:36:45 on a leap day", "1709138205", "20240229 3645"},
+    {"midnight", "1709222400", "20240301 0"},
+    {"past 2038", "2147483648", "20380119 111408"},
+    {"1988, when 上海 kept summer time: still UTC+8", "583732800", "19880701 120000"},
+    {"first t", "1", "19700101 80001"},
+    {"leading zeros", "0000000001", "19700101 80001"},
+    {"last t of 10 digits", "9999999999", "22861121 14639"},
+    // t that says nothing or is no number.
+    {"0", "0", " "},
+    {"00", "00", " "},
+    {"-1", "-1", " "},
+    {"+1", "+1", " "},
+    {"1.5", "1.5", " "},
+    {"a blank before", " 1", " "},
+    {"a blank after", "1 ", " "},
+    {"11 digits", "10000000000", " "},
+    {"1e9", "1e9", " "},
+    {"empty", "", " "},
+};
+
+void checkTimes() {
+    for (const TdxTimeCase& c : kTdxTimes) {
+        EXPECT_EQ(tdxTimeToDzh(c.indate, c.intime), c.t) << c.name;
+    }
+    for (const DzhTimeCase& c : kDzhTimes) {
+        const TdxTime time = dzhTimeToTdx(c.t);
+        EXPECT_EQ(time.indate + " " + time.intime, c.indateIntime) << c.name;
+    }
+}
+
+struct MemberCase {
+    const char* name;
+    PoolFormat from;
+    Attributes member;
+    const char* made;  // the other format's values joined by "|", or the refusal
+};
+
+const MemberCase kMembers[] = {
+    {"ordinary, what the program works out dropped",
+     Tdx,
      {{"setcode", "1"},
       {"code", "600000"},
       {"indate", "20231115"},
@@ -61,207 +144,87 @@ const TdxCase kTdxCases[] = {
       {"maxrate", "5"},
       {"idaynum", "3"}},
      "10.50|1700035602|SH600000"},
-    {"00:36:45 on a leap day",
-     {{"setcode", "0"},
-      {"code", "000001"},
-      {"indate", "20240229"},
-      {"intime", "3645"},
-      {"inprice", "9.8"}},
-     "9.8|1709138205|SZ000001"},
-    {"midnight",
-     {{"setcode", "0"},
-      {"code", "000001"},
-      {"indate", "20240301"},
-      {"intime", "0"},
-      {"inprice", "1"}},
-     "1|1709222400|SZ000001"},
-    {"midnight with its leading zeros",
-     {{"setcode", "0"},
-      {"code", "000001"},
-      {"indate", "20240301"},
-      {"intime", "000000"},
-      {"inprice", "1"}},
-     "1|1709222400|SZ000001"},
-    {"intime empty",
-     {{"setcode", "0"},
-      {"code", "000001"},
-      {"indate", "20240301"},
-      {"intime", ""},
-      {"inprice", "1"}},
-     "1|1709222400|SZ000001"},
-    {"intime missing, inprice missing",
+    {"深圳, intime missing",
+     Tdx,
      {{"setcode", "0"}, {"code", "000001"}, {"indate", "20240301"}},
      "|1709222400|SZ000001"},
-    {"last second of a year",
-     {{"setcode", "1"}, {"code", "600000"}, {"indate", "20231231"}, {"intime", "235959"}},
-     "|1704038399|SH600000"},
-    {"BJ, past 2038",
-     {{"setcode", "2"}, {"code", "830799"}, {"indate", "20380119"}, {"intime", "111408"}},
-     "|2147483648|BJ830799"},
-    {"1988, when 上海 kept summer time: still UTC+8",
-     {{"setcode", "1"}, {"code", "600000"}, {"indate", "19880701"}, {"intime", "120000"}},
-     "|583732800|SH600000"},
-    {"400-year leap day",
-     {{"setcode", "1"}, {"code", "600000"}, {"indate", "20000229"}},
-     "|951753600|SH600000"},
-    {"first t",
-     {{"setcode", "1"}, {"code", "600000"}, {"indate", "19700101"}, {"intime", "80001"}},
-     "|1|SH600000"},
-    {"t 0 says nothing",
-     {{"setcode", "1"}, {"code", "600000"}, {"indate", "19700101"}, {"intime", "80000"}},
-     "||SH600000"},
-    {"before the epoch",
-     {{"setcode", "1"}, {"code", "600000"}, {"indate", "19700101"}, {"intime", "0"}},
-     "||SH600000"},
-    {"last t of 10 digits",
-     {{"setcode", "1"}, {"code", "600000"}, {"indate", "22861121"}, {"intime", "14639"}},
-     "|9999999999|SH600000"},
-    {"11 digits of t",
-     {{"setcode", "1"}, {"code", "600000"}, {"indate", "22861121"}, {"intime", "14640"}},
-     "||SH600000"},
-    // Dates that are not: no t, whatever intime says.
-    {"29 February of a common year",
-     {{"setcode", "1"}, {"code", "600000"}, {"indate", "20230229"}, {"intime", "93000"}},
-     "||SH600000"},
-    {"29 February 2100",
-     {{"setcode", "1"}, {"code", "600000"}, {"indate", "21000229"}},
-     "||SH600000"},
-    {"before 1970",
-     {{"setcode", "1"}, {"code", "600000"}, {"indate", "19691231"}, {"intime", "235959"}},
-     "||SH600000"},
-    {"month 13", {{"setcode", "1"}, {"code", "600000"}, {"indate", "20231301"}}, "||SH600000"},
-    {"day 0", {{"setcode", "1"}, {"code", "600000"}, {"indate", "20230100"}}, "||SH600000"},
-    {"31 April", {{"setcode", "1"}, {"code", "600000"}, {"indate", "20230431"}}, "||SH600000"},
-    {"7 digits", {{"setcode", "1"}, {"code", "600000"}, {"indate", "2023010"}}, "||SH600000"},
-    {"letter O for a zero",
-     {{"setcode", "1"}, {"code", "600000"}, {"indate", "2023O101"}},
-     "||SH600000"},
-    {"a blank before",
-     {{"setcode", "1"}, {"code", "600000"}, {"indate", " 2023010"}},
-     "||SH600000"},
-    {"indate empty", {{"setcode", "1"}, {"code", "600000"}, {"indate", ""}}, "||SH600000"},
-    {"indate missing", {{"setcode", "1"}, {"code", "600000"}, {"intime", "93000"}}, "||SH600000"},
-    // Times that are not.
-    {"hour 24",
-     {{"setcode", "1"}, {"code", "600000"}, {"indate", "20230101"}, {"intime", "240000"}},
-     "||SH600000"},
-    {"minute 60",
-     {{"setcode", "1"}, {"code", "600000"}, {"indate", "20230101"}, {"intime", "6000"}},
-     "||SH600000"},
-    {"second 60",
-     {{"setcode", "1"}, {"code", "600000"}, {"indate", "20230101"}, {"intime", "60"}},
-     "||SH600000"},
-    {"7 digits of time",
-     {{"setcode", "1"}, {"code", "600000"}, {"indate", "20230101"}, {"intime", "0093000"}},
-     "||SH600000"},
-    {"signed time",
-     {{"setcode", "1"}, {"code", "600000"}, {"indate", "20230101"}, {"intime", "-1"}},
-     "||SH600000"},
-    {"time with a point",
-     {{"setcode", "1"}, {"code", "600000"}, {"indate", "20230101"}, {"intime", "9.5"}},
-     "||SH600000"},
-    // The price whatever it holds, GBK bytes and blanks as written.
+    {"北京, no time",
+     Tdx,
+     {{"setcode", "2"}, {"code", "830799"}, {"indate", "20230229"}},
+     "||BJ830799"},
     {"price as written",
-     {{"setcode", "1"},
-      {"code", "600000"},
-      {"indate", "20231115"},
-      {"intime", "160642"},
-      {"inprice", " 1.50\xD4\xAA "}},
-     " 1.50\xD4\xAA |1700035602|SH600000"},
-    // Stocks 大智慧 has no label for.
+     Tdx,
+     {{"setcode", "1"}, {"code", "600000"}, {"inprice", " 1.50\xD4\xAA "}},
+     " 1.50\xD4\xAA ||SH600000"},
     {"extension market",
+     Tdx,
      {{"setcode", "31"}, {"code", "00700"}, {"indate", "20231115"}},
      "refused: market has no dzh label"},
-    {"market 3", {{"setcode", "3"}, {"code", "600000"}}, "refused: market has no dzh label"},
+    {"market 3", Tdx, {{"setcode", "3"}, {"code", "600000"}}, "refused: market has no dzh label"},
     {"market with a leading zero",
+     Tdx,
      {{"setcode", "01"}, {"code", "600000"}},
      "refused: market has no dzh label"},
-    {"setcode missing", {{"code", "600000"}}, "refused: market has no dzh label"},
-    {"five digits", {{"setcode", "1"}, {"code", "60000"}}, "refused: code is not six digits"},
+    {"setcode missing", Tdx, {{"code", "600000"}}, "refused: market has no dzh label"},
+    {"five digits", Tdx, {{"setcode", "1"}, {"code", "60000"}}, "refused: code is not six digits"},
     {"a letter in the code",
+     Tdx,
      {{"setcode", "1"}, {"code", "60000A"}},
      "refused: code is not six digits"},
-    {"code missing", {{"setcode", "1"}}, "refused: code is not six digits"},
-};
+    {"code missing", Tdx, {{"setcode", "1"}}, "refused: code is not six digits"},
 
-struct DzhCase {
-    const char* name;
-    Attributes member;
-    const char* tdx;  // the nine values "setcode|code|indate|intime|inprice|...", or the refusal
-};
-
-const DzhCase kDzhCases[] = {
     {"ordinary, tid dropped",
+     Dzh,
      {{"p", "10.50"}, {"t", "1700035602"}, {"label", "SH600000"}, {"tid", "7"}},
      "1|600000|20231115|160642|10.50||||"},
-    {"00:36:45 on a leap day",
-     {{"p", "9.8"}, {"t", "1709138205"}, {"label", "SZ000001"}},
-     "0|000001|20240229|3645|9.8||||"},
-    {"midnight", {{"t", "1709222400"}, {"label", "SZ000001"}}, "0|000001|20240301|0|||||"},
-    {"BJ, past 2038",
-     {{"t", "2147483648"}, {"label", "BJ830799"}},
-     "2|830799|20380119|111408|||||"},
-    {"1988, when 上海 kept summer time: still UTC+8",
-     {{"t", "583732800"}, {"label", "SH600000"}},
-     "1|600000|19880701|120000|||||"},
-    {"first t", {{"t", "1"}, {"label", "SH600000"}}, "1|600000|19700101|80001|||||"},
-    {"t with leading zeros",
-     {{"t", "0000000001"}, {"label", "SH600000"}},
-     "1|600000|19700101|80001|||||"},
-    {"last t of 10 digits",
-     {{"t", "9999999999"}, {"label", "SH600000"}},
-     "1|600000|22861121|14639|||||"},
     {"lower-case label",
-     {{"t", "1700035602"}, {"label", "sz000001"}},
-     "0|000001|20231115|160642|||||"},
-    {"mixed-case label", {{"label", "Bj830799"}}, "2|830799|||||||"},
-    // t that says nothing or is no number: indate and intime both empty.
-    {"t 0", {{"p", "2"}, {"t", "0"}, {"label", "SH600000"}}, "1|600000|||2||||"},
-    {"t 00", {{"t", "00"}, {"label", "SH600000"}}, "1|600000|||||||"},
-    {"t -1", {{"t", "-1"}, {"label", "SH600000"}}, "1|600000|||||||"},
-    {"t +1", {{"t", "+1"}, {"label", "SH600000"}}, "1|600000|||||||"},
-    {"t 1.5", {{"t", "1.5"}, {"label", "SH600000"}}, "1|600000|||||||"},
-    {"t with a blank before", {{"t", " 1"}, {"label", "SH600000"}}, "1|600000|||||||"},
-    {"t with a blank after", {{"t", "1 "}, {"label", "SH600000"}}, "1|600000|||||||"},
-    {"t of 11 digits", {{"t", "10000000000"}, {"label", "SH600000"}}, "1|600000|||||||"},
-    {"t 1e9", {{"t", "1e9"}, {"label", "SH600000"}}, "1|600000|||||||"},
-    {"t empty", {{"t", ""}, {"label", "SH600000"}}, "1|600000|||||||"},
-    {"t missing", {{"p", "3"}, {"label", "SH600000"}}, "1|600000|||3||||"},
+     Dzh,
+     {{"t", "1709138205"}, {"label", "sz000001"}},
+     "0|000001|20240229|3645|||||"},
+    {"mixed-case label, t missing", Dzh, {{"p", "3"}, {"label", "Bj830799"}}, "2|830799|||3||||"},
+    {"t 0", Dzh, {{"t", "0"}, {"label", "SH600000"}}, "1|600000|||||||"},
     {"price as written",
+     Dzh,
      {{"p", " 1.50\xD4\xAA "}, {"label", "SH600000"}},
      "1|600000||| 1.50\xD4\xAA ||||"},
-    // Labels 通达信 has no market for.
     {"other market letters",
+     Dzh,
      {{"label", "HK000700"}},
      "refused: label is not SH, SZ or BJ and six digits"},
-    {"five digits", {{"label", "SH60000"}}, "refused: label is not SH, SZ or BJ and six digits"},
-    {"seven digits", {{"label", "SH6000000"}}, "refused: label is not SH, SZ or BJ and six digits"},
-    {"digits after the letters",
+    {"five digits",
+     Dzh,
+     {{"label", "SH60000"}},
+     "refused: label is not SH, SZ or BJ and six digits"},
+    {"seven digits",
+     Dzh,
+     {{"label", "SH6000000"}},
+     "refused: label is not SH, SZ or BJ and six digits"},
+    {"digits before the letters",
+     Dzh,
      {{"label", "600000SH"}},
      "refused: label is not SH, SZ or BJ and six digits"},
-    {"a block line", {{"label", "1600000"}}, "refused: label is not SH, SZ or BJ and six digits"},
+    {"a block line",
+     Dzh,
+     {{"label", "1600000"}},
+     "refused: label is not SH, SZ or BJ and six digits"},
     {"a blank inside",
+     Dzh,
      {{"label", "SH 60000"}},
      "refused: label is not SH, SZ or BJ and six digits"},
-    {"label empty", {{"label", ""}}, "refused: label is not SH, SZ or BJ and six digits"},
-    {"label missing", {{"t", "1"}}, "refused: label is not SH, SZ or BJ and six digits"},
+    {"label empty", Dzh, {{"label", ""}}, "refused: label is not SH, SZ or BJ and six digits"},
+    {"label missing", Dzh, {{"t", "1"}}, "refused: label is not SH, SZ or BJ and six digits"},
 };
 
-void checkTdxIntoDzh() {
-    for (const TdxCase& c : kTdxCases) {
-        EXPECT_EQ(transferred(Tdx, Dzh, c.member), c.dzh) << c.name;
+void checkMembers() {
+    for (const MemberCase& c : kMembers) {
+        const PoolFormat to = c.from == Tdx ? Dzh : Tdx;
+        EXPECT_EQ(transferred(c.from, to, c.member), c.made) << c.name;
     }
 }
 
-void checkDzhIntoTdx() {
-    for (const DzhCase& c : kDzhCases) {
-        EXPECT_EQ(transferred(Dzh, Tdx, c.member), c.tdx) << c.name;
-    }
-}
+TEST(MemberTransfer, EntryTimeBothWays) { checkTimes(); }
 
-TEST(MemberTransfer, TdxMembersIntoDzh) { checkTdxIntoDzh(); }
-
-TEST(MemberTransfer, DzhMembersIntoTdx) { checkDzhIntoTdx(); }
+TEST(MemberTransfer, MembersIntoTheOtherFormat) { checkMembers(); }
 
 TEST(MemberTransfer, WithinAFormatTheListedAttributesAsTheyAre) {
     EXPECT_EQ(transferred(Tdx, Tdx,
@@ -283,60 +246,55 @@ TEST(MemberTransfer, NoFormatRefused) {
     EXPECT_EQ(transferred(none, none, member), "refused: no such pool format");
 }
 
-// One round trip each way through whole members.
+// The member made from the member made: a member's values joined by "|".
+std::string thereAndBack(PoolFormat from, const Attributes& member) {
+    const PoolFormat to = from == Tdx ? Dzh : Tdx;
+    TransferRefusal why = TransferRefusal::UnknownFormat;
+    const auto there = transferMember(from, to, lookupIn(member), why);
+    if (!there) return std::string("refused: ") + refusalText(why);
+    Attributes made;
+    const std::vector<std::string> names = memberAttributeList(to);
+    for (std::size_t i = 0; i < names.size(); ++i) made[names[i]] = (*there)[i];
+    return transferred(to, from, made);
+}
+
+struct RoundTripCase {
+    PoolFormat from;
+    Attributes member;
+    const char* back;
+};
+
 TEST(MemberTransfer, RoundTripsGiveTheMemberBack) {
-    const Attributes tdxMembers[] = {
-        {{"setcode", "1"},
-         {"code", "600000"},
-         {"indate", "20231115"},
-         {"intime", "160642"},
-         {"inprice", "10.50"}},
-        {{"setcode", "0"},
-         {"code", "000001"},
-         {"indate", "20240229"},
-         {"intime", "3645"},
-         {"inprice", "\xD4\xAA"}},
-        {{"setcode", "2"},
-         {"code", "830799"},
-         {"indate", "22861121"},
-         {"intime", "14639"},
-         {"inprice", ""}},
-        {{"setcode", "1"},
-         {"code", "600000"},
-         {"indate", "19700101"},
-         {"intime", "80001"},
-         {"inprice", "0"}},
+    const RoundTripCase cases[] = {
+        {Tdx,
+         {{"setcode", "1"},
+          {"code", "600000"},
+          {"indate", "20231115"},
+          {"intime", "160642"},
+          {"inprice", "10.50"},
+          {"volume", "99"}},
+         "1|600000|20231115|160642|10.50||||"},
+        {Tdx,
+         {{"setcode", "0"},
+          {"code", "000001"},
+          {"indate", "20240229"},
+          {"intime", "3645"},
+          {"inprice", "\xD4\xAA"}},
+         "0|000001|20240229|3645|\xD4\xAA||||"},
+        {Tdx,
+         {{"setcode", "2"}, {"code", "830799"}, {"indate", "22861121"}, {"intime", "14639"}},
+         "2|830799|22861121|14639|||||"},
+        {Tdx,
+         {{"setcode", "1"}, {"code", "600000"}, {"indate", "19700101"}, {"intime", "80001"}},
+         "1|600000|19700101|80001|||||"},
+        {Dzh,
+         {{"p", "10.50"}, {"t", "1700035602"}, {"label", "sh600000"}, {"tid", "7"}},
+         "10.50|1700035602|SH600000"},
+        {Dzh, {{"p", " 9.8"}, {"t", "1"}, {"label", "SZ000001"}}, " 9.8|1|SZ000001"},
+        {Dzh, {{"t", "9999999999"}, {"label", "bJ830799"}}, "|9999999999|BJ830799"},
     };
-    for (const Attributes& member : tdxMembers) {
-        TransferRefusal why = TransferRefusal::UnknownFormat;
-        const auto dzh = transferMember(Tdx, Dzh, lookupIn(member), why);
-        ASSERT_TRUE(dzh);
-        const Attributes asDzh{{"p", (*dzh)[0]}, {"t", (*dzh)[1]}, {"label", (*dzh)[2]}};
-        EXPECT_EQ(transferred(Dzh, Tdx, asDzh),
-                  member.at("setcode") + "|" + member.at("code") + "|" + member.at("indate") + "|" +
-                      member.at("intime") + "|" + member.at("inprice") + "||||");
-    }
-    const Attributes dzhMembers[] = {
-        {{"p", "10.50"}, {"t", "1700035602"}, {"label", "sh600000"}},
-        {{"p", " 9.8"}, {"t", "1"}, {"label", "SZ000001"}},
-        {{"p", ""}, {"t", "9999999999"}, {"label", "bJ830799"}},
-    };
-    for (const Attributes& member : dzhMembers) {
-        TransferRefusal why = TransferRefusal::UnknownFormat;
-        const auto tdx = transferMember(Dzh, Tdx, lookupIn(member), why);
-        ASSERT_TRUE(tdx);
-        const Attributes asTdx{{"setcode", (*tdx)[0]},
-                               {"code", (*tdx)[1]},
-                               {"indate", (*tdx)[2]},
-                               {"intime", (*tdx)[3]},
-                               {"inprice", (*tdx)[4]}};
-        std::string label = member.at("label");
-        for (std::size_t i = 0; i < 2; ++i) {
-            if (label[i] >= 'a' && label[i] <= 'z')
-                label[i] = static_cast<char>(label[i] - 'a' + 'A');
-        }
-        EXPECT_EQ(transferred(Tdx, Dzh, asTdx),
-                  member.at("p") + "|" + member.at("t") + "|" + label);
+    for (const RoundTripCase& c : cases) {
+        EXPECT_EQ(thereAndBack(c.from, c.member), c.back) << c.back;
     }
 }
 
@@ -444,8 +402,9 @@ TEST(MemberTransfer, SameResultsInEveryTimeZoneOfTheMachine) {
         SCOPED_TRACE(zone);
         useTimeZone(zone);
         noons.push_back(localNoon());
-        checkTdxIntoDzh();
-        checkDzhIntoTdx();
+        checkTimes();
+        checkMembers();
+        checkEveryDay();
         checkSpreadOfT();
     }
     useTimeZone(original ? original->c_str() : nullptr);
