@@ -53,7 +53,11 @@
 #include "bench/BenchFolder.h"
 #include "bench/PeakMemory.h"
 #include "cli/Cli.h"
+#include "merge/SourceMembers.h"
+#include "merge/appendMembers.h"
+#include "merge/intersectOrSubtract.h"
 #include "merge/mergePools.h"
+#include "pool/countPoolMembers.h"
 #include "xml/XmlDocument.h"
 
 namespace {
@@ -169,7 +173,43 @@ const Files& filesFor(int members, Codes codes) {
 // ---------------------------------------------------------------- the two jobs
 
 bool ourRun(MergeOperation operation, const Files& f) {
-    return cobranth::mergePools(PoolFormat::TdxStatePool, f.targetRow, f.sourceRow, operation);
+    cobranth::MergeRequest request;
+    request.target.format = request.source.format = PoolFormat::TdxStatePool;
+    request.target.row = f.targetRow;
+    request.source.row = f.sourceRow;
+    request.operation = operation;
+    return cobranth::mergePools(request).carriedOut();
+}
+
+// The operation in memory as the run makes it, its counts included.
+bool ourOperation(MergeOperation operation, cobranth::XmlDocument& target,
+                  const cobranth::XmlDocument& source, const Files& f) {
+    using namespace cobranth;
+    const PoolFormat format = PoolFormat::TdxStatePool;
+    const XmlNode targetPool = target.find(f.targetRow.poolPath);
+    const XmlNode sourcePool = source.find(f.sourceRow.poolPath);
+    SourceMembers members(format);
+    if (!takeSourceMembers(source, sourcePool, format, operation, members)) return false;
+    switch (operation) {
+        case MergeOperation::Overwrite: {
+            MemberKeys before = readMemberKeys(target, targetPool, format);
+            changeBetween(before, startsWithLeadingElement(format, target, targetPool) ? 1 : 0,
+                          members.keys, members.leading ? 1 : 0);
+            int removed = 0, copies = 0;
+            return replaceMembers(target, targetPool, members, format, removed, copies);
+        }
+        case MergeOperation::Append: {
+            int added = 0, removed = 0;
+            return appendNewMembers(target, targetPool, members, format, added, removed);
+        }
+        case MergeOperation::Intersection:
+        case MergeOperation::Difference: {
+            PoolChange change;
+            return intersectOrSubtractKeys(target, targetPool, members.keys, members.leading,
+                                           format, operation, change);
+        }
+    }
+    return false;
 }
 
 // Our run in its three parts, as mergePools does them; seconds of each.
@@ -181,10 +221,7 @@ bool ourRunInParts(MergeOperation operation, const Files& f, Parts& parts) {
     cobranth::XmlDocument target, source;
     if (!target.open(f.target) || !source.open(f.source)) return false;
     auto t1 = Clock::now();
-    if (!cobranth::mergeDocuments(PoolFormat::TdxStatePool, target, f.targetRow, source,
-                                  f.sourceRow, operation)) {
-        return false;
-    }
+    if (!ourOperation(operation, target, source, f)) return false;
     source.close();
     auto t2 = Clock::now();
     cobranth::SaveOptions save;

@@ -42,8 +42,9 @@ const CommandInfo kCommands[] = {
      "merges pool SROW of SOURCE into pool TROW of TARGET, saves TARGET and prints\n"
      "      the target pool's new member count. --dry-run runs the merge in memory\n"
      "      only, makes every check the save would make before writing, saves nothing\n"
-     "      and prints the pool's member count before and after and how many members\n"
-     "      were added and removed, a name and a number a line\n",
+     "      and prints the pool's member count before and after and how many stocks\n"
+     "      were added and removed (distinct stocks, not lines), a name and a number a\n"
+     "      line\n",
      {"TARGET", "TROW", "SOURCE", "SROW"},
      true},
     {CommandKind::Import,
@@ -72,7 +73,9 @@ constexpr const char* kToolNotes =
     "--json prints the result as JSON (UTF-8) instead: pools an array of objects\n"
     "with row, id, type, caption, element and path; count an object with count;\n"
     "members an array of objects named by the member attributes (null where a\n"
-    "member has none); merge an object with before, after, added, removed and saved.\n"
+    "member has none); merge an object with before, after, added, removed,\n"
+    "repeats_before, repeats_after (members less distinct stocks) and saved. Since\n"
+    "1.1.0 added and removed count distinct stocks, not the lines copied and deleted.\n"
     "In the other listings a tab, line break or other control character in a text\n"
     "shows as \\t, \\n or \\xHH.\n"
     "\n"

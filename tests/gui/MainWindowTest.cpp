@@ -548,7 +548,7 @@ TEST(MainWindowMessages, FitTheMessageLabel) {
     };
     for (MergeFailure f : {MergeFailure::SourceUnreadable, MergeFailure::TargetChanged,
                            MergeFailure::SourcePoolChanged, MergeFailure::WrongFormat}) {
-        MergeReport report;
+        MergeOutcome report;
         report.failure = f;
         report.error.status = XmlStatus::MismatchedTag;
         report.error.line = 123456;
