@@ -1,5 +1,5 @@
 // 执行 and the session's undo and redo of its runs.
-#include "app/MainWindow.h"
+#include "app/MainWindowHandlers.h"
 
 #include "app/BusyScope.h"
 #include "app/CodeListSource.h"

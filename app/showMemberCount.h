@@ -1,5 +1,5 @@
 #pragma once
-#include "app/MainWindow.h"
+#include "app/MainWindowHandlers.h"
 
 namespace cobranth {
 

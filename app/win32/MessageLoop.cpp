@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cwchar>
 
-#include "app/win32/MainWindowWin32.h"
+#include "app/win32/WindowClass.h"
 
 namespace cobranth::win32 {
 
@@ -20,7 +20,7 @@ bool isOpenDropDown(HWND hwnd) {
     // The focus is on the combo itself (drop-down list) or on its edit field.
     for (HWND h = hwnd; h; h = GetParent(h)) {
         if (hasClass(h, L"COMBOBOX")) return SendMessageW(h, CB_GETDROPPEDSTATE, 0, 0) != 0;
-        if (hasClass(h, MainWindow::className())) break;
+        if (hasClass(h, kMainWindowClass)) break;
     }
     return false;
 }
@@ -29,7 +29,7 @@ bool isOpenDropDown(HWND hwnd) {
 HWND mainWindowOf(const MSG& msg) {
     if (!msg.hwnd) return nullptr;
     HWND root = GetAncestor(msg.hwnd, GA_ROOT);
-    return hasClass(root, MainWindow::className()) ? root : nullptr;
+    return hasClass(root, kMainWindowClass) ? root : nullptr;
 }
 
 bool isPushButton(HWND hwnd) {
@@ -90,7 +90,7 @@ bool handleUndoKey(const MSG& msg) {
     const bool redo = msg.wParam == 'Y' || shift;
     HWND root = mainWindowOf(msg);
     if (!root || isOpenDropDown(msg.hwnd)) return false;
-    WORD command = redo ? MainWindow::kRedoCommand : MainWindow::kUndoCommand;
+    WORD command = redo ? kRedoCommand : kUndoCommand;
     SendMessageW(root, WM_COMMAND, MAKEWPARAM(command, 1), 0);
     return true;
 }

@@ -21,8 +21,8 @@ bool handleTab(const MSG& msg);
 bool handleEnter(const MSG& msg);
 
 // Ctrl+Z in a main window or any of its controls: sends the window its undo
-// command (MainWindow::kUndoCommand) and returns true; Ctrl+Y and
-// Ctrl+Shift+Z its redo command (MainWindow::kRedoCommand).
+// command (kUndoCommand, WindowClass.h) and returns true; Ctrl+Y and
+// Ctrl+Shift+Z its redo command (kRedoCommand).
 bool handleUndoKey(const MSG& msg);
 
 // Runs until WM_QUIT; returns its exit code.

@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "app/MainWindow.h"
+#include "app/MainWindowHandlers.h"
 #include "support/FakeControls.h"
 #include "support/PoolFiles.h"
 #include "support/TestFiles.h"

@@ -11,9 +11,9 @@
 
 #include "text/Utf.h"
 #include "app/FailureMessages.h"
-#include "app/MainWindow.h"
+#include "app/MainWindowHandlers.h"
 #include "app/win32/Dpi.h"
-#include "app/win32/MainWindowWin32.h"
+#include "app/win32/MainWindow.h"
 #include "gui/ExpectedLayout.h"
 #include "gui/GuiTestSupport.h"
 #include "gui/GuiWindow.h"

@@ -13,9 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "app/MainWindow.h"
+#include "app/MainWindowHandlers.h"
 #include "app/win32/Layout.h"
 #include "app/win32/MessageLoop.h"
+#include "app/win32/WindowClass.h"
 #include "app/win32/Win32Controls.h"
 
 namespace cobranth::win32 {
@@ -26,11 +27,6 @@ public:
         // The program ends when its window goes; a test keeps running.
         bool quitOnDestroy = true;
     };
-
-    // The WM_COMMAND ids of Ctrl+Z and of Ctrl+Y (sent as an accelerator's:
-    // code 1, no control).
-    static constexpr WORD kUndoCommand = 40001;
-    static constexpr WORD kRedoCommand = 40002;
 
     explicit MainWindow(Catalogues& catalogues);
     MainWindow(Catalogues& catalogues, Options options);
@@ -59,9 +55,6 @@ public:
     bool isTopmost() const override;
     bool attachDropTarget(Side side) override;
     void close() override;
-
-    // The window class every main window is registered under.
-    static const wchar_t* className();
 
 private:
     static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

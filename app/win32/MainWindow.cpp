@@ -1,4 +1,4 @@
-#include "app/win32/MainWindowWin32.h"
+#include "app/win32/MainWindow.h"
 
 #include <commctrl.h>
 #include <shellapi.h>
@@ -56,8 +56,6 @@ HICON loadAppIcon(int width, int height) {
 
 }  // namespace
 
-const wchar_t* MainWindow::className() { return L"CobranthMainWindow"; }
-
 MainWindow::MainWindow(Catalogues& catalogues) : MainWindow(catalogues, Options{}) {}
 
 MainWindow::MainWindow(Catalogues& catalogues, Options options)
@@ -83,12 +81,12 @@ bool MainWindow::create(int showCommand) {
         wc.hIconSm = loadAppIcon(GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON));
         wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
         wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        wc.lpszClassName = MainWindow::className();
+        wc.lpszClassName = kMainWindowClass;
         return RegisterClassExW(&wc) != 0;
     }();
     if (!registered || hwnd_) return false;
 
-    HWND created = CreateWindowExW(kWindowExStyle, className(), wide(kMainWindowSpec.caption),
+    HWND created = CreateWindowExW(kWindowExStyle, kMainWindowClass, wide(kMainWindowSpec.caption),
                                    kWindowStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                                    kMainWindowSpec.width96, kMainWindowSpec.height96, nullptr,
                                    nullptr, GetModuleHandleW(nullptr), this);

@@ -1,4 +1,4 @@
-#include "app/MainWindow.h"
+#include "app/MainWindowHandlers.h"
 
 #include "app/BusyScope.h"
 #include "app/CodeListSource.h"
