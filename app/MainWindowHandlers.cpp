@@ -1,12 +1,10 @@
 #include "app/MainWindowHandlers.h"
 
-#include "app/BusyScope.h"
 #include "app/CodeListSource.h"
 #include "app/MessageText.h"
 #include "app/WindowSide.h"
 #include "app/hasXmlExtension.h"
 #include "app/showMemberCount.h"
-#include "file/existsEntry.h"
 #include "pool/loadPoolCatalogue.h"
 
 namespace cobranth {
@@ -23,10 +21,10 @@ constexpr char16_t kRefreshedText[] = u"已刷新";
 class SideSink final : public PoolSink {
 public:
     SideSink(ListControl& list, PoolCatalogue& catalogue, const Pause& pause,
-             const bool& closePending)
-        : list_(list), catalogue_(catalogue), pause_(pause), closePending_(closePending) {}
+             const WindowModel& model)
+        : list_(list), catalogue_(catalogue), pause_(pause), model_(model) {}
     ~SideSink() override {
-        if (closePending_) {
+        if (model_.closing()) {
             list_.clear();
             catalogue_.clear();
         }
@@ -40,7 +38,7 @@ public:
         catalogue_.clear();
     }
     void add(const std::string& displayLine, PoolRow row) override {
-        if (closePending_) return;
+        if (model_.closing()) return;
         list_.addLine(displayLine);
         catalogue_.append(std::move(row));
         pause_();
@@ -50,36 +48,30 @@ private:
     ListControl& list_;
     PoolCatalogue& catalogue_;
     const Pause& pause_;
-    const bool& closePending_;
+    const WindowModel& model_;
 };
 
 Side otherSide(Side side) { return side == Side::Source ? Side::Target : Side::Source; }
 
-// The first of several dropped paths (each followed by CR LF), or the one.
-std::u16string firstDroppedPath(const std::u16string& dropped, bool& several) {
-    std::size_t end = dropped.find(u"\r\n");
-    several = end != std::u16string::npos && end + 2 < dropped.size();
-    return end == std::u16string::npos ? dropped : dropped.substr(0, end);
-}
-
-bool endsWith(const std::u16string& text, std::u16string_view tail) {
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(),
-                                                      tail.data(), tail.size()) == 0;
-}
-
-// Messages a successful reload makes untrue: a reason that asks for one, a
-// file failure (or failures joined) that a load now disproves.
-bool reloadMakesUntrue(const std::u16string& message) {
-    if (endsWith(message, u"请刷新")) return true;
+// The paths of a drop: one, or several each followed by CR LF.
+std::vector<std::u16string> droppedPaths(const std::u16string& dropped) {
+    std::vector<std::u16string> paths;
     std::size_t start = 0;
     for (;;) {
-        std::size_t end = message.find(kFailuresJoin, start);
-        std::u16string part = message.substr(start, end == std::u16string::npos ? end : end - start);
-        if (!isOpenFailedMessage(Side::Source, part) && !isOpenFailedMessage(Side::Target, part))
-            return false;
-        if (end == std::u16string::npos) return true;
-        start = end + 1;
+        std::size_t end = dropped.find(u"\r\n", start);
+        if (end == std::u16string::npos) {
+            if (start < dropped.size() || paths.empty()) paths.push_back(dropped.substr(start));
+            return paths;
+        }
+        paths.push_back(dropped.substr(start, end - start));
+        start = end + 2;
     }
+}
+
+// The file name of a window path: what follows its last "\" or "/".
+std::u16string nameInPath(const std::u16string& path) {
+    const std::size_t slash = path.find_last_of(u"\\/");
+    return slash == std::u16string::npos ? path : path.substr(slash + 1);
 }
 
 void joinFailure(std::optional<WindowMessage>& all, const WindowMessage& one) {
@@ -94,64 +86,123 @@ void joinFailure(std::optional<WindowMessage>& all, const WindowMessage& one) {
 
 }  // namespace
 
+bool MainWindowHandlers::PreviewKey::operator==(const PreviewKey& o) const {
+    return sourceLine == o.sourceLine && targetLine == o.targetLine && format == o.format &&
+           operation == o.operation && sourceSize == o.sourceSize &&
+           targetSize == o.targetSize && sourceTime == o.sourceTime &&
+           targetTime == o.targetTime && loads == o.loads;
+}
+
 MainWindowHandlers::MainWindowHandlers(MainWindowControls& controls, Catalogues& catalogues,
-                                       Pause pause, std::size_t undoByteLimit)
+                                       WindowModel& model, Pause pause,
+                                       std::size_t undoByteLimit)
     : controls_(controls),
       catalogues_(catalogues),
+      model_(model),
       pause_(std::move(pause)),
       history_(undoByteLimit) {}
 
-// Two states are read off the busy depth and the pending close:
-//   busy:   a load or merge is at work and lets events in at its pauses. A
-//           command that would change a list, a catalogue or a file is
-//           refused, and the user told so, so no side ends up with lines of
-//           two files and no merge sees a catalogue change under it.
-//           Selections and boxes still run.
-//   closed: the close has been carried out (or allowed); nothing runs.
-bool MainWindowHandlers::closed() const { return closePending_ && busyDepth_ == 0; }
-
+// The model's work state decides:
+//   busy:    a load or a run is at work and lets events in at its pauses. A
+//            command that would change a list, a catalogue or a file is
+//            refused, and the user told so, so no side ends up with lines of
+//            two files and no merge sees a catalogue change under it.
+//            Selections and boxes still run.
+//   closing: the close waits for the work; nothing else is taken.
+//   closed:  the close has been carried out (or allowed); nothing runs.
 bool MainWindowHandlers::commandAllowed() {
     undoStepRefused_ = false;
     redoStepRefused_ = false;
-    // A close waiting for the work: the window is as good as gone.
-    if (closePending_) return false;
-    if (busyDepth_ > 0) {
+    // A preview gives way to any command.
+    if (previewing_) previewStop_ = true;
+    if (model_.closing()) return false;
+    if (model_.busy()) {
         say(kBusyText);
         return false;
     }
     return true;
 }
 
-void MainWindowHandlers::say(const WindowMessage& message) {
+void MainWindowHandlers::say(const WindowMessage& message, MessageKind kind) {
+    model_.message = message.text;
+    model_.messageDetail = message.detail;
+    model_.messageKind = kind;
     controls_.messageLabel.setText(message.text);
     controls_.messageLabel.setDetail(message.detail);
+}
+
+void MainWindowHandlers::setSideFile(Side side, const std::u16string& path, SideKind kind) {
+    SideModel& model = model_.side(side);
+    model.file = path;
+    model.kind = kind;
+    windowSide(controls_, side).fileLabel.setText(path);
+}
+
+void MainWindowHandlers::showProgress() {
+    const double fraction = model_.progress.fraction();
+    std::u16string text;
+    switch (model_.work) {
+        case WorkState::LoadingSource:
+        case WorkState::LoadingTarget:
+            // The loader does not say how many pools its file holds.
+            text = model_.work == WorkState::LoadingSource ? u"正在读取来源文件…"
+                                                           : u"正在读取目标文件…";
+            break;
+        case WorkState::Running:
+            text = concat({u"正在执行…（", digits(static_cast<long long>(fraction * 100)), u"%）"});
+            controls_.window.showProgress(fraction);
+            break;
+        default:
+            return;
+    }
+    // A word said during the work (a refusal, a count's reason) stays.
+    if (model_.messageKind == MessageKind::Progress && model_.message != text)
+        say(text, MessageKind::Progress);
+}
+
+void MainWindowHandlers::workPause() {
+    showProgress();
+    pause_();
 }
 
 void MainWindowHandlers::onCreated() {
     if (closed()) return;
     controls_.formatCombo.setSelectedIndex(0);
     controls_.operationCombo.setSelectedIndex(0);
-    sourceLoadedFormat_ = targetLoadedFormat_ = selectedFormat(controls_);
+    model_.source.format = model_.target.format = selectedFormat(controls_);
+    model_.source.file = controlSpec(ControlId::SourceFileLabel).text;
+    model_.target.file = controlSpec(ControlId::TargetFileLabel).text;
+    model_.message = controlSpec(ControlId::MessageLabel).text;
     // Without a drop target the window still works for nothing; no message.
     controls_.window.attachDropTarget(Side::Source);
     controls_.window.attachDropTarget(Side::Target);
 }
 
-std::optional<WindowMessage> MainWindowHandlers::loadSide(Side side, const std::u16string& path) {
-    PoolFormat format = selectedFormat(controls_);
-    (side == Side::Source ? sourceLoadedFormat_ : targetLoadedFormat_) = format;
-    if (side == Side::Source) {
-        sourceListCodes_.reset();
-        if (isCodeListPath(path)) return loadCodeList(path, format);
+std::optional<WindowMessage> MainWindowHandlers::loadSide(Side side) {
+    SideModel& model = model_.side(side);
+    const PoolFormat format = selectedFormat(controls_);
+    model.format = format;
+    model.listed = false;
+    ++loads_;
+    if (side == Side::Source && model.isCodeList()) return loadCodeList(model.file, format);
+    if (!model_.closing()) {
+        model_.work = side == Side::Source ? WorkState::LoadingSource : WorkState::LoadingTarget;
+        model_.progress = WorkProgress{};
+        say(side == Side::Source ? u"正在读取来源文件…" : u"正在读取目标文件…",
+            MessageKind::Progress);
     }
     XmlError opened;
     {
-        SideSink sink(windowSide(controls_, side).list, catalogueOf(catalogues_, side), pause_,
-                      closePending_);
-        opened = loadPoolCatalogue(pathFromWindowText(path), sink, format);
+        const Pause pause([this] { workPause(); });
+        SideSink sink(windowSide(controls_, side).list, catalogueOf(catalogues_, side), pause,
+                      model_);
+        opened = loadPoolCatalogue(pathFromWindowText(model.file), sink, format);
     }
     // A file that opens but holds no state pool is still a good file.
-    if (opened.status == XmlStatus::Ok) return std::nullopt;
+    if (opened.status == XmlStatus::Ok) {
+        model.listed = true;
+        return std::nullopt;
+    }
     return openFailedMessage(side, opened);
 }
 
@@ -171,49 +222,59 @@ std::optional<WindowMessage> MainWindowHandlers::loadCodeList(const std::u16stri
         return openFailedMessage(Side::Source, opened);
     }
     // One line, and its row so that line k still has row k.
-    list.addLine(codeListLine(path, codes));
+    list.addLine(codeListLine(path, codes.codes.size()));
     catalogues_.source.append(codeListRow(path));
     list.showAddedLines();
-    sourceListCodes_ = static_cast<int>(codes.codes.size());
-    sourceListLoaded_ = WindowMessage{codeListLoadedText(codes), skippedLinesText(codes)};
-    controls_.sourceCountLabel.setText(codeCountText(*sourceListCodes_));
+    model_.source.listed = true;
+    model_.source.listCodes = codes.codes.size();
+    model_.source.skippedLines = std::move(codes.skipped);
+    controls_.sourceCountLabel.setText(codeCountText(static_cast<int>(codes.codes.size())));
     return std::nullopt;
 }
 
 void MainWindowHandlers::onSourceDrop(const std::u16string& dropped) {
     if (!commandAllowed()) return;
-    BusyScope work(busyDepth_, closePending_, controls_.window);
+    WorkScope work(*this, WorkState::LoadingSource);
     std::optional<WindowMessage> failed = dropOnSide(Side::Source, dropped);
     checkSyncStillFits(failed.has_value());
 }
 
 void MainWindowHandlers::onTargetDrop(const std::u16string& dropped) {
     if (!commandAllowed()) return;
-    BusyScope work(busyDepth_, closePending_, controls_.window);
+    WorkScope work(*this, WorkState::LoadingTarget);
     std::optional<WindowMessage> failed = dropOnSide(Side::Target, dropped);
     checkSyncStillFits(failed.has_value());
 }
 
 std::optional<WindowMessage> MainWindowHandlers::dropOnSide(Side side,
                                                             const std::u16string& dropped) {
-    bool source = side == Side::Source;
-    bool several = false;
-    std::u16string path = firstDroppedPath(dropped, several);
+    const bool source = side == Side::Source;
+    const std::vector<std::u16string> paths = droppedPaths(dropped);
+    const std::u16string& path = paths.front();
+    const bool several = paths.size() > 1;
     const std::u16string onlyFirst = several ? u"（只打开了第一个文件）" : u"";
-    if (!hasXmlExtension(path) && !(source && isCodeListPath(path))) {
-        WindowMessage refused{concat({source ? u"来源文件不正确" : u"目标文件不正确", onlyFirst}),
-                              {}};
+    const bool codeList = source && isCodeListPath(path);
+    if (!hasXmlExtension(path) && !codeList) {
+        std::u16string text = source ? u"来源文件不正确" : u"目标文件不正确";
+        // Among several, the one looked at is named.
+        if (several)
+            text += concat({u"：", nameInPath(path), u"（拖入了 ", digits(long(paths.size())),
+                            u" 个文件，只看了第一个）"});
+        WindowMessage refused{text, {}};
         say(refused);
         return refused;
     }
-    windowSide(controls_, side).fileLabel.setText(path);
-    (source ? sourceHasFile_ : targetHasFile_) = true;
-    std::optional<WindowMessage> failed = loadSide(side, path);
+    setSideFile(side, path, codeList ? SideKind::CodeList : SideKind::PoolFile);
+    std::optional<WindowMessage> failed = loadSide(side);
     if (failed) {
         failed->text += onlyFirst;
-        say(*failed);
-    } else if (source && sourceListCodes_) {
-        say(WindowMessage{sourceListLoaded_.text + onlyFirst, sourceListLoaded_.detail});
+        say(*failed, MessageKind::OpenFailed);
+    } else if (codeList) {
+        say(WindowMessage{codeListLoadedText(model_.source.listCodes,
+                                             model_.source.skippedLines.size()) +
+                              onlyFirst,
+                          skippedLinesText(model_.source.skippedLines)},
+            MessageKind::CodeListLoaded);
     } else {
         say(concat({source ? u"来源文件OK" : u"目标文件OK", onlyFirst}));
     }
@@ -222,18 +283,41 @@ std::optional<WindowMessage> MainWindowHandlers::dropOnSide(Side side,
 
 void MainWindowHandlers::onFilesFromCommandLine(const std::vector<std::u16string>& paths) {
     if (!commandAllowed()) return;
-    BusyScope work(busyDepth_, closePending_, controls_.window);
+    WorkScope work(*this, WorkState::LoadingSource);
     std::optional<WindowMessage> failures;
     // An empty path keeps the second in its place and opens nothing itself.
     if (paths.size() >= 1 && !paths[0].empty()) {
         if (auto failed = dropOnSide(Side::Source, paths[0])) joinFailure(failures, *failed);
     }
-    if (paths.size() >= 2 && !paths[1].empty() && !closePending_) {
+    if (paths.size() >= 2 && !paths[1].empty() && !model_.closing()) {
         if (auto failed = dropOnSide(Side::Target, paths[1])) joinFailure(failures, *failed);
     }
     // The second file's "OK" must not hide that the first did not open.
-    if (failures) say(*failures);
+    if (failures) say(*failures, MessageKind::OpenFailed);
     checkSyncStillFits(failures.has_value());
+}
+
+void MainWindowHandlers::onListFocused(Side side) { focusedList_ = side; }
+
+void MainWindowHandlers::onOpenKey() { openWithDialog(focusedList_); }
+
+void MainWindowHandlers::onListDoubleClicked(Side side) {
+    if (windowSide(controls_, side).list.count() > 0) return;
+    openWithDialog(side);
+}
+
+void MainWindowHandlers::openWithDialog(Side side) {
+    if (!commandAllowed()) return;
+    std::vector<FileFilter> filters{{u"状态池文件 (*.xml)", u"*.xml"}};
+    if (side == Side::Source) filters.push_back({u"代码列表 (*.blk;*.txt;*.csv)", u"*.blk;*.txt;*.csv"});
+    filters.push_back({u"所有文件 (*.*)", u"*.*"});
+    const std::u16string chosen = controls_.window.chooseFileToOpen(filters);
+    if (chosen.empty()) return;
+    // The dialog let events in; the choice is then a drop like any other.
+    if (side == Side::Source)
+        onSourceDrop(chosen);
+    else
+        onTargetDrop(chosen);
 }
 
 void MainWindowHandlers::onClear() {
@@ -242,10 +326,9 @@ void MainWindowHandlers::onClear() {
     // them; the undo list is about files and stays.
     controls_.sourceList.clear();
     controls_.targetList.clear();
-    controls_.sourceFileLabel.setText(u"");
-    controls_.targetFileLabel.setText(u"");
-    sourceHasFile_ = targetHasFile_ = false;
-    sourceListCodes_.reset();
+    setSideFile(Side::Source, u"", SideKind::None);
+    setSideFile(Side::Target, u"", SideKind::None);
+    model_.source.listed = model_.target.listed = false;
     checkSyncStillFits(false);
 }
 
@@ -253,32 +336,57 @@ std::optional<WindowMessage> MainWindowHandlers::reloadBothSides() {
     controls_.refreshButton.setEnabled(false);
     std::optional<WindowMessage> failures;
     for (Side side : {Side::Source, Side::Target}) {
-        if (closePending_) break;
-        std::u16string path = windowSide(controls_, side).fileLabel.text();
-        // A chosen file that went is reported; a side without one is skipped.
-        bool chosen = side == Side::Source ? sourceHasFile_ : targetHasFile_;
-        if (!chosen && !existsEntry(pathFromWindowText(path))) continue;
-        if (auto failed = loadSide(side, path)) joinFailure(failures, *failed);
+        if (model_.closing()) break;
+        // A chosen file that went is reported; a side without one shows nothing.
+        if (!model_.side(side).chosen()) {
+            windowSide(controls_, side).list.clear();
+            continue;
+        }
+        if (auto failed = loadSide(side)) joinFailure(failures, *failed);
     }
     controls_.refreshButton.setEnabled(true);
     return failures;
 }
 
+void MainWindowHandlers::sayAfterReload(MessageKind before) {
+    switch (before) {
+        case MessageKind::OpenFailed:
+        case MessageKind::AsksRefresh:
+            say(kRefreshedText);
+            break;
+        case MessageKind::CodeListLoaded:
+            // The list as read now, not as it was at its drop.
+            if (model_.source.isCodeList() && model_.source.listed) {
+                say(WindowMessage{codeListLoadedText(model_.source.listCodes,
+                                                     model_.source.skippedLines.size()),
+                                  skippedLinesText(model_.source.skippedLines)},
+                    MessageKind::CodeListLoaded);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
 void MainWindowHandlers::refreshLists() {
     if (!commandAllowed()) return;
-    BusyScope work(busyDepth_, closePending_, controls_.window);
+    WorkScope work(*this, WorkState::LoadingSource);
+    const WindowMessage before{model_.message, model_.messageDetail};
+    const MessageKind kindBefore = model_.messageKind;
     std::optional<WindowMessage> failures = reloadBothSides();
-    if (failures)
-        say(*failures);
-    else if (reloadMakesUntrue(controls_.messageLabel.text()))
-        say(kRefreshedText);
-    else if (sourceListCodes_ && isCodeListLoadedText(controls_.messageLabel.text()))
-        say(sourceListLoaded_);  // the list as read now, not as it was at its drop
+    if (model_.closing()) return;
+    if (failures) {
+        say(*failures, MessageKind::OpenFailed);
+    } else {
+        // The loads' progress goes; what was said before stands unless untrue now.
+        say(before, kindBefore);
+        sayAfterReload(kindBefore);
+    }
     checkSyncStillFits(failures.has_value());
 }
 
 void MainWindowHandlers::checkSyncStillFits(bool failureShown) {
-    if (closePending_ || !controls_.syncBox.isChecked()) return;
+    if (model_.closing() || !controls_.syncBox.isChecked()) return;
     int sourceLines = controls_.sourceList.count();
     int targetLines = controls_.targetList.count();
     if (sourceLines == targetLines && sourceLines > 0) return;
@@ -288,26 +396,26 @@ void MainWindowHandlers::checkSyncStillFits(bool failureShown) {
 
 bool MainWindowHandlers::showCount(Side side) {
     using Outcome = MemberCountShown::Outcome;
-    // A list's one line counts its codes, as read at its load.
-    if (side == Side::Source && sourceListCodes_) {
-        if (controls_.sourceList.selectedIndex() >= 0)
-            controls_.sourceCountLabel.setText(codeCountText(*sourceListCodes_));
+    const SideModel& model = model_.side(side);
+    // A list's one line counts its codes, as last read.
+    if (model.isCodeList()) {
+        if (windowSide(controls_, side).list.selectedIndex() >= 0)
+            controls_.sourceCountLabel.setText(codeCountText(static_cast<int>(model.listCodes)));
         return true;
     }
-    PoolFormat loaded = side == Side::Source ? sourceLoadedFormat_ : targetLoadedFormat_;
-    MemberCountShown shown = showMemberCount(controls_, catalogues_, side, loaded);
+    MemberCountShown shown = showMemberCount(controls_, catalogues_, side, model.format, model.file);
     switch (shown.outcome) {
         case Outcome::Shown:
         case Outcome::NoLine:
             return true;
         case Outcome::PoolChanged:
-            say(poolChangedText(side));
+            say(poolChangedText(side), MessageKind::AsksRefresh);
             return false;
         case Outcome::FormatChanged:
-            say(formatChangedText());
+            say(formatChangedText(), MessageKind::AsksRefresh);
             return false;
         case Outcome::FileUnreadable:
-            say(openFailedMessage(side, shown.error));
+            say(openFailedMessage(side, shown.error), MessageKind::OpenFailed);
             return false;
     }
     return true;
@@ -328,19 +436,19 @@ void MainWindowHandlers::selectedOnSide(Side from) {
 
 void MainWindowHandlers::onSourceSelected() {
     undoStepRefused_ = redoStepRefused_ = false;
-    if (closed()) return;
+    if (model_.closing()) return;
     selectedOnSide(Side::Source);
 }
 
 void MainWindowHandlers::onTargetSelected() {
     undoStepRefused_ = redoStepRefused_ = false;
-    if (closed()) return;
+    if (model_.closing()) return;
     selectedOnSide(Side::Target);
 }
 
 void MainWindowHandlers::onSyncClicked() {
     undoStepRefused_ = redoStepRefused_ = false;
-    if (closed()) return;
+    if (model_.closing()) return;
     say(kSyncText);
     int sourceLines = controls_.sourceList.count();
     int targetLines = controls_.targetList.count();
@@ -348,34 +456,37 @@ void MainWindowHandlers::onSyncClicked() {
 }
 
 void MainWindowHandlers::onTopmostClicked() {
-    if (closed()) return;
+    if (model_.closing()) return;
     controls_.window.setTopmost(controls_.topmostBox.isChecked());
 }
 
 void MainWindowHandlers::onSwap() {
     if (!commandAllowed()) return;
     // A list cannot take a run's result: nothing is exchanged.
-    if (sourceHasFile_ && isCodeListPath(controls_.sourceFileLabel.text())) {
+    if (model_.source.isCodeList()) {
         say(u"代码列表不能作为目标");
         return;
     }
-    BusyScope work(busyDepth_, closePending_, controls_.window);
-    if (!existsEntry(pathFromWindowText(controls_.sourceFileLabel.text()))) return;
-    if (!existsEntry(pathFromWindowText(controls_.targetFileLabel.text()))) return;
-
-    std::u16string oldTarget = controls_.targetFileLabel.text();
+    // Nothing to exchange without a file on each side.
+    if (!model_.source.chosen() || !model_.target.chosen()) return;
+    WorkScope work(*this, WorkState::LoadingSource);
+    const WindowMessage before{model_.message, model_.messageDetail};
+    const MessageKind kindBefore = model_.messageKind;
     int sourceLine = controls_.sourceList.selectedIndex();
     int targetLine = controls_.targetList.selectedIndex();
-    controls_.targetFileLabel.setText(controls_.sourceFileLabel.text());
-    controls_.sourceFileLabel.setText(oldTarget);
-    std::swap(sourceHasFile_, targetHasFile_);
-    // The catalogues are rebuilt from the files, not exchanged.
+    std::swap(model_.source, model_.target);
+    controls_.sourceFileLabel.setText(model_.source.file);
+    controls_.targetFileLabel.setText(model_.target.file);
+    // The catalogues are rebuilt from the files, not exchanged; a side whose
+    // file went or fails is emptied with its reason.
     std::optional<WindowMessage> failures = reloadBothSides();
-    if (failures)
-        say(*failures);
-    else if (reloadMakesUntrue(controls_.messageLabel.text()))
-        say(kRefreshedText);
-    if (closePending_) return;
+    if (model_.closing()) return;
+    if (failures) {
+        say(*failures, MessageKind::OpenFailed);
+    } else {
+        say(before, kindBefore);
+        sayAfterReload(kindBefore);
+    }
     controls_.sourceList.setSelectedIndex(targetLine);
     controls_.targetList.setSelectedIndex(sourceLine);
     selectedOnSide(Side::Source);
@@ -384,12 +495,27 @@ void MainWindowHandlers::onSwap() {
 }
 
 bool MainWindowHandlers::onCloseRequested() {
-    // Either way nothing runs after the close; a running handler carries it
-    // out when it returns.
-    closePending_ = true;
-    return busyDepth_ == 0;
+    // A preview is no reason to stay open.
+    if (previewing_) previewStop_ = true;
+    switch (model_.work) {
+        case WorkState::Idle:
+        case WorkState::Closed:
+            model_.work = WorkState::Closed;
+            return true;
+        case WorkState::Running:
+            // The run writes to the end; nothing else is taken meanwhile.
+            say(u"正在执行…，完成后关闭");
+            model_.work = WorkState::Closing;
+            return false;
+        case WorkState::LoadingSource:
+        case WorkState::LoadingTarget:
+            // The load ends at its next pause; the handler then closes.
+            model_.work = WorkState::Closing;
+            return false;
+        case WorkState::Closing:
+            return false;
+    }
+    return false;
 }
-
-bool MainWindowHandlers::busy() const { return busyDepth_ > 0; }
 
 }  // namespace cobranth

@@ -1,6 +1,7 @@
 #pragma once
-// The main window's handlers. They see only the control interface, so they are
-// the same under Win32 and in tests.
+// The main window's handlers. They see only the control interface and the
+// window's model, so they are the same under Win32 and in tests.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,7 +10,9 @@
 #include "app/FailureMessages.h"
 #include "app/MainWindowControls.h"
 #include "app/RunUndo.h"
+#include "app/WindowModel.h"
 #include "merge/Pause.h"
+#include "merge/mergePools.h"
 #include "pool/PoolCatalogue.h"
 #include "pool/PoolFormat.h"
 
@@ -24,9 +27,10 @@ struct Catalogues {
 class MainWindowHandlers {
 public:
     // `pause` lets pending window events run; loads and merges call it once
-    // per pool listed and per member read or copied.
-    MainWindowHandlers(MainWindowControls& controls, Catalogues& catalogues, Pause pause = {},
-                       std::size_t undoByteLimit = kUndoByteLimit);
+    // per pool listed and per member read or copied. `model` is the window's
+    // state; the handlers are its only writer.
+    MainWindowHandlers(MainWindowControls& controls, Catalogues& catalogues, WindowModel& model,
+                       Pause pause = {}, std::size_t undoByteLimit = kUndoByteLimit);
 
     void onCreated();
     // A drop of one path, or of several each followed by CR LF (the first is
@@ -37,6 +41,13 @@ public:
     // list, the second as one on the target list; an empty one opens nothing,
     // any further are ignored. A path that failed is what the label says at the end.
     void onFilesFromCommandLine(const std::vector<std::u16string>& paths);
+    // A list got the keyboard focus: Ctrl+O opens a file for it.
+    void onListFocused(Side side);
+    // Ctrl+O: the system's open dialog for the list that last had the focus;
+    // the file chosen is taken as a drop on that list.
+    void onOpenKey();
+    // A double-click on a list: on one with no lines, as Ctrl+O for it.
+    void onListDoubleClicked(Side side);
     void onClear();
     void refreshLists();
     void onSourceSelected();
@@ -50,29 +61,81 @@ public:
     void onUndo();
     void onRedo();
 
+    // The 执行 button's tooltip is about to show: its text. The first line is
+    // what the run would do when both sides have a selected pool: the preview
+    // last computed if nothing it depends on changed since, else "计算中"
+    // and previewNeeded() is true until runPreview() has run.
+    std::u16string executeTooltip();
+    bool previewNeeded() const;
+    // The dry run behind the preview. It is not work: commands still run in
+    // its pauses, and any of them ends it there.
+    void runPreview();
+
     // The user asked to close the window. True: close now. False: work is
     // running; a load ends at its next pause, a run finishes, and the window
     // is closed as soon as that work returns.
     bool onCloseRequested();
-    // A load or a merge is running (its pauses let other events in).
-    bool busy() const;
 
 private:
     enum class StepDirection { Undo, Redo };
+    // Work in progress while it lives: the model's one work state, and its
+    // end. A close asked meanwhile is carried out as the last thing the
+    // handler does.
+    class WorkScope {
+    public:
+        WorkScope(MainWindowHandlers& handlers, WorkState state) : handlers_(handlers) {
+            handlers_.model_.work = state;
+            handlers_.model_.progress = WorkProgress{};
+        }
+        ~WorkScope() {
+            WindowModel& model = handlers_.model_;
+            handlers_.controls_.window.showProgress(-1);
+            if (model.work == WorkState::Closing) {
+                model.work = WorkState::Closed;
+                handlers_.controls_.window.close();
+            } else {
+                model.work = WorkState::Idle;
+            }
+        }
+        WorkScope(const WorkScope&) = delete;
+        WorkScope& operator=(const WorkScope&) = delete;
+
+    private:
+        MainWindowHandlers& handlers_;
+    };
+    // What the preview depends on, to tell whether it still holds.
+    struct PreviewKey {
+        int sourceLine = -1, targetLine = -1, format = -1, operation = -1;
+        std::uintmax_t sourceSize = 0, targetSize = 0;
+        std::int64_t sourceTime = 0, targetTime = 0;
+        std::uint64_t loads = 0;
+        bool operator==(const PreviewKey& o) const;
+    };
+
     // False, with a word to the user when work is running, if a command that
-    // changes a list, a catalogue or a file must not run now.
+    // changes a list, a catalogue or a file must not run now. Ends a preview.
     bool commandAllowed();
-    bool closed() const;
-    void say(const WindowMessage& message);
-    void say(const std::u16string& text) { say(WindowMessage{text, {}}); }
+    bool closed() const { return model_.work == WorkState::Closed; }
+    void say(const WindowMessage& message, MessageKind kind = MessageKind::Other);
+    void say(const std::u16string& text, MessageKind kind = MessageKind::Other) {
+        say(WindowMessage{text, {}}, kind);
+    }
+    // The model's file for the side, into its label.
+    void setSideFile(Side side, const std::u16string& path, SideKind kind);
+    // The pause of work: shows how far it is, then lets events in.
+    void workPause();
+    void showProgress();
     // Loads the side's file into its list and catalogue; the failure, if any.
-    std::optional<WindowMessage> loadSide(Side side, const std::u16string& path);
+    std::optional<WindowMessage> loadSide(Side side);
     // The source side's load of a list of codes: one line, one row.
     std::optional<WindowMessage> loadCodeList(const std::u16string& path, PoolFormat format);
     // Opens the first path dropped and says the outcome; the failure, if any.
     std::optional<WindowMessage> dropOnSide(Side side, const std::u16string& dropped);
-    // Both sides from their labels again; the failures joined, if any.
+    void openWithDialog(Side side);
+    // Both sides from their files again; the failures joined, if any.
     std::optional<WindowMessage> reloadBothSides();
+    // After a reload of both sides without failure: a message it made untrue goes.
+    void sayAfterReload(MessageKind before);
     // With 同步 on and lists that no longer fit it: off, and its message
     // unless a failure is what the label must say.
     void checkSyncStillFits(bool failureShown);
@@ -81,29 +144,32 @@ private:
     bool showCount(Side side);
     // The counts as the end of 执行 shows them.
     void showCountsAfterRun();
+    // The request of 执行 for the selected lines.
+    MergeRequest mergeRequest(int sourceLine, int targetLine) const;
     void runMerge(int sourceLine, int targetLine);
+    // The source's list line and count as a run read the list.
+    void showListAsRead(std::size_t codes);
     void applyHistoryStep(StepDirection direction);
+    PreviewKey previewKey() const;
 
     MainWindowControls& controls_;
     Catalogues& catalogues_;
+    WindowModel& model_;
     Pause pause_;
-    int busyDepth_ = 0;
-    bool closePending_ = false;
-    // The 类型 each side's list was loaded with.
-    PoolFormat sourceLoadedFormat_ = PoolFormat::TdxStatePool;
-    PoolFormat targetLoadedFormat_ = PoolFormat::TdxStatePool;
-    // A file was chosen for the side (its label names it) and not cleared.
-    // The codes of the list the source side shows, when it shows one, and
-    // what its load said.
-    std::optional<int> sourceListCodes_;
-    WindowMessage sourceListLoaded_;
-    bool sourceHasFile_ = false;
-    bool targetHasFile_ = false;
     RunHistory history_;
-    // The last Ctrl+Z (Ctrl+Y) found its file changed: pressed again right
-    // after, it gives that step up.
+    // The last Ctrl+Z (Ctrl+Y) found its file changed or gone: pressed again
+    // right after, it looks again and gives that step up unless it now fits.
     bool undoStepRefused_ = false;
     bool redoStepRefused_ = false;
+    // The list Ctrl+O opens a file for.
+    Side focusedList_ = Side::Source;
+    // Loads so far: a load changes the rows a preview was made from.
+    std::uint64_t loads_ = 0;
+    // The preview: its first line and what it was computed for.
+    std::optional<PreviewKey> previewFor_;
+    std::u16string previewLine_;
+    bool previewing_ = false;
+    bool previewStop_ = false;
 };
 
 }  // namespace cobranth

@@ -27,7 +27,8 @@ bool isListedPool(const XmlDocument& document, XmlNode pool, const PoolRow& row)
 }  // namespace
 
 MemberCountShown showMemberCount(MainWindowControls& controls, const Catalogues& catalogues,
-                                 Side side, PoolFormat loadedFormat) {
+                                 Side side, PoolFormat loadedFormat,
+                                 const std::u16string& file) {
     using Outcome = MemberCountShown::Outcome;
     MemberCountShown shown;
     WindowSide windowSideNow = windowSide(controls, side);
@@ -42,7 +43,7 @@ MemberCountShown showMemberCount(MainWindowControls& controls, const Catalogues&
     XmlDocument document;
     if (format != loadedFormat) {
         shown.outcome = Outcome::FormatChanged;
-    } else if (!document.open(pathFromWindowText(windowSideNow.fileLabel.text()))) {
+    } else if (!document.open(pathFromWindowText(file))) {
         shown.outcome = Outcome::FileUnreadable;
         shown.error = document.lastError();
     } else {

@@ -17,10 +17,11 @@ struct MemberCountShown {
 };
 
 // Writes "共有 N 支股票" for the side's selected pool into its count label,
-// read from the side's file now, when the element at the line's path is still
+// read from `file` (the side's) now, when the element at the line's path is still
 // the pool the line lists and 类型 is still `loadedFormat`; "共有 ? 支股票"
 // otherwise, for a count that cannot be that pool's.
 MemberCountShown showMemberCount(MainWindowControls& controls, const Catalogues& catalogues,
-                                 Side side, PoolFormat loadedFormat);
+                                 Side side, PoolFormat loadedFormat,
+                                 const std::u16string& file);
 
 }  // namespace cobranth

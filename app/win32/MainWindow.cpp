@@ -61,7 +61,7 @@ MainWindow::MainWindow(Catalogues& catalogues) : MainWindow(catalogues, Options{
 MainWindow::MainWindow(Catalogues& catalogues, Options options)
     : options_(options),
       controls_(*this, wrappers_),
-      handlers_(controls_, catalogues, Pause([this] { pauseForEvents(); })) {}
+      handlers_(controls_, catalogues, model_, Pause([this] { pauseForEvents(); })) {}
 
 MainWindow::~MainWindow() {
     if (hwnd_) DestroyWindow(hwnd_);

@@ -87,6 +87,7 @@ private:
     std::chrono::steady_clock::time_point listsShown_{};
     std::wstring labelTip_;  // the text a label's tooltip is showing
     MainWindowControls controls_;
+    WindowModel model_;
     MainWindowHandlers handlers_;
 };
 

@@ -37,7 +37,7 @@ protected:
 TEST_F(CodeListTest, DropShowsTheListAsOneLineWithItsCount) {
     handlers.onSourceDrop(list);
     EXPECT_EQ(message(), u"来源文件OK（代码列表，2 支，跳过 1 行）");
-    EXPECT_EQ(detail(), u"跳过的行：3");
+    EXPECT_EQ(detail(), u"第 3 行：000009：没有写市场");
     EXPECT_EQ(c.sourceFileLabel.text(), list);
     ASSERT_EQ(c.sourceList.count(), 1);
     EXPECT_EQ(text::gb18030ToUtf8Lenient(w.fakes.list(ControlId::SourceList).lines[0]),
@@ -98,7 +98,7 @@ TEST_F(CodeListTest, NoCodeToImportNeverEmptiesThePool) {
     const std::u16string bare = poolFile("bare.txt", "600001\n600002\n");
     handlers.onSourceDrop(bare);
     EXPECT_EQ(message(), u"来源文件OK（代码列表，0 支，跳过 2 行）");
-    EXPECT_EQ(detail(), u"跳过的行：1、2");
+    EXPECT_EQ(detail(), u"第 1 行：600001：没有写市场\n第 2 行：600002：没有写市场");
     handlers.onTargetDrop(target);
     const std::string before = readBytes(dir.file("target.xml"));
     for (int op : {0, 2}) {  // 覆盖, 交集

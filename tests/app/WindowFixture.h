@@ -147,7 +147,8 @@ protected:
     MainWindowControls& c = w.controls;
     Catalogues catalogues;
     ScriptedPause pauses;
-    MainWindowHandlers handlers{w.controls, catalogues, Pause([this] { pauses(); })};
+    WindowModel model;
+    MainWindowHandlers handlers{w.controls, catalogues, model, Pause([this] { pauses(); })};
 };
 
 }  // namespace cobranth::testing
