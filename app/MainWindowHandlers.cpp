@@ -139,25 +139,26 @@ void MainWindowHandlers::setSideFile(Side side, const std::u16string& path, Side
 }
 
 void MainWindowHandlers::showProgress() {
-    const double fraction = model_.progress.fraction();
-    std::u16string text;
+    // A word said during the work (a refusal, a count's reason) stays.
+    if (model_.messageKind != MessageKind::Progress) return;
     switch (model_.work) {
         case WorkState::LoadingSource:
         case WorkState::LoadingTarget:
-            // The loader does not say how many pools its file holds.
-            text = model_.work == WorkState::LoadingSource ? u"正在读取来源文件…"
-                                                           : u"正在读取目标文件…";
-            break;
-        case WorkState::Running:
-            text = concat({u"正在执行…（", digits(static_cast<long long>(fraction * 100)), u"%）"});
+            // The loader does not say how many pools its file holds: the
+            // message said at the load's start stands.
+            return;
+        case WorkState::Running: {
+            const double fraction = model_.progress.fraction();
+            const int percent = static_cast<int>(fraction * 100);
+            if (percent == shownPercent_) return;
+            shownPercent_ = percent;
             controls_.window.showProgress(fraction);
-            break;
+            say(concat({u"正在执行…（", digits(percent), u"%）"}), MessageKind::Progress);
+            return;
+        }
         default:
             return;
     }
-    // A word said during the work (a refusal, a count's reason) stays.
-    if (model_.messageKind == MessageKind::Progress && model_.message != text)
-        say(text, MessageKind::Progress);
 }
 
 void MainWindowHandlers::workPause() {
@@ -505,7 +506,7 @@ bool MainWindowHandlers::onCloseRequested() {
         case WorkState::Running:
             // The run writes to the end; nothing else is taken meanwhile.
             say(u"正在执行…，完成后关闭");
-            model_.work = WorkState::Closing;
+            model_.work = WorkState::ClosingAfterRun;
             return false;
         case WorkState::LoadingSource:
         case WorkState::LoadingTarget:
@@ -513,6 +514,7 @@ bool MainWindowHandlers::onCloseRequested() {
             model_.work = WorkState::Closing;
             return false;
         case WorkState::Closing:
+        case WorkState::ClosingAfterRun:
             return false;
     }
     return false;

@@ -75,6 +75,8 @@ public:
     // running; a load ends at its next pause, a run finishes, and the window
     // is closed as soon as that work returns.
     bool onCloseRequested();
+    // The system asks whether the session may end: not while a run writes.
+    bool sessionMayEnd() const { return !model_.running(); }
 
 private:
     enum class StepDirection { Undo, Redo };
@@ -90,7 +92,7 @@ private:
         ~WorkScope() {
             WindowModel& model = handlers_.model_;
             handlers_.controls_.window.showProgress(-1);
-            if (model.work == WorkState::Closing) {
+            if (model.work == WorkState::Closing || model.work == WorkState::ClosingAfterRun) {
                 model.work = WorkState::Closed;
                 handlers_.controls_.window.close();
             } else {
@@ -170,6 +172,9 @@ private:
     std::u16string previewLine_;
     bool previewing_ = false;
     bool previewStop_ = false;
+    // The percentage the message shows, so a pause that changes nothing
+    // costs no text.
+    int shownPercent_ = -1;
 };
 
 }  // namespace cobranth

@@ -86,6 +86,7 @@ MergeRequest MainWindowHandlers::mergeRequest(int sourceLine, int targetLine) co
 void MainWindowHandlers::runMerge(int sourceLine, int targetLine) {
     controls_.executeButton.setText(u"执行中...");
     controls_.executeButton.setEnabled(false);
+    shownPercent_ = 0;
     say(u"正在执行…（0%）", MessageKind::Progress);
     const MergeRequest request = mergeRequest(sourceLine, targetLine);
 

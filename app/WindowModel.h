@@ -44,8 +44,10 @@ enum class WorkState {
     LoadingSource,  // reading the source file and filling its list
     LoadingTarget,
     Running,        // 执行, an undo or a redo
-    Closing,        // the close was asked during work: a load stops at its
-                    // next pause, a run finishes; then the window closes
+    Closing,        // the close was asked during a load: it stops at its
+                    // next pause, then the window closes
+    ClosingAfterRun,  // the close was asked during a run: it writes to the
+                      // end, then the window closes
     Closed,         // closed (or allowed to close): nothing runs any more
 };
 
@@ -74,7 +76,14 @@ struct WindowModel {
     const SideModel& side(Side s) const { return s == Side::Source ? source : target; }
 
     bool busy() const { return work != WorkState::Idle && work != WorkState::Closed; }
-    bool closing() const { return work == WorkState::Closing || work == WorkState::Closed; }
+    bool closing() const {
+        return work == WorkState::Closing || work == WorkState::ClosingAfterRun ||
+               work == WorkState::Closed;
+    }
+    // A run is writing, or will: the session must not end before it has.
+    bool running() const {
+        return work == WorkState::Running || work == WorkState::ClosingAfterRun;
+    }
 };
 
 }  // namespace cobranth

@@ -7,6 +7,7 @@
 // After windows.h, which it needs.
 #include <shellapi.h>
 #include <commctrl.h>
+#include <shobjidl.h>
 
 #include <chrono>
 
@@ -55,6 +56,8 @@ public:
     bool isTopmost() const override;
     bool attachDropTarget(Side side) override;
     void close() override;
+    std::u16string chooseFileToOpen(const std::vector<FileFilter>& filters) override;
+    void showProgress(double fraction) override;
 
 private:
     static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -70,8 +73,10 @@ private:
     // The loads' and merges' pause: the lists show their new lines now and
     // then, and pending events run.
     void pauseForEvents();
-    // A label's tooltip asks what to show.
-    void fillLabelTooltip(NMTTDISPINFOW& info);
+    // A label's or the 执行 button's tooltip asks what to show.
+    void fillTooltip(NMTTDISPINFOW& info);
+    // The preview the 执行 button's tooltip asked for, then the tip again.
+    void runPreview();
 
     Options options_;
     HWND hwnd_ = nullptr;
@@ -86,6 +91,10 @@ private:
     PendingEventsPause pause_;
     std::chrono::steady_clock::time_point listsShown_{};
     std::wstring labelTip_;  // the text a label's tooltip is showing
+    bool previewPosted_ = false;
+    // The taskbar button's progress; null where the system has none.
+    ITaskbarList3* taskbar_ = nullptr;
+    bool comStarted_ = false;
     MainWindowControls controls_;
     WindowModel model_;
     MainWindowHandlers handlers_;

@@ -41,7 +41,9 @@ bool isPushButton(HWND hwnd) {
 bool keyHeld(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 
 void dispatch(MSG& msg) {
-    if (handleEscape(msg) || handleTab(msg) || handleEnter(msg) || handleUndoKey(msg)) return;
+    if (handleEscape(msg) || handleTab(msg) || handleEnter(msg) || handleUndoKey(msg) ||
+        handleOpenKey(msg))
+        return;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
 }
@@ -92,6 +94,15 @@ bool handleUndoKey(const MSG& msg) {
     if (!root || isOpenDropDown(msg.hwnd)) return false;
     WORD command = redo ? kRedoCommand : kUndoCommand;
     SendMessageW(root, WM_COMMAND, MAKEWPARAM(command, 1), 0);
+    return true;
+}
+
+bool handleOpenKey(const MSG& msg) {
+    if (msg.message != WM_KEYDOWN || msg.wParam != 'O') return false;
+    if (!keyHeld(VK_CONTROL) || keyHeld(VK_MENU) || keyHeld(VK_SHIFT)) return false;
+    HWND root = mainWindowOf(msg);
+    if (!root || isOpenDropDown(msg.hwnd)) return false;
+    SendMessageW(root, WM_COMMAND, MAKEWPARAM(kOpenCommand, 1), 0);
     return true;
 }
 
