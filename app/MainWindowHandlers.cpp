@@ -349,8 +349,15 @@ std::optional<WindowMessage> MainWindowHandlers::reloadBothSides() {
     return failures;
 }
 
-void MainWindowHandlers::sayAfterReload(MessageKind before) {
-    switch (before) {
+void MainWindowHandlers::sayAfterReload(const std::optional<WindowMessage>& failures,
+                                        const WindowMessage& before, MessageKind kindBefore) {
+    if (failures) {
+        say(*failures, MessageKind::OpenFailed);
+        return;
+    }
+    // The loads' progress goes; what was said before stands unless untrue now.
+    say(before, kindBefore);
+    switch (kindBefore) {
         case MessageKind::OpenFailed:
         case MessageKind::AsksRefresh:
             say(kRefreshedText);
@@ -376,13 +383,7 @@ void MainWindowHandlers::refreshLists() {
     const MessageKind kindBefore = model_.messageKind;
     std::optional<WindowMessage> failures = reloadBothSides();
     if (model_.closing()) return;
-    if (failures) {
-        say(*failures, MessageKind::OpenFailed);
-    } else {
-        // The loads' progress goes; what was said before stands unless untrue now.
-        say(before, kindBefore);
-        sayAfterReload(kindBefore);
-    }
+    sayAfterReload(failures, before, kindBefore);
     checkSyncStillFits(failures.has_value());
 }
 
@@ -482,12 +483,7 @@ void MainWindowHandlers::onSwap() {
     // file went or fails is emptied with its reason.
     std::optional<WindowMessage> failures = reloadBothSides();
     if (model_.closing()) return;
-    if (failures) {
-        say(*failures, MessageKind::OpenFailed);
-    } else {
-        say(before, kindBefore);
-        sayAfterReload(kindBefore);
-    }
+    sayAfterReload(failures, before, kindBefore);
     controls_.sourceList.setSelectedIndex(targetLine);
     controls_.targetList.setSelectedIndex(sourceLine);
     selectedOnSide(Side::Source);

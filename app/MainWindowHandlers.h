@@ -136,8 +136,10 @@ private:
     void openWithDialog(Side side);
     // Both sides from their files again; the failures joined, if any.
     std::optional<WindowMessage> reloadBothSides();
-    // After a reload of both sides without failure: a message it made untrue goes.
-    void sayAfterReload(MessageKind before);
+    // After a reload of both sides: its failures, or what was said before
+    // it unless the reload made that untrue.
+    void sayAfterReload(const std::optional<WindowMessage>& failures, const WindowMessage& before,
+                        MessageKind kindBefore);
     // With 同步 on and lists that no longer fit it: off, and its message
     // unless a failure is what the label must say.
     void checkSyncStillFits(bool failureShown);

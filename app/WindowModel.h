@@ -22,8 +22,7 @@ enum class SideKind {
 };
 
 struct SideModel {
-    // The chosen file as the file label shows it; kept after 清空 empties it
-    // only in the sense that `kind` is None then.
+    // The chosen file, as the file label shows it.
     std::u16string file;
     SideKind kind = SideKind::None;
     PoolFormat format = PoolFormat::TdxStatePool;  // the 类型 its list was read with
