@@ -154,6 +154,30 @@ TEST(MainWindowTooltip, ExecuteTellsOfCtrlZWhenTheMouseRestsOnIt) {
     EXPECT_EQ(GetWindow(tip, GW_OWNER), gui.window.hwnd());
 }
 
+// The tip over 执行 with a pool selected on each side: "计算中" when it first
+// shows, then, once the window has run the dry run it posted, what 执行 would do.
+TEST_F(KeyboardTest, ExecuteTipPreviewsTheRun) {
+    const std::string before = readBytes(target);
+    auto tipText = [&] {
+        NMTTDISPINFOW info{};
+        info.hdr.hwndFrom = gui.window.tooltip();
+        info.hdr.idFrom = reinterpret_cast<UINT_PTR>(execute());
+        info.hdr.code = TTN_GETDISPINFOW;
+        info.uFlags = TTF_IDISHWND;
+        SendMessageW(gui.window.hwnd(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
+        return info.lpszText ? u16(info.lpszText) : std::u16string();
+    };
+    EXPECT_TRUE(tipText() == u"执行后的结果：计算中\nCtrl+Z 撤销，Ctrl+Y 重做");
+    pumpFor();
+    EXPECT_TRUE(tipText() ==
+                u"执行后：目标池由 3 支变为 2 支（新增 2，移除 3）\nCtrl+Z 撤销，Ctrl+Y 重做");
+    EXPECT_EQ(readBytes(target), before);
+    // The run does what it said.
+    click(execute());
+    EXPECT_TRUE(gui.text(ControlId::MessageLabel) ==
+                u"执行完成：目标池由 3 支变为 2 支（新增 2，移除 3）");
+}
+
 // A run long enough for a key to arrive while it works.
 class LongRunTest : public ::testing::Test {
 protected:
