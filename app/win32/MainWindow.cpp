@@ -314,7 +314,6 @@ void MainWindow::pauseForEvents() {
 }
 
 void MainWindow::applyDpi(UINT dpi, bool centre) {
-    dpi_ = dpi;
     HFONT oldFont = font_, oldInstructions = instructionsFont_;
     font_ = createMessageFont(dpi);
     // The instructions label holds four lines in 52 units; the message font of

@@ -47,7 +47,6 @@ public:
     HWND control(ControlId id) const { return children_[static_cast<std::size_t>(id)]; }
     // The tooltip window of the controls that have one (null if it could not be made).
     HWND tooltip() const { return tooltip_; }
-    UINT dpi() const { return dpi_; }
     // The controls as the handlers see them.
     MainWindowControls& controls() { return controls_; }
 
@@ -84,7 +83,6 @@ private:
     HWND tooltip_ = nullptr;
     HFONT font_ = nullptr;
     HFONT instructionsFont_ = nullptr;  // four lines in a fixed height
-    UINT dpi_ = 96;
     int quietDepth_ = 0;
 
     Win32ControlSet wrappers_{quietDepth_};
