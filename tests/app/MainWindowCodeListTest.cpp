@@ -94,6 +94,41 @@ TEST_F(CodeListTest, TheListIsReadAgainAtExecuteAndAtRefresh) {
     EXPECT_EQ(readBytes(dir.file("target.xml")), testing::poolFile(kTdx, children(kTdx, "a")));
 }
 
+// 执行 reads the list again: its line, its count and the skipped lines are
+// then those of the list it ran.
+TEST_F(CodeListTest, ARunShowsTheListAsItReadIt) {
+    handlers.onSourceDrop(list);
+    handlers.onTargetDrop(target);
+    writeBytes(dir.file("自选股.blk"), "1600001\r\n0000003\r\n0000004\r\nname\r\n");
+    operation(1);  // 追加
+    executeFromLine0();
+    EXPECT_EQ(message(), u"执行完成：目标池由 2 支变为 4 支（新增 2，移除 0）");
+    EXPECT_EQ(detail(), u"第 4 行：name：不是代码");
+    ASSERT_EQ(c.sourceList.count(), 1);
+    EXPECT_EQ(text::gb18030ToUtf8Lenient(w.fakes.list(ControlId::SourceList).lines[0]),
+              "代码列表：自选股.blk（3 支）");
+    EXPECT_EQ(c.sourceList.selectedIndex(), 0);
+    EXPECT_EQ(c.sourceCountLabel.text(), countText(3));
+}
+
+// Each skipped line with its reason, one a line; past a hundred, the count.
+TEST_F(CodeListTest, SkippedLinesAreListedWithTheirReasons) {
+    std::string bytes = "SH600000\r\n31#00700\r\n600001\r\nXX600001\r\n";
+    for (int k = 0; k < 100; ++k) bytes += "header\r\n";
+    handlers.onSourceDrop(poolFile("many.txt", bytes));
+    EXPECT_EQ(message(), u"来源文件OK（代码列表，2 支，跳过 102 行）");
+    std::u16string expected = u"第 3 行：600001：没有写市场\n第 4 行：XX600001：认不出的市场";
+    for (int line = 5; line <= 102; ++line)
+        expected += u"\n第 " + text::utf8ToUtf16(std::to_string(line)) + u" 行：header：不是代码";
+    expected += u"\n等 102 行";
+    EXPECT_EQ(detail(), expected);
+
+    // A 大智慧 pool has no extension markets.
+    c.formatCombo.setSelectedIndex(1);
+    handlers.onSourceDrop(poolFile("ext.txt", "31#00700\r\n"));
+    EXPECT_EQ(detail(), u"第 1 行：31#00700：大智慧没有扩展市场");
+}
+
 TEST_F(CodeListTest, NoCodeToImportNeverEmptiesThePool) {
     const std::u16string bare = poolFile("bare.txt", "600001\n600002\n");
     handlers.onSourceDrop(bare);
