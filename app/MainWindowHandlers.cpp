@@ -1,5 +1,7 @@
 #include "app/MainWindowHandlers.h"
 
+#include <algorithm>
+
 #include "app/CodeListSource.h"
 #include "app/MessageText.h"
 #include "app/WindowSide.h"
@@ -21,13 +23,10 @@ constexpr char16_t kRefreshedText[] = u"已刷新";
 class SideSink final : public PoolSink {
 public:
     SideSink(ListControl& list, PoolCatalogue& catalogue, const Pause& pause,
-             const WindowModel& model)
-        : list_(list), catalogue_(catalogue), pause_(pause), model_(model) {}
+             const WindowModel& model, SideModel& side)
+        : list_(list), catalogue_(catalogue), pause_(pause), model_(model), side_(side) {}
     ~SideSink() override {
-        if (model_.closing()) {
-            list_.clear();
-            catalogue_.clear();
-        }
+        if (model_.closing()) clear();
         list_.showAddedLines();
     }
     SideSink(const SideSink&) = delete;
@@ -36,11 +35,14 @@ public:
     void clear() override {
         list_.clear();
         catalogue_.clear();
+        side_.lines = 0;
+        side_.selected = -1;
     }
     void add(const std::string& displayLine, PoolRow row) override {
         if (model_.closing()) return;
         list_.addLine(displayLine);
         catalogue_.append(std::move(row));
+        ++side_.lines;
         pause_();
     }
 
@@ -49,6 +51,7 @@ private:
     PoolCatalogue& catalogue_;
     const Pause& pause_;
     const WindowModel& model_;
+    SideModel& side_;
 };
 
 Side otherSide(Side side) { return side == Side::Source ? Side::Target : Side::Source; }
@@ -138,6 +141,18 @@ void MainWindowHandlers::setSideFile(Side side, const std::u16string& path, Side
     windowSide(controls_, side).fileLabel.setText(path);
 }
 
+void MainWindowHandlers::selectLine(Side side, int k) {
+    SideModel& model = model_.side(side);
+    windowSide(controls_, side).list.setSelectedIndex(k);
+    model.selected = k < 0 || model.lines == 0 ? -1 : std::min(k, model.lines - 1);
+}
+
+void MainWindowHandlers::clearList(Side side) {
+    windowSide(controls_, side).list.clear();
+    model_.side(side).lines = 0;
+    model_.side(side).selected = -1;
+}
+
 void MainWindowHandlers::showProgress() {
     // A word said during the work (a refusal, a count's reason) stays.
     if (model_.messageKind != MessageKind::Progress) return;
@@ -196,7 +211,7 @@ std::optional<WindowMessage> MainWindowHandlers::loadSide(Side side) {
     {
         const Pause pause([this] { workPause(); });
         SideSink sink(windowSide(controls_, side).list, catalogueOf(catalogues_, side), pause,
-                      model_);
+                      model_, model);
         opened = loadPoolCatalogue(pathFromWindowText(model.file), sink, format);
     }
     // A file that opens but holds no state pool is still a good file.
@@ -210,7 +225,7 @@ std::optional<WindowMessage> MainWindowHandlers::loadSide(Side side) {
 std::optional<WindowMessage> MainWindowHandlers::loadCodeList(const std::u16string& path,
                                                               PoolFormat format) {
     ListControl& list = controls_.sourceList;
-    list.clear();
+    clearList(Side::Source);
     catalogues_.source.clear();
     CodeList codes;
     FileError error;
@@ -226,6 +241,7 @@ std::optional<WindowMessage> MainWindowHandlers::loadCodeList(const std::u16stri
     list.addLine(codeListLine(path, codes.codes.size()));
     catalogues_.source.append(codeListRow(path));
     list.showAddedLines();
+    model_.source.lines = 1;
     model_.source.listed = true;
     model_.source.listCodes = codes.codes.size();
     model_.source.skippedLines = std::move(codes.skipped);
@@ -303,7 +319,7 @@ void MainWindowHandlers::onListFocused(Side side) { focusedList_ = side; }
 void MainWindowHandlers::onOpenKey() { openWithDialog(focusedList_); }
 
 void MainWindowHandlers::onListDoubleClicked(Side side) {
-    if (windowSide(controls_, side).list.count() > 0) return;
+    if (model_.side(side).lines > 0) return;
     openWithDialog(side);
 }
 
@@ -325,8 +341,8 @@ void MainWindowHandlers::onClear() {
     if (!commandAllowed()) return;
     // The catalogues keep their rows until the side's next load replaces
     // them; the undo list is about files and stays.
-    controls_.sourceList.clear();
-    controls_.targetList.clear();
+    clearList(Side::Source);
+    clearList(Side::Target);
     setSideFile(Side::Source, u"", SideKind::None);
     setSideFile(Side::Target, u"", SideKind::None);
     model_.source.listed = model_.target.listed = false;
@@ -340,7 +356,7 @@ std::optional<WindowMessage> MainWindowHandlers::reloadBothSides() {
         if (model_.closing()) break;
         // A chosen file that went is reported; a side without one shows nothing.
         if (!model_.side(side).chosen()) {
-            windowSide(controls_, side).list.clear();
+            clearList(side);
             continue;
         }
         if (auto failed = loadSide(side)) joinFailure(failures, *failed);
@@ -389,8 +405,8 @@ void MainWindowHandlers::refreshLists() {
 
 void MainWindowHandlers::checkSyncStillFits(bool failureShown) {
     if (model_.closing() || !controls_.syncBox.isChecked()) return;
-    int sourceLines = controls_.sourceList.count();
-    int targetLines = controls_.targetList.count();
+    const int sourceLines = model_.source.lines;
+    const int targetLines = model_.target.lines;
     if (sourceLines == targetLines && sourceLines > 0) return;
     controls_.syncBox.setChecked(false);
     if (!failureShown) say(kSyncText);
@@ -401,11 +417,12 @@ bool MainWindowHandlers::showCount(Side side) {
     const SideModel& model = model_.side(side);
     // A list's one line counts its codes, as last read.
     if (model.isCodeList()) {
-        if (windowSide(controls_, side).list.selectedIndex() >= 0)
+        if (model.selected >= 0)
             controls_.sourceCountLabel.setText(codeCountText(static_cast<int>(model.listCodes)));
         return true;
     }
-    MemberCountShown shown = showMemberCount(controls_, catalogues_, side, model.format, model.file);
+    MemberCountShown shown =
+        showMemberCount(controls_, catalogues_, side, model.selected, model.format, model.file);
     switch (shown.outcome) {
         case Outcome::Shown:
         case Outcome::NoLine:
@@ -426,25 +443,26 @@ bool MainWindowHandlers::showCount(Side side) {
 // After a selection on `from`: its count, and with sync on the same line on
 // the other side (the other list may end up without a selection).
 void MainWindowHandlers::selectedOnSide(Side from) {
-    ListControl& fromList = windowSide(controls_, from).list;
-    int index = fromList.selectedIndex();
+    const int index = model_.side(from).selected;
     if (index < 0) return;
     showCount(from);
     if (!controls_.syncBox.isChecked()) return;
-    ListControl& otherList = windowSide(controls_, otherSide(from)).list;
-    otherList.setSelectedIndex(index);
-    if (otherList.selectedIndex() >= 0) showCount(otherSide(from));
+    selectLine(otherSide(from), index);
+    if (model_.side(otherSide(from)).selected >= 0) showCount(otherSide(from));
 }
 
 void MainWindowHandlers::onSourceSelected() {
     undoStepRefused_ = redoStepRefused_ = false;
     if (model_.closing()) return;
+    // The user's choice is what the event brings.
+    model_.source.selected = controls_.sourceList.selectedIndex();
     selectedOnSide(Side::Source);
 }
 
 void MainWindowHandlers::onTargetSelected() {
     undoStepRefused_ = redoStepRefused_ = false;
     if (model_.closing()) return;
+    model_.target.selected = controls_.targetList.selectedIndex();
     selectedOnSide(Side::Target);
 }
 
@@ -452,8 +470,8 @@ void MainWindowHandlers::onSyncClicked() {
     undoStepRefused_ = redoStepRefused_ = false;
     if (model_.closing()) return;
     say(kSyncText);
-    int sourceLines = controls_.sourceList.count();
-    int targetLines = controls_.targetList.count();
+    const int sourceLines = model_.source.lines;
+    const int targetLines = model_.target.lines;
     if (sourceLines != targetLines || sourceLines == 0) controls_.syncBox.setChecked(false);
 }
 
@@ -474,8 +492,8 @@ void MainWindowHandlers::onSwap() {
     WorkScope work(*this, WorkState::LoadingSource);
     const WindowMessage before{model_.message, model_.messageDetail};
     const MessageKind kindBefore = model_.messageKind;
-    int sourceLine = controls_.sourceList.selectedIndex();
-    int targetLine = controls_.targetList.selectedIndex();
+    const int sourceLine = model_.source.selected;
+    const int targetLine = model_.target.selected;
     std::swap(model_.source, model_.target);
     controls_.sourceFileLabel.setText(model_.source.file);
     controls_.targetFileLabel.setText(model_.target.file);
@@ -484,8 +502,8 @@ void MainWindowHandlers::onSwap() {
     std::optional<WindowMessage> failures = reloadBothSides();
     if (model_.closing()) return;
     sayAfterReload(failures, before, kindBefore);
-    controls_.sourceList.setSelectedIndex(targetLine);
-    controls_.targetList.setSelectedIndex(sourceLine);
+    selectLine(Side::Source, targetLine);
+    selectLine(Side::Target, sourceLine);
     selectedOnSide(Side::Source);
     selectedOnSide(Side::Target);
     checkSyncStillFits(failures.has_value());

@@ -124,6 +124,11 @@ private:
     }
     // The model's file for the side, into its label.
     void setSideFile(Side side, const std::u16string& path, SideKind kind);
+    // Line k of the side's list selected, in the model and the list alike,
+    // under the selection contract.
+    void selectLine(Side side, int k);
+    // The side's list emptied.
+    void clearList(Side side);
     // The pause of work: shows how far it is, then lets events in.
     void workPause();
     void showProgress();

@@ -53,8 +53,8 @@ void stampOf(const std::u16string& path, std::uintmax_t& size, std::int64_t& tim
 
 void MainWindowHandlers::onExecute() {
     if (!commandAllowed()) return;
-    int sourceLine = controls_.sourceList.selectedIndex();
-    int targetLine = sourceLine < 0 ? -1 : controls_.targetList.selectedIndex();
+    const int sourceLine = model_.source.selected;
+    const int targetLine = sourceLine < 0 ? -1 : model_.target.selected;
     if (sourceLine < 0 || targetLine < 0) {
         say(u"请 选中 两个表对应项！");
         return;
@@ -138,11 +138,12 @@ void MainWindowHandlers::runMerge(int sourceLine, int targetLine) {
 
 void MainWindowHandlers::showListAsRead(std::size_t codes) {
     ListControl& list = controls_.sourceList;
-    const int selected = list.selectedIndex();
-    list.clear();
+    const int selected = model_.source.selected;
+    clearList(Side::Source);
     list.addLine(codeListLine(model_.source.file, codes));
     list.showAddedLines();
-    list.setSelectedIndex(selected);
+    model_.source.lines = 1;
+    selectLine(Side::Source, selected);
     controls_.sourceCountLabel.setText(codeCountText(static_cast<int>(codes)));
 }
 
@@ -150,14 +151,14 @@ void MainWindowHandlers::showCountsAfterRun() {
     // As 执行's end: the target's line, mirrored to the source with sync on;
     // without sync the source's own line too, which may be the same file.
     selectedOnSide(Side::Target);
-    if (!controls_.syncBox.isChecked() && controls_.sourceList.selectedIndex() >= 0)
+    if (!controls_.syncBox.isChecked() && model_.source.selected >= 0)
         showCount(Side::Source);
 }
 
 MainWindowHandlers::PreviewKey MainWindowHandlers::previewKey() const {
     PreviewKey key;
-    key.sourceLine = controls_.sourceList.selectedIndex();
-    key.targetLine = controls_.targetList.selectedIndex();
+    key.sourceLine = model_.source.selected;
+    key.targetLine = model_.target.selected;
     key.format = controls_.formatCombo.selectedValue();
     key.operation = controls_.operationCombo.selectedValue();
     stampOf(model_.source.file, key.sourceSize, key.sourceTime);
@@ -167,14 +168,12 @@ MainWindowHandlers::PreviewKey MainWindowHandlers::previewKey() const {
 }
 
 bool MainWindowHandlers::previewNeeded() const {
-    if (controls_.sourceList.selectedIndex() < 0 || controls_.targetList.selectedIndex() < 0)
-        return false;
+    if (model_.source.selected < 0 || model_.target.selected < 0) return false;
     return !previewFor_ || !(*previewFor_ == previewKey());
 }
 
 std::u16string MainWindowHandlers::executeTooltip() {
-    if (controls_.sourceList.selectedIndex() < 0 || controls_.targetList.selectedIndex() < 0)
-        return kExecuteKeys;
+    if (model_.source.selected < 0 || model_.target.selected < 0) return kExecuteKeys;
     if (previewNeeded()) return concat({u"执行后的结果：计算中\n", kExecuteKeys});
     return concat({previewLine_, u"\n", kExecuteKeys});
 }
@@ -182,8 +181,8 @@ std::u16string MainWindowHandlers::executeTooltip() {
 void MainWindowHandlers::runPreview() {
     // Work has the files; a preview inside another waits for the next show.
     if (previewing_ || model_.work != WorkState::Idle || !previewNeeded()) return;
-    const int sourceLine = controls_.sourceList.selectedIndex();
-    const int targetLine = controls_.targetList.selectedIndex();
+    const int sourceLine = model_.source.selected;
+    const int targetLine = model_.target.selected;
     const PreviewKey key = previewKey();
     MergeRequest request = mergeRequest(sourceLine, targetLine);
     request.dryRun = true;
@@ -251,7 +250,7 @@ void MainWindowHandlers::applyHistoryStep(StepDirection direction) {
             // With no line listed on the target side (after 清空, say) its
             // count label still shows what the pool held before this step:
             // it now shows what the step left there.
-            if (controls_.targetList.selectedIndex() < 0)
+            if (model_.target.selected < 0)
                 controls_.targetCountLabel.setText(memberCountText(members));
             break;
         }

@@ -31,6 +31,10 @@ struct SideModel {
     std::vector<SkippedLine> skippedLines;
     // Whether the list was read and listed (a code list's one line stands).
     bool listed = false;
+    // The lines the side's list shows, and the one selected (-1: none), under
+    // the list's selection contract.
+    int lines = 0;
+    int selected = -1;
 
     bool chosen() const { return kind != SideKind::None; }
     bool isCodeList() const { return kind == SideKind::CodeList; }

@@ -253,8 +253,8 @@ TEST_F(SelectionTest, ExecuteWithoutTwoSelectionsAsksForThem) {
     };
     for (Case selected : {Case{-1, -1}, Case{1, -1}, Case{-1, 2}}) {
         SCOPED_TRACE(std::to_string(selected.source) + ", " + std::to_string(selected.target));
-        c.sourceList.setSelectedIndex(selected.source);
-        c.targetList.setSelectedIndex(selected.target);
+        userSelectsSource(selected.source);
+        userSelectsTarget(selected.target);
         c.messageLabel.setText(u"消息");
         std::string before = state();
 
