@@ -297,10 +297,11 @@ void MainWindow::runPreview() {
     previewPosted_ = false;
     if (!hwnd_) return;
     handlers_.runPreview();
-    // Shown with its first line now, if the tip is still up; a preview a
-    // command ended is computed at the next show.
-    if (tooltip_ && hwnd_ && !handlers_.previewNeeded() && IsWindowVisible(tooltip_))
-        SendMessageW(tooltip_, TTM_UPDATE, 0, 0);
+    if (!tooltip_ || !hwnd_ || !IsWindowVisible(tooltip_)) return;
+    // Shown with its first line now, if the tip is still up. A preview that
+    // a command ended (or that no longer holds) takes its "计算中" away with
+    // the tip; it is computed at the next show.
+    SendMessageW(tooltip_, handlers_.previewNeeded() ? TTM_POP : TTM_UPDATE, 0, 0);
 }
 
 void MainWindow::pauseForEvents() {
