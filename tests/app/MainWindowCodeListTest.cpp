@@ -67,6 +67,23 @@ TEST_F(CodeListTest, ExecuteRunsTheListAsTheSourcePool) {
     EXPECT_EQ(readBytes(dir.file("target.xml")), testing::poolFile(kTdx, children(kTdx, "L|a|b")));
 }
 
+TEST_F(CodeListTest, ThePreviewRunsTheListAsExecuteWould) {
+    handlers.onSourceDrop(list);
+    handlers.onTargetDrop(target);
+    userSelectsSource(0);
+    userSelectsTarget(0);
+    handlers.runPreview();
+    EXPECT_EQ(handlers.executeTooltip(),
+              u"执行后：目标池由 2 支变为 2 支（新增 1，移除 1）\nCtrl+Z 撤销，Ctrl+Y 重做");
+    // The list is read as the run reads it: a change to it is seen.
+    writeBytes(dir.file("自选股.blk"), "1600001\r\n");
+    EXPECT_TRUE(handlers.previewNeeded());
+    handlers.runPreview();
+    EXPECT_EQ(handlers.executeTooltip(),
+              u"执行后：目标池由 2 支变为 1 支（新增 0，移除 1）\nCtrl+Z 撤销，Ctrl+Y 重做");
+    EXPECT_EQ(readBytes(dir.file("target.xml")), testing::poolFile(kTdx, children(kTdx, "L|a|b")));
+}
+
 TEST_F(CodeListTest, TheListIsReadAgainAtExecuteAndAtRefresh) {
     handlers.onTargetDrop(target);
     handlers.onSourceDrop(list);

@@ -316,6 +316,22 @@ TEST_F(WorkTest, ACommandDuringAPreviewRunsAndEndsIt) {
     }
 }
 
+TEST_F(WorkTest, CloseDuringAPreviewIsImmediateAndEndsIt) {
+    selectBoth(2, 1);
+    bool closeAllowed = false;
+    int pausesAfter = 0;
+    atEveryPause([&](int k) {
+        if (k == 1)
+            closeAllowed = handlers.onCloseRequested();
+        else
+            ++pausesAfter;
+    });
+    handlers.runPreview();
+    stopProbing();
+    EXPECT_TRUE(closeAllowed);
+    EXPECT_EQ(pausesAfter, 0);
+}
+
 TEST_F(WorkTest, NoPreviewDuringWork) {
     selectBoth(2, 1);
     int previewPauses = -1;
