@@ -71,12 +71,6 @@ std::vector<std::u16string> droppedPaths(const std::u16string& dropped) {
     }
 }
 
-// The file name of a window path: what follows its last "\" or "/".
-std::u16string nameInPath(const std::u16string& path) {
-    const std::size_t slash = path.find_last_of(u"\\/");
-    return slash == std::u16string::npos ? path : path.substr(slash + 1);
-}
-
 void joinFailure(std::optional<WindowMessage>& all, const WindowMessage& one) {
     if (!all) {
         all = one;
@@ -275,7 +269,7 @@ std::optional<WindowMessage> MainWindowHandlers::dropOnSide(Side side,
         std::u16string text = source ? u"来源文件不正确" : u"目标文件不正确";
         // Among several, the one looked at is named.
         if (several)
-            text += concat({u"：", nameInPath(path), u"（拖入了 ", digits(long(paths.size())),
+            text += concat({u"：", fileNameOf(pathFromWindowText(path)), u"（拖入了 ", digits(long(paths.size())),
                             u" 个文件，只看了第一个）"});
         WindowMessage refused{text, {}};
         say(refused);

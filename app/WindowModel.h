@@ -2,8 +2,6 @@
 // What the main window shows and knows, in one place. The handlers decide
 // from it alone and draw the controls from it; no handler reads a control's
 // text back to learn what a side holds or what the message says.
-#include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
