@@ -269,8 +269,8 @@ std::optional<WindowMessage> MainWindowHandlers::dropOnSide(Side side,
         std::u16string text = source ? u"来源文件不正确" : u"目标文件不正确";
         // Among several, the one looked at is named.
         if (several)
-            text += concat({u"：", fileNameOf(pathFromWindowText(path)), u"（拖入了 ", digits(long(paths.size())),
-                            u" 个文件，只看了第一个）"});
+            text += concat({u"：", fileNameOf(pathFromWindowText(path)), u"（拖入了 ",
+                            digits(long(paths.size())), u" 个文件，只看了第一个）"});
         WindowMessage refused{text, {}};
         say(refused);
         return refused;
@@ -320,7 +320,8 @@ void MainWindowHandlers::onListDoubleClicked(Side side) {
 void MainWindowHandlers::openWithDialog(Side side) {
     if (!commandAllowed()) return;
     std::vector<FileFilter> filters{{u"状态池文件 (*.xml)", u"*.xml"}};
-    if (side == Side::Source) filters.push_back({u"代码列表 (*.blk;*.txt;*.csv)", u"*.blk;*.txt;*.csv"});
+    if (side == Side::Source)
+        filters.push_back({u"代码列表 (*.blk;*.txt;*.csv)", u"*.blk;*.txt;*.csv"});
     filters.push_back({u"所有文件 (*.*)", u"*.*"});
     const std::u16string chosen = controls_.window.chooseFileToOpen(filters);
     if (chosen.empty()) return;

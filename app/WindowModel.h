@@ -44,12 +44,12 @@ enum class WorkState {
     Idle,
     LoadingSource,  // reading the source file and filling its list
     LoadingTarget,
-    Running,        // 执行, an undo or a redo
-    Closing,        // the close was asked during a load: it stops at its
-                    // next pause, then the window closes
+    Running,          // 执行, an undo or a redo
+    Closing,          // the close was asked during a load: it stops at its
+                      // next pause, then the window closes
     ClosingAfterRun,  // the close was asked during a run: it writes to the
                       // end, then the window closes
-    Closed,         // closed (or allowed to close): nothing runs any more
+    Closed,           // closed (or allowed to close): nothing runs any more
 };
 
 // What the message label says, for the handlers that replace a message a
