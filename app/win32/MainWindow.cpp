@@ -347,7 +347,8 @@ void MainWindow::onCommand(int id, int code) {
     if (quietDepth_ > 0) return;
     ControlId control;
     if (!controlOfCommandId(id, control)) return;
-    if (code == LBN_SETFOCUS && (control == ControlId::SourceList || control == ControlId::TargetList)) {
+    if (code == LBN_SETFOCUS &&
+        (control == ControlId::SourceList || control == ControlId::TargetList)) {
         handlers_.onListFocused(control == ControlId::SourceList ? Side::Source : Side::Target);
         return;
     }
