@@ -54,6 +54,14 @@ private:
     SideModel& side_;
 };
 
+// Only counts the pools a load will list, so its progress has a whole.
+class CountingSink final : public PoolSink {
+public:
+    void clear() override { pools = 0; }
+    void add(const std::string&, PoolRow) override { ++pools; }
+    std::size_t pools = 0;
+};
+
 Side otherSide(Side side) { return side == Side::Source ? Side::Target : Side::Source; }
 
 // The paths of a drop: one, or several each followed by CR LF.
@@ -150,24 +158,26 @@ void MainWindowHandlers::clearList(Side side) {
 void MainWindowHandlers::showProgress() {
     // A word said during the work (a refusal, a count's reason) stays.
     if (model_.messageKind != MessageKind::Progress) return;
+    const char16_t* doing = nullptr;
     switch (model_.work) {
         case WorkState::LoadingSource:
+            doing = u"正在读取来源文件…（";
+            break;
         case WorkState::LoadingTarget:
-            // The loader does not say how many pools its file holds: the
-            // message said at the load's start stands.
-            return;
-        case WorkState::Running: {
-            const double fraction = model_.progress.fraction();
-            const int percent = static_cast<int>(fraction * 100);
-            if (percent == shownPercent_) return;
-            shownPercent_ = percent;
-            controls_.window.showProgress(fraction);
-            say(concat({u"正在执行…（", digits(percent), u"%）"}), MessageKind::Progress);
-            return;
-        }
+            doing = u"正在读取目标文件…（";
+            break;
+        case WorkState::Running:
+            doing = u"正在执行…（";
+            break;
         default:
             return;
     }
+    const double fraction = model_.progress.fraction();
+    const int percent = static_cast<int>(fraction * 100);
+    if (percent == shownPercent_) return;
+    shownPercent_ = percent;
+    controls_.window.showProgress(fraction);
+    say(concat({doing, digits(percent), u"%）"}), MessageKind::Progress);
 }
 
 void MainWindowHandlers::workPause() {
@@ -198,15 +208,27 @@ std::optional<WindowMessage> MainWindowHandlers::loadSide(Side side) {
     if (!model_.closing()) {
         model_.work = side == Side::Source ? WorkState::LoadingSource : WorkState::LoadingTarget;
         model_.progress = WorkProgress{};
+        // While the file is read; the pools listed then give the percentage.
+        shownPercent_ = -1;
         say(side == Side::Source ? u"正在读取来源文件…" : u"正在读取目标文件…",
             MessageKind::Progress);
     }
     XmlError opened;
     {
-        const Pause pause([this] { workPause(); });
+        XmlDocument document;
+        // A file that does not open lists nothing: the sink is only cleared.
+        document.open(pathFromWindowText(model.file));
+        CountingSink counted;
+        loadPoolCatalogue(document, counted, format);
+        model_.progress.expect(counted.pools);
+        const Pause pause([this] {
+            model_.progress.step();
+            workPause();
+        });
         SideSink sink(windowSide(controls_, side).list, catalogueOf(catalogues_, side), pause,
                       model_, model);
-        opened = loadPoolCatalogue(pathFromWindowText(model.file), sink, format);
+        loadPoolCatalogue(document, sink, format);
+        opened = document.lastError();
     }
     // A file that opens but holds no state pool is still a good file.
     if (opened.status == XmlStatus::Ok) {

@@ -50,19 +50,32 @@ private:
     int seen_ = 0;
 };
 
+// A load says which file it reads, and how many of its pools are listed.
 TEST_F(WorkTest, ALoadSaysWhatItReadsAndEndsWithItsOutcome) {
-    for (Side side : {Side::Source, Side::Target}) {
-        const bool isSource = side == Side::Source;
+    struct Case {
+        Side side;
+        std::vector<std::u16string> atPauses;
+        const char16_t* outcome;
+    };
+    const Case cases[] = {
+        {Side::Source,
+         {u"正在读取来源文件…（33%）", u"正在读取来源文件…（66%）", u"正在读取来源文件…（99%）"},
+         u"来源文件OK"},
+        {Side::Target, {u"正在读取目标文件…（50%）", u"正在读取目标文件…（99%）"}, u"目标文件OK"},
+    };
+    for (const Case& k : cases) {
         std::vector<std::u16string> said;
         atEveryPause([&](int) { said.push_back(c.messageLabel.text()); });
-        if (isSource)
+        w.window.progress.clear();
+        if (k.side == Side::Source)
             handlers.onSourceDrop(source);
         else
             handlers.onTargetDrop(target);
-        EXPECT_EQ(stopProbing(), isSource ? 3 : 2);
-        for (const std::u16string& text : said)
-            EXPECT_EQ(text, isSource ? u"正在读取来源文件…" : u"正在读取目标文件…");
-        EXPECT_EQ(c.messageLabel.text(), isSource ? u"来源文件OK" : u"目标文件OK");
+        stopProbing();
+        EXPECT_EQ(said, k.atPauses);
+        EXPECT_EQ(c.messageLabel.text(), k.outcome);
+        ASSERT_EQ(w.window.progress.size(), k.atPauses.size() + 1);
+        EXPECT_LT(w.window.progress.back(), 0.0);
     }
 }
 
