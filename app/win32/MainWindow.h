@@ -45,8 +45,6 @@ public:
 
     HWND hwnd() const { return hwnd_; }
     HWND control(ControlId id) const { return children_[static_cast<std::size_t>(id)]; }
-    // The tooltip window of the controls that have one (null if it could not be made).
-    HWND tooltip() const { return tooltip_; }
     // The controls as the handlers see them.
     MainWindowControls& controls() { return controls_; }
 

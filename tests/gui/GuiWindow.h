@@ -9,6 +9,8 @@
 
 #include "app/MainWindowHandlers.h"
 #include "app/win32/MainWindow.h"
+// After windows.h, which it needs.
+#include <commctrl.h>
 #include "gui/GuiTestSupport.h"
 #include "support/TestFiles.h"
 
@@ -26,6 +28,14 @@ struct Gui {
     }
     HWND operator[](ControlId id) const { return window.control(id); }
     std::u16string text(ControlId id) const { return textOf(window.control(id)); }
+    // The tooltip window the window owns (null if it made none).
+    HWND tooltip() const {
+        HWND tip = nullptr;
+        while ((tip = FindWindowExW(nullptr, tip, TOOLTIPS_CLASSW, nullptr)) != nullptr) {
+            if (GetWindow(tip, GW_OWNER) == window.hwnd()) return tip;
+        }
+        return nullptr;
+    }
 };
 
 // Sets COBRANTH_DPI for the windows built while it lives.

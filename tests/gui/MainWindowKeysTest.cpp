@@ -119,7 +119,7 @@ TEST_F(KeyboardTest, CtrlZTwiceThenCtrlYAndCtrlShiftZ) {
 
 TEST(MainWindowTooltip, ExecuteTellsOfCtrlZWhenTheMouseRestsOnIt) {
     Gui gui;
-    HWND tip = gui.window.tooltip();
+    HWND tip = gui.tooltip();
     ASSERT_NE(tip, nullptr);
     HWND execute = gui[ControlId::ExecuteButton];
     // The button's, and the three labels' that may cut their text.
@@ -160,7 +160,7 @@ TEST_F(KeyboardTest, ExecuteTipPreviewsTheRun) {
     const std::string before = readBytes(target);
     auto tipText = [&] {
         NMTTDISPINFOW info{};
-        info.hdr.hwndFrom = gui.window.tooltip();
+        info.hdr.hwndFrom = gui.tooltip();
         info.hdr.idFrom = reinterpret_cast<UINT_PTR>(execute());
         info.hdr.code = TTN_GETDISPINFOW;
         info.uFlags = TTF_IDISHWND;

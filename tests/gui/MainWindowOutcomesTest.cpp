@@ -115,7 +115,7 @@ TEST_F(OutcomesTest, ALongMessageIsCutOnOneLineAndWholeInTheTooltip) {
 
     // What the tooltip asks for when it shows over the label.
     NMTTDISPINFOW info{};
-    info.hdr.hwndFrom = gui.window.tooltip();
+    info.hdr.hwndFrom = gui.tooltip();
     info.hdr.idFrom = reinterpret_cast<UINT_PTR>(label);
     info.hdr.code = TTN_GETDISPINFOW;
     info.uFlags = TTF_IDISHWND;
