@@ -1,6 +1,6 @@
 #pragma once
 // The window's words for what did not happen and why. The core reports
-// failures as values (MergeReport, XmlError, FileError); only here do they
+// failures as values (MergeOutcome, XmlError, FileError); only here do they
 // become text. Each cause has one Chinese phrase, whatever the path (read,
 // save, drop, undo) and the system's language; the system's own words go to
 // the detail, which the window shows only in the label's tooltip.
