@@ -192,6 +192,8 @@ std::u16string runFailureReason(const MergeOutcome& report) {
             return poolChangedText(report.side == MergeSide::Source ? Side::Source : Side::Target);
         case MergeFailure::ListHasNoCodes:
             return u"代码列表中没有可导入的代码";
+        case MergeFailure::NothingTransferable:
+            return u"来源池中没有可转入的股票";
         case MergeFailure::TargetChanged:
             return sideFileText(Side::Target, Cause::Changed, nullptr);
         case MergeFailure::SaveFailed:
@@ -230,7 +232,9 @@ std::u16string fileFailureText(Side side, const XmlError& error, FileAction acti
 
 WindowMessage executeFailedMessage(const MergeOutcome& report) {
     // Refused before anything was tried: said alone.
-    if (report.failure == MergeFailure::ListHasNoCodes) return {runFailureReason(report), {}};
+    if (report.failure == MergeFailure::ListHasNoCodes ||
+        report.failure == MergeFailure::NothingTransferable)
+        return {runFailureReason(report), {}};
     const std::string& system = report.listError.failure != FileFailure::None
                                     ? report.listError.systemText
                                     : report.error.systemText;

@@ -91,6 +91,16 @@ void reportSkippedLines(const std::vector<SkippedLine>& skipped, std::ostream& e
     err.flush();
 }
 
+// Members of a pool of the other format that cannot go, one a line on
+// standard error, notes as the list's lines are.
+void reportLeftOut(const std::vector<LeftOutMember>& leftOut, std::ostream& err) {
+    for (const LeftOutMember& member : leftOut) {
+        err << "member " << member.member << ": " << oneLine(fromFileText(member.what)) << ": "
+            << refusalText(member.why) << '\n';
+    }
+    err.flush();
+}
+
 std::string readFailureLine(const PoolFileArg& list, const FileError& error) {
     if (error.failure == FileFailure::NotFound) return list.label + " " + list.text + " does not exist";
     std::string why = englishPhrase(error.failure);
@@ -135,8 +145,9 @@ int reportFailure(const MergeOutcome& result, const RunArguments& run, bool from
                                    file.text);
         }
         case MergeFailure::ListHasNoCodes:
-            return report.fail(kExitFailed, file.label + " " + file.text +
-                                                " holds no code to import; the target is not changed");
+        case MergeFailure::NothingTransferable:
+            return report.fail(kExitFailed, file.label + " " + file.text + " " +
+                                                englishPhrase(result.failure));
         case MergeFailure::TargetChanged:
         case MergeFailure::SaveFailed:
             return report.fail(kExitFailed, notSavedLine(run.target, result.error));
@@ -165,6 +176,7 @@ int runAndReport(const Invocation& inv, const MergeRequest& request, const RunAr
             break;
         default:
             reportSkippedLines(result.skippedLines, err);
+            reportLeftOut(result.leftOut, err);
     }
     if (!result.carriedOut()) return reportFailure(result, run, request.codeList.has_value(), report);
     printMerge(out, result, inv.json);
@@ -182,7 +194,7 @@ int runMerge(const Invocation& inv, std::ostream& out, std::ostream& err, const 
     request.target.format = inv.format;
     request.target.row.filePath = run.target.path;
     request.target.rowNumber = *parseRow(inv.positionals[1]);
-    request.source.format = inv.format;
+    request.source.format = inv.sourceFormat.value_or(inv.format);
     request.source.row.filePath = run.source.path;
     request.source.rowNumber = *parseRow(inv.positionals[3]);
     request.operation = inv.operation;

@@ -50,6 +50,23 @@ public:
         spans_.shrink_to_fit();
         bytes_.shrink_to_fit();
     }
+    // Every second text that names a stock in 大智慧's form, two market
+    // letters and six digits (SH600000, sh600000), is made capital, so that
+    // labels in any letter case are one stock (runs across the formats).
+    // Other texts stay as they are: a GBK byte there may look like a letter.
+    void foldStockLabels() {
+        for (const Span& s : spans_) {
+            if (s.secondLength != 8) continue;
+            char* label = bytes_.data() + s.offset + s.firstLength;
+            bool stock = true;
+            for (int i = 0; i < 8 && stock; ++i) {
+                const unsigned char c = static_cast<unsigned char>(label[i]);
+                stock = i < 2 ? ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') : (c >= '0' && c <= '9');
+            }
+            if (!stock) continue;
+            for (int i = 0; i < 2; ++i) label[i] = static_cast<char>(label[i] & ~0x20);
+        }
+    }
     // Appends keys [from, other.size()) of `other`.
     void appendFrom(const MemberKeys& other, std::size_t from) {
         if (from >= other.size()) return;

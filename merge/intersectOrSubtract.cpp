@@ -50,12 +50,13 @@ bool removeByKeys(XmlDocument& target, XmlNode targetPool, const MemberKeys& tar
 bool intersectOrSubtractKeys(XmlDocument& target, XmlNode targetPool,
                              const MemberKeys& sourceKeys, bool sourceLeading, PoolFormat format,
                              MergeOperation operation, PoolChange& change,
-                             const Pause& pause) {
+                             const Pause& pause, bool foldStockLabels) {
     change = PoolChange{};
     if (operation != MergeOperation::Intersection && operation != MergeOperation::Difference) {
         return true;
     }
-    const MemberKeys targetKeys = readMemberKeys(target, targetPool, format, pause);
+    MemberKeys targetKeys = readMemberKeys(target, targetPool, format, pause);
+    if (foldStockLabels) targetKeys.foldStockLabels();
     for (std::size_t j = 0; j < sourceKeys.size(); ++j) pause();
     return removeByKeys(target, targetPool, targetKeys, sourceKeys, sourceLeading, format,
                         operation, change);

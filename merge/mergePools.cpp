@@ -43,6 +43,9 @@ const char* englishPhrase(MergeFailure failure) {
             return "is beyond the file's state pools";
         case MergeFailure::ListHasNoCodes:
             return "holds no code to import; the target is not changed";
+        case MergeFailure::NothingTransferable:
+            return "holds no member that can go into the target's format; the target is not "
+                   "changed";
         case MergeFailure::TargetChanged:
             return englishPhrase(FileFailure::Changed);
         case MergeFailure::SaveFailed:
@@ -69,6 +72,7 @@ MergeSide sideOf(MergeFailure failure) {
         case MergeFailure::SourcePoolMissing:
         case MergeFailure::SourcePoolChanged:
         case MergeFailure::ListHasNoCodes:
+        case MergeFailure::NothingTransferable:
             return MergeSide::Source;
         default:
             return MergeSide::None;
@@ -156,6 +160,17 @@ private:
         return fail(failure, where + " " + why, {}, side.side);
     }
 
+    bool crossFormat() const {
+        return !request_.codeList && source_.format != target_.format;
+    }
+    // Labels in any letter case are one stock when a run crosses the formats.
+    bool foldLabels() const { return crossFormat() && target_.format == PoolFormat::DzhStatePool; }
+    void fold(MemberKeys& keys) const {
+        if (foldLabels()) keys.foldStockLabels();
+    }
+    void leaveOutFileIds(XmlCopies& copies) const;
+    bool takeTransferred(const XmlDocument& source, XmlNode pool, SourceMembers& members,
+                         Held& nothingToTake);
     bool checkFilesExist();
     bool open(XmlDocument& document, const std::filesystem::path& file, bool keepBytes);
     bool findPool(const XmlDocument& document, ListedPool& listed, const Side& side,
@@ -297,10 +312,48 @@ bool Run::readCodeListSource(SourceMembers& members, Held& unread, Held& noCodes
     return true;
 }
 
+// A 大智慧 member's tid names a record of its own file's trades: a copy into
+// another file would point at another record, or at none.
+void Run::leaveOutFileIds(XmlCopies& copies) const {
+    if (target_.format != PoolFormat::DzhStatePool) return;
+    std::error_code ec;
+    if (std::filesystem::equivalent(source_.row.filePath, target_.row.filePath, ec)) return;
+    copies.leaveOutOthers({"tid"});
+}
+
+// A pool of the other format: made, in memory, a pool of the target's
+// format, and taken from there as a list's pool is. A source with members of
+// which none can go would empty the pool under Overwrite and Intersection:
+// refused, held for its turn.
+bool Run::takeTransferred(const XmlDocument& source, XmlNode pool, SourceMembers& members,
+                          Held& nothingToTake) {
+    CodeListPool made;
+    if (!buildTransferredPool(source, pool, source_.format, target_.format, made,
+                              outcome_.leftOut))
+        return outOfMemory();
+    const MergeOperation operation = request_.operation;
+    if (made.members == 0 && !outcome_.leftOut.empty() &&
+        (operation == MergeOperation::Overwrite || operation == MergeOperation::Intersection)) {
+        nothingToTake.failed = true;
+        nothingToTake.outcome = outcome_;
+        nothingToTake.outcome.failure = MergeFailure::NothingTransferable;
+        nothingToTake.outcome.side = MergeSide::Source;
+        nothingToTake.outcome.reason = "source pool " + source_.row.poolPath + " " +
+                                       englishPhrase(MergeFailure::NothingTransferable);
+        return true;
+    }
+    const XmlNode node = made.document.find(made.row.poolPath);
+    if (!takeSourceMembers(made.document, node, target_.format, operation, members))
+        return outOfMemory();
+    members.keys.foldStockLabels();
+    return true;
+}
+
 // Intersection and Difference with an empty side change nothing; the pool's
 // stocks are still counted.
 bool Run::countUnchanged(const XmlDocument& target, XmlNode pool) {
-    const MemberKeys keys = readMemberKeys(target, pool, target_.format);
+    MemberKeys keys = readMemberKeys(target, pool, target_.format);
+    fold(keys);
     const bool leading = startsWithLeadingElement(target_.format, target, pool);
     const PoolChange change = changeByDeletion(keys, leading ? 1 : 0, {});
     outcome_.before = change.before;
@@ -335,8 +388,12 @@ bool Run::runSourceFirst() {
             sourcePoolFailure.failed = true;
             sourcePoolFailure.outcome = std::move(outcome_);
             outcome_ = MergeOutcome{};
-        } else if (!takeSourceMembers(document, pool, format, operation, members)) {
-            return outOfMemory();
+        } else if (crossFormat()) {
+            if (!takeTransferred(document, pool, members, sourcePoolFailure)) return false;
+        } else {
+            leaveOutFileIds(members.copies);
+            if (!takeSourceMembers(document, pool, format, operation, members))
+                return outOfMemory();
         }
     }
 
@@ -360,6 +417,7 @@ bool Run::runSourceFirst() {
                 // The pool's keys before its members are replaced, counted
                 // against the source's, whose members it then holds.
                 MemberKeys before = readMemberKeys(document, pool, format);
+                fold(before);
                 const bool leading = startsWithLeadingElement(format, document, pool);
                 change = changeBetween(before, leading ? 1 : 0, members.keys,
                                        members.leading ? 1 : 0);
@@ -382,6 +440,7 @@ bool Run::runSourceFirst() {
                     static_cast<std::size_t>(planned.targetCount) + sourceMembers > 1;
                 if (planned.dedupe) {
                     MemberKeys keys = readMemberKeys(document, pool, format, pause_, sourceMembers);
+                    fold(keys);
                     planned.plan = planAppend(keys, members.keys, members.leading);
                 } else {
                     planned.plan.leaveOut.assign(sourceMembers, 0);
@@ -403,7 +462,7 @@ bool Run::runSourceFirst() {
                     return finish(document);
                 }
                 done = intersectOrSubtractKeys(document, pool, members.keys, members.leading,
-                                               format, operation, change, pause_);
+                                               format, operation, change, pause_, foldLabels());
                 break;
         }
     } catch (const std::bad_alloc&) {
@@ -430,6 +489,7 @@ bool Run::runAppend() {
     const PoolFormat format = target_.format;
     Held targetPoolFailure;
     PlannedAppend planned(format);
+    leaveOutFileIds(planned.copies);
     XmlDocument document;
     {
         if (!open(document, target_.row.filePath, false))
@@ -537,9 +597,12 @@ bool Run::finish(XmlDocument& target) {
 MergeOutcome Run::go() {
     try {
         if (!checkFilesExist()) return std::move(outcome_);
-        const bool done = request_.operation == MergeOperation::Append && !request_.codeList
-                              ? runAppend()
-                              : runSourceFirst();
+        // A source that is no pool file of the target's format is built in
+        // memory and taken at once: Append then needs no three reads.
+        const bool done =
+            request_.operation == MergeOperation::Append && !request_.codeList && !crossFormat()
+                ? runAppend()
+                : runSourceFirst();
         if (done) {
             outcome_.failure = MergeFailure::None;
             if (options_.progress) options_.progress->finish();

@@ -17,6 +17,7 @@
 #include "merge/MergeOperation.h"
 #include "merge/Pause.h"
 #include "merge/PoolChange.h"
+#include "merge/TransferredPool.h"
 #include "pool/PoolCatalogue.h"
 #include "pool/PoolFormat.h"
 #include "xml/XmlDocument.h"
@@ -37,6 +38,7 @@ enum class MergeFailure {
     WrongFormat,       // a pool is not a state pool of the format its side is read as
     RowBeyondPools,    // a pool asked for by its row: the file has fewer (see rowCount)
     ListHasNoCodes,    // Overwrite or Intersection from a list with no code to import
+    NothingTransferable,  // ... from a pool of the other format none of whose members can go
     TargetChanged,     // another program saved the target during the run
     SaveFailed,        // the target could not be written, or a dry run found it would not be
     OutOfMemory,       // the run did not fit in memory; nothing was written
@@ -51,7 +53,10 @@ const char* englishPhrase(MergeFailure failure);
 enum class MergeSide { None, Target, Source };
 MergeSide sideOf(MergeFailure failure);
 
-// A pool as one side lists it.
+// A pool as one side lists it. The two sides may be read as different
+// formats: the source's members are then made members of the target's
+// format (transferMember), those that cannot be are left out, and a stock is
+// the same on both sides by market and code, a label's letters in any case.
 struct ListedPool {
     PoolFormat format = PoolFormat::TdxStatePool;  // what the side's file is read as
     // filePath is the file; the other texts are the pool as the side listed
@@ -94,6 +99,8 @@ struct MergeOutcome {
     // The list of codes as this run read it (a list source only).
     std::size_t listCodes = 0;
     std::vector<SkippedLine> skippedLines;
+    // A source pool of the other format: its members that cannot go.
+    std::vector<LeftOutMember> leftOut;
 
     // Set once the operation was carried out, also in a dry run.
     PoolCounts before;
