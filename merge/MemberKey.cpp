@@ -1,9 +1,29 @@
 #include "merge/MemberKey.h"
 
+#include <functional>
+
 #include "pool/PoolSchema.h"
 #include "xml/XmlDocument.h"
 
 namespace cobranth {
+
+namespace {
+
+std::uint64_t mix(std::uint64_t x) {
+    x += 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
+
+}  // namespace
+
+std::uint64_t stockPrint(std::string_view first, std::string_view second) {
+    // Each text hashed on its own, so "a" + "bc" is not "ab" + "c".
+    const std::uint64_t a = std::hash<std::string_view>()(first);
+    const std::uint64_t b = std::hash<std::string_view>()(second);
+    return mix(mix(a) ^ b);
+}
 
 KeyReader::KeyReader(PoolFormat format) {
     const PoolSchema& schema = poolSchema(format);
@@ -19,6 +39,30 @@ void KeyReader::append(const XmlDocument& document, XmlNode child, MemberKeys& k
     if (!document.getLeadingAttributeViews(child, names_, values_))
         document.getAttributeViews(child, names_, values_, decoded_, found_);
     keys.append(hasFirst_ ? values_[0] : std::string_view(), values_.back());
+}
+
+std::uint64_t KeyReader::print(const XmlDocument& document, XmlNode child, bool foldLabels) {
+    if (!document.getLeadingAttributeViews(child, names_, values_))
+        document.getAttributeViews(child, names_, values_, decoded_, found_);
+    const std::string_view first = hasFirst_ ? values_[0] : std::string_view();
+    if (foldLabels) {
+        MemberKeys one;
+        one.append(first, values_.back());
+        one.foldStockLabels();
+        return stockPrint(one.first(0), one.second(0));
+    }
+    return stockPrint(first, values_.back());
+}
+
+std::vector<std::uint64_t> readStockPrints(const XmlDocument& document, XmlNode pool,
+                                           PoolFormat format, int first, bool foldLabels) {
+    KeyReader reader(format);
+    const int n = document.childCount(pool);
+    std::vector<std::uint64_t> prints;
+    prints.reserve(n >= first ? static_cast<std::size_t>(n - first + 1) : 0);
+    for (int i = first; i <= n; ++i)
+        prints.push_back(reader.print(document, document.child(pool, i), foldLabels));
+    return prints;
 }
 
 MemberKeys readMemberKeys(const XmlDocument& document, XmlNode pool, PoolFormat format,

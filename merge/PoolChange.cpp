@@ -2,38 +2,49 @@
 
 #include "merge/KeyIndex.h"
 
+
 namespace cobranth {
 
-PoolChange changeBetween(MemberKeys& before, std::size_t beforeFrom, const MemberKeys& after,
-                         std::size_t afterFrom) {
-    // One index over both lists, the old keys first: a new key's first place
-    // says whether the pool had it, and each old stock is met from the new
-    // list at most once.
+PoolChange changeBetweenPrints(const std::vector<std::uint64_t>& before,
+                               const std::vector<std::uint64_t>& after) {
+    // One open-addressing set of the prints of both sides, at most half full,
+    // each slot marked with the sides that hold its stock.
+    constexpr unsigned char kBefore = 1, kAfter = 2;
+    std::size_t slots = 16;
+    while (slots < 2 * (before.size() + after.size())) slots *= 2;
+    std::vector<std::uint64_t> prints(slots);
+    std::vector<unsigned char> sides(slots, 0);
+    const std::size_t mask = slots - 1;
+    const auto slotOf = [&](std::uint64_t print) {
+        std::size_t s = static_cast<std::size_t>(print >> 20) & mask;
+        while (sides[s] != 0 && prints[s] != print) s = (s + 1) & mask;
+        return s;
+    };
     PoolChange change;
-    const std::size_t own = before.size();
-    before.appendFrom(after, afterFrom);
-    std::vector<unsigned char> kept(own, 0);
-    int keptStocks = 0;
-    {
-        KeyIndex index(before, before.size() - beforeFrom);
-        index.insertEach(beforeFrom, before.size(), [&](std::size_t i, std::size_t held) {
-            if (i < own) {
-                ++change.before.members;
-                if (held == i) ++change.before.stocks;
-                return;
-            }
-            ++change.after.members;
-            if (held == i) {
-                ++change.added;
-            } else if (held < own && !kept[held]) {
-                kept[held] = 1;
-                ++keptStocks;
-            }
-        });
+    change.before.members = static_cast<int>(before.size());
+    change.after.members = static_cast<int>(after.size());
+    for (std::uint64_t print : before) {
+        const std::size_t s = slotOf(print);
+        if (sides[s] == 0) {
+            prints[s] = print;
+            sides[s] = kBefore;
+            ++change.before.stocks;
+        }
     }
-    before.truncate(own);
-    change.after.stocks = change.added + keptStocks;
-    change.removed = change.before.stocks - keptStocks;
+    int kept = 0;
+    for (std::uint64_t print : after) {
+        const std::size_t s = slotOf(print);
+        if (sides[s] & kAfter) continue;
+        if (sides[s] & kBefore) {
+            ++kept;
+        } else {
+            prints[s] = print;
+            ++change.added;
+        }
+        sides[s] |= kAfter;
+    }
+    change.after.stocks = change.added + kept;
+    change.removed = change.before.stocks - kept;
     return change;
 }
 

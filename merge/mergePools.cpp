@@ -343,9 +343,9 @@ bool Run::takeTransferred(const XmlDocument& source, XmlNode pool, SourceMembers
         return true;
     }
     const XmlNode node = made.document.find(made.row.poolPath);
+    // Made in capitals: its labels need no folding.
     if (!takeSourceMembers(made.document, node, target_.format, operation, members))
         return outOfMemory();
-    members.keys.foldStockLabels();
     return true;
 }
 
@@ -410,19 +410,15 @@ bool Run::runSourceFirst() {
         options_.progress->expect(static_cast<std::size_t>(document.childCount(pool)) +
                                   2 * static_cast<std::size_t>(members.children));
     PoolChange change;
+    std::vector<std::uint64_t> printsBefore;
     bool done = true;
     try {
         switch (operation) {
             case MergeOperation::Overwrite: {
-                // The pool's keys before its members are replaced, counted
-                // against the source's, whose members it then holds.
-                MemberKeys before = readMemberKeys(document, pool, format);
-                fold(before);
+                // The prints of the pool's members before they are replaced;
+                // counted against the source's once the run is saved.
                 const bool leading = startsWithLeadingElement(format, document, pool);
-                change = changeBetween(before, leading ? 1 : 0, members.keys,
-                                       members.leading ? 1 : 0);
-                before = MemberKeys();
-                members.keys = MemberKeys();
+                printsBefore = readStockPrints(document, pool, format, leading ? 2 : 1, foldLabels());
                 int removed = 0, copies = 0;
                 done = replaceMembers(document, pool, members, format, removed, copies, pause_);
                 break;
@@ -469,11 +465,18 @@ bool Run::runSourceFirst() {
         done = false;
     }
     if (!done) return outOfMemory();
+    if (operation == MergeOperation::Overwrite) {
+        // Counted with the document let go: the count's room is not taken
+        // on top of the run's.
+        if (!finish(document)) return false;
+        document.close();
+        change = changeBetweenPrints(printsBefore, members.prints);
+    }
     outcome_.before = change.before;
     outcome_.after = change.after;
     outcome_.added = change.added;
     outcome_.removed = change.removed;
-    return finish(document);
+    return operation == MergeOperation::Overwrite || finish(document);
 }
 
 // Append of two pool files: what it does depends only on the members' keys,
