@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-#include "xml/XmlDocument.h"
+#include "xml/XmlStatus.h"
 #include "xml/XmlTree.h"
 
 namespace cobranth::xml {

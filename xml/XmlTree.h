@@ -35,7 +35,7 @@
 #include <vector>
 
 #include "file/AtomicFile.h"
-#include "xml/XmlDocument.h"
+#include "xml/XmlStatus.h"
 
 namespace cobranth::xml {
 
@@ -190,6 +190,5 @@ private:
 
 namespace cobranth {
 
-struct XmlDocument::Impl : xml::Document {};
 
 }  // namespace cobranth

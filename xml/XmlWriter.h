@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "xml/XmlDocument.h"
+#include "xml/XmlStatus.h"
 #include "xml/XmlTree.h"
 
 namespace cobranth::xml {
