@@ -388,7 +388,8 @@ bool XmlDocument::save(const std::filesystem::path& file, const SaveOptions& opt
         FileError why;
         const FileStamp* expected =
             options.unchangedSince.valid ? &options.unchangedSince : nullptr;
-        if (!writeFileAtomically(file, content, &why, expected)) {
+        SaveWarning warning;
+        if (!writeFileAtomically(file, content, &why, expected, &warning)) {
             if (content.outOfMemory) return failSave(d, XmlStatus::OutOfMemory, englishPhrase(XmlStatus::OutOfMemory));
             failSave(d, statusOfFileFailure(why.failure, true), why.reason, why.systemText);
             d.error.otherFile = why.otherFile;
@@ -397,6 +398,7 @@ bool XmlDocument::save(const std::filesystem::path& file, const SaveOptions& opt
         }
         if (options.written) *options.written = std::move(kept);
         if (options.writtenSha256) *options.writtenSha256 = content.digest();
+        if (options.warning) *options.warning = std::move(warning);
         return true;
     } catch (const std::bad_alloc&) {
         return failSave(d, XmlStatus::OutOfMemory, englishPhrase(XmlStatus::OutOfMemory));

@@ -93,6 +93,9 @@ struct SaveOptions {
     // Not form: when given, receives the SHA-256 of the bytes written (on
     // success only), taken as they go out.
     Sha256Digest* writtenSha256 = nullptr;
+    // Not form: when given, set on success to what the saved file still has
+    // to tell (the file layer's SaveWarning: its folder did not flush).
+    SaveWarning* warning = nullptr;
 };
 
 // What XmlDocument::copyAttributes does with the attributes of the source
