@@ -62,7 +62,7 @@ bool failAt(Impl& d, XmlStatus status, std::size_t offset, std::string reason,
 }
 
 bool failSave(Impl& d, XmlStatus status, std::string reason, std::string systemText = {}) {
-    d.error = XmlError{status, 0, 0, std::move(reason), {}, std::move(systemText), {}, {}};
+    d.error = XmlError{status, 0, 0, std::move(reason), {}, std::move(systemText), {}, {}, 0};
     return false;
 }
 
@@ -354,6 +354,21 @@ std::uint64_t XmlDocument::savedSize(const SaveOptions& options) const {
     return xml::savedSize(*impl_, options);
 }
 
+// Two counts on a document that is too large, none on one that fits.
+std::size_t XmlDocument::nestingOverTheLimit(const SaveOptions& options) const {
+    if (options.indent.empty() || xml::savedSize(*impl_, options, kMaxFileBytes) <= kMaxFileBytes)
+        return 0;
+    SaveOptions flat = options;
+    flat.indent.clear();
+    if (xml::savedSize(*impl_, flat, kMaxFileBytes) > kMaxFileBytes) return 0;
+    return xml::deepestLevel(*impl_);
+}
+
+std::string nestingTooDeepPhrase(std::size_t levels) {
+    return "the saved form would be over 2 GB: nested " + std::to_string(levels) +
+           " levels, one tab per level";
+}
+
 bool XmlDocument::serialise(ByteSink& sink, const SaveOptions& options) const {
     try {
         if (!impl_->loaded) return false;
@@ -376,11 +391,19 @@ bool XmlDocument::save(const std::filesystem::path& file, const SaveOptions& opt
     try {
         if (!d.loaded) return failSave(d, XmlStatus::NothingToSave, englishPhrase(XmlStatus::NothingToSave));
         const std::uint64_t size = xml::savedSize(d, options, kMaxFileBytes);
-        if (size > kMaxFileBytes)
-            return failSave(d, XmlStatus::TooLarge,
-                            "the saved form of " + file.u8string() +
-                                " would be over the size limit of " +
-                                std::to_string(kMaxFileBytes) + " bytes");
+        if (size > kMaxFileBytes) {
+            // A small file nested deep is no large file: the reason says what makes it large.
+            const std::size_t levels = nestingOverTheLimit(options);
+            if (levels == 0)
+                return failSave(d, XmlStatus::TooLarge,
+                                "the saved form of " + file.u8string() +
+                                    " would be over the size limit of " +
+                                    std::to_string(kMaxFileBytes) + " bytes");
+            failSave(d, XmlStatus::TooLarge,
+                     "cannot save " + file.u8string() + ": " + nestingTooDeepPhrase(levels));
+            d.error.nestingLevels = levels;
+            return false;
+        }
         std::string kept;
         SaveOptions form = options;
         if (options.written) form.written = &kept;

@@ -77,7 +77,15 @@ struct XmlError {
     // File failures: the file layer's own kind, finer than the status (a read
     // held up by another program is ReadFailed here, Busy there).
     FileFailure fileFailure = FileFailure::None;
+    // TooLarge on a save that is over the limit only for its indent (without
+    // it the saved form fits): the document's deepest level, the root being
+    // level 1, each level one more tab on every line. 0 otherwise.
+    std::size_t nestingLevels = 0;
 };
+
+// The words for a save too large for its nesting (XmlError::nestingLevels):
+// "the saved form would be over 2 GB: nested 100000 levels, one tab per level".
+std::string nestingTooDeepPhrase(std::size_t levels);
 
 // Save form. Callers keep the defaults; other values exist for completeness.
 struct SaveOptions {
@@ -166,6 +174,10 @@ public:
     // them (one pass over the elements); 0 if the document is empty. A save
     // over kMaxFileBytes fails with TooLarge before anything is built.
     std::uint64_t savedSize(const SaveOptions& options = {}) const;
+    // When the saved form is over kMaxFileBytes only for its indent, one more
+    // per level (it would fit without): the document's deepest level, as
+    // XmlError::nestingLevels of such a save gives it; else 0.
+    std::size_t nestingOverTheLimit(const SaveOptions& options = {}) const;
     // Drops the tree and unsaved changes. False if no tree was held.
     bool close();
     bool isOpen() const;
