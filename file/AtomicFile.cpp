@@ -6,8 +6,7 @@
 namespace cobranth {
 
 bool writeFileAtomically(const std::filesystem::path& target, std::string_view bytes,
-                         FileError* error, const FileStamp* unchangedSince,
-                         SaveWarning* warning) {
+                         FileError* error, const FileStamp* unchangedSince, SaveWarning* warning) {
     atomic::BufferContent content(bytes);
     return writeFileAtomically(target, content, error, unchangedSince, warning);
 }
