@@ -37,8 +37,8 @@ enum class CharsetStatus {
     Unsupported,
     Invalid,
     // The text does not convert back to the bytes: the converter dropped or
-    // changed characters (glibc's BIG5 reads C7 5E C7 45 as nothing), so a
-    // save would lose them. Or, for a multibyte encoding of the table, the
+    // changed characters (Big5 A2 CC reads as 十, which is A4 51), so a save
+    // would lose them. Or, for a multibyte encoding of the table, the
     // text holds private-use characters: they convert back, but mean nothing
     // outside that converter, so a save in GB18030 would keep only codes.
     NotReversible,

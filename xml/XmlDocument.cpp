@@ -354,7 +354,7 @@ std::uint64_t XmlDocument::savedSize(const SaveOptions& options) const {
     return xml::savedSize(*impl_, options);
 }
 
-// Two counts on a document that is too large, none on one that fits.
+// One count on a document that fits; two and a walk on one too large.
 std::size_t XmlDocument::nestingOverTheLimit(const SaveOptions& options) const {
     if (options.indent.empty() || xml::savedSize(*impl_, options, kMaxFileBytes) <= kMaxFileBytes)
         return 0;
