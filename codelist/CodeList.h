@@ -32,7 +32,7 @@ struct ListedCode {
 
 struct SkippedLine {
     std::size_t line = 0;  // from 1
-    std::string text;      // the entry as read, UTF-8
+    std::string text;      // the entry as read, UTF-8; over 80 characters: the first 80 and "…"
     CodeRefusal why = CodeRefusal::NotACode;
 };
 
@@ -51,7 +51,8 @@ std::string codeListText(std::string_view bytes, std::string& encoding);
 // the line's text before its first tab (and, in a .csv, before its first
 // comma; a field in double quotes is taken without them), blanks around it
 // trimmed. Blank lines and lines whose text starts with "#" are skipped
-// without a word.
+// without a word. A UTF-16 list with an odd number of bytes was cut short:
+// its last line, whatever it holds, is skipped as IncompleteLine.
 CodeList parseCodeList(std::string_view bytes, const CodeListOptions& options);
 
 // The largest list read: far beyond any list of stocks.

@@ -6,9 +6,9 @@
 namespace cobranth {
 
 bool writeFileAtomically(const std::filesystem::path& target, std::string_view bytes,
-                         FileError* error, const FileStamp* unchangedSince) {
+                         FileError* error, const FileStamp* unchangedSince, SaveWarning* warning) {
     atomic::BufferContent content(bytes);
-    return writeFileAtomically(target, content, error, unchangedSince);
+    return writeFileAtomically(target, content, error, unchangedSince, warning);
 }
 
 bool operator==(const FileStamp& a, const FileStamp& b) {

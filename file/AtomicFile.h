@@ -41,6 +41,16 @@ struct FileError {
     std::string otherFile;  // BackupRemains: the backup's file name, UTF-8
 };
 
+// What a save that succeeded still has to tell. folderNotFlushed: the new
+// bytes are in place, but the folder that holds the rename would not flush
+// (POSIX; a file system that cannot flush a folder at all is no warning), so
+// after a power cut the old file may be back. systemText: the system's
+// message, UTF-8, in the user's language.
+struct SaveWarning {
+    bool folderNotFlushed = false;
+    std::string systemText;
+};
+
 // Which file, as of when it was read: enough to tell that another program has
 // saved it (or put another file in its place) since. Windows: the volume,
 // file index, size, last write time and change time; POSIX: stat's device,
@@ -91,9 +101,12 @@ bool readWholeFile(const std::filesystem::path& file, std::string& content,
 // hard links (HardLinked), a missing target of which a backup of ours remains
 // (BackupRemains). Temporary files of ours for the target that a killed run
 // left (an hour old) are removed. Safe to call from several threads at once,
-// also for one target: the last replace wins, each whole.
+// also for one target: the last replace wins, each whole. `warning`, when
+// given, is set on success (to no warning, or to what the save has to tell)
+// and left alone on false.
 bool writeFileAtomically(const std::filesystem::path& target, std::string_view bytes,
-                         FileError* error = nullptr, const FileStamp* unchangedSince = nullptr);
+                         FileError* error = nullptr, const FileStamp* unchangedSince = nullptr,
+                         SaveWarning* warning = nullptr);
 
 // Every check writeFileAtomically makes before it writes a byte, without
 // writing: the target found (through links), a regular file that may be
@@ -129,6 +142,7 @@ public:
 // content that fails or gives another count leaves the target as it was
 // (FileFailure::WriteFailed unless the disk said otherwise).
 bool writeFileAtomically(const std::filesystem::path& target, FileContent& content,
-                         FileError* error = nullptr, const FileStamp* unchangedSince = nullptr);
+                         FileError* error = nullptr, const FileStamp* unchangedSince = nullptr,
+                         SaveWarning* warning = nullptr);
 
 }  // namespace cobranth

@@ -400,18 +400,24 @@ private:
     [[maybe_unused]] std::uint64_t started_ = 0;
 };
 
-// The replacement is on disk; a folder that refuses fsync (some file systems
-// do) does not make the save a failure.
-void flushFolderOf(const fs::path& file) {
+// The replacement is on disk; a folder that does not flush leaves the
+// rename at risk, but the save is done. File systems that cannot flush a
+// folder say so with EINVAL or ENOTSUP: no warning for what cannot be had.
+// 0 or the errno worth a warning.
+int flushFolderOf(const fs::path& file) {
     fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
     Descriptor dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0) fsync(dir.get());
+    if (dir.get() < 0 || fsync(dir.get()) != 0) {
+        const int code = errno;
+        return code == EINVAL || code == ENOTSUP ? 0 : code;
+    }
+    return 0;
 }
 
 }  // namespace
 
 bool writeFileAtomically(const fs::path& target, FileContent& content, FileError* error,
-                         const FileStamp* unchangedSince) {
+                         const FileStamp* unchangedSince, SaveWarning* warning) {
     if (content.size() > kMaxFileBytes)
         return failBecause(error, FileFailure::TooLarge, "cannot save", target,
                            atomic::limitText("the new content is over", kMaxFileBytes),
@@ -469,7 +475,14 @@ bool writeFileAtomically(const fs::path& target, FileContent& content, FileError
     if (rename(temp.path.c_str(), destination.file.c_str()) != 0)
         return failWith(error, errno, FileFailure::WriteFailed, "cannot replace", target);
     temp.installed = true;
-    flushFolderOf(destination.file);
+    const int flushError = flushFolderOf(destination.file);
+    if (warning) {
+        *warning = SaveWarning{};
+        if (flushError != 0) {
+            warning->folderNotFlushed = true;
+            warning->systemText = textOf(flushError).local;
+        }
+    }
     return true;
 }
 

@@ -69,7 +69,7 @@ bool readWholeFile(const fs::path& file, std::string& content, FileError* error,
 }
 
 bool writeFileAtomically(const fs::path& target, FileContent& content, FileError* error,
-                         const FileStamp* unchangedSince) {
+                         const FileStamp* unchangedSince, SaveWarning* warning) {
     if (content.size() > kMaxFileBytes)
         return failBecause(error, FileFailure::TooLarge, "cannot save", target,
                            atomic::limitText("the new content is over", kMaxFileBytes),
@@ -109,7 +109,12 @@ bool writeFileAtomically(const fs::path& target, FileContent& content, FileError
     if (!temp.closeFile())
         return failWith(error, GetLastError(), FileFailure::WriteFailed,
                         "cannot close the new copy of", target);
-    return atomic::install(destination, temp, target, expected, error);
+    if (!atomic::install(destination, temp, target, expected, error)) return false;
+    // The rename is made with MOVEFILE_WRITE_THROUGH: it returns once the
+    // rename is on disk, and a failure there is a failed save. No folder is
+    // flushed apart, so nothing can fail after the replace: never a warning.
+    if (warning) *warning = SaveWarning{};
+    return true;
 }
 
 bool checkBeforeWriting(const fs::path& target, FileError* error, const FileStamp* unchangedSince) {

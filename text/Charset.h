@@ -37,21 +37,27 @@ enum class CharsetStatus {
     Unsupported,
     Invalid,
     // The text does not convert back to the bytes: the converter dropped or
-    // changed characters (glibc's BIG5 reads C7 5E C7 45 as nothing), so a
-    // save would lose them.
+    // changed characters (Big5 A2 CC reads as 十, which is A4 51), so a save
+    // would lose them. Or, for a multibyte encoding of the table, the
+    // text holds private-use characters: they convert back, but mean nothing
+    // outside that converter, so a save in GB18030 would keep only codes.
     NotReversible,
 };
 
 struct CharsetResult {
     CharsetStatus status = CharsetStatus::Ok;
-    std::size_t offset = 0;  // Invalid: the first byte that is not a character
+    std::size_t offset = 0;   // Invalid: the first byte that is not a character
+    bool privateUse = false;  // NotReversible: for private-use characters
 };
 
 // `bytes` in the encoding `name` as UTF-16, through the platform's converter.
 // Unsupported for a name of another family, a name that is no encoding name,
 // and one the platform does not know: on Windows only the table's names, on
 // POSIX whatever iconv knows. Ok only when the text converted back gives
-// `bytes` again. `out` is changed only on Ok.
+// `bytes` again and, in Big5, Shift_JIS, EUC-JP and EUC-KR, holds no
+// private-use character (U+E000-U+F8FF, planes 15 and 16): their converters
+// read user-defined and vendor codes so, differently from one system to the
+// next. `out` is changed only on Ok.
 CharsetResult platformToUtf16(std::string_view name, std::string_view bytes, std::u16string& out);
 
 }  // namespace cobranth::text

@@ -62,7 +62,7 @@ bool failAt(Impl& d, XmlStatus status, std::size_t offset, std::string reason,
 }
 
 bool failSave(Impl& d, XmlStatus status, std::string reason, std::string systemText = {}) {
-    d.error = XmlError{status, 0, 0, std::move(reason), {}, std::move(systemText), {}, {}};
+    d.error = XmlError{status, 0, 0, std::move(reason), {}, std::move(systemText), {}, {}, 0};
     return false;
 }
 
@@ -256,6 +256,17 @@ std::uint64_t XmlDocument::savedSize(const SaveOptions& options) const {
     return xml::savedSize(*impl_, options);
 }
 
+// One count on a document that fits; two and a walk on one too large.
+std::size_t XmlDocument::nestingOverTheLimit(const SaveOptions& options) const {
+    if (options.indent.empty() || xml::savedSize(*impl_, options, kMaxFileBytes) <= kMaxFileBytes)
+        return 0;
+    SaveOptions flat = options;
+    flat.indent.clear();
+    if (xml::savedSize(*impl_, flat, kMaxFileBytes) > kMaxFileBytes) return 0;
+    return xml::deepestLevel(*impl_);
+}
+
+
 bool XmlDocument::serialise(ByteSink& sink, const SaveOptions& options) const {
     try {
         if (!impl_->loaded) return false;
@@ -278,11 +289,19 @@ bool XmlDocument::save(const std::filesystem::path& file, const SaveOptions& opt
     try {
         if (!d.loaded) return failSave(d, XmlStatus::NothingToSave, englishPhrase(XmlStatus::NothingToSave));
         const std::uint64_t size = xml::savedSize(d, options, kMaxFileBytes);
-        if (size > kMaxFileBytes)
-            return failSave(d, XmlStatus::TooLarge,
-                            "the saved form of " + file.u8string() +
-                                " would be over the size limit of " +
-                                std::to_string(kMaxFileBytes) + " bytes");
+        if (size > kMaxFileBytes) {
+            // A small file nested deep is no large file: the reason says what makes it large.
+            const std::size_t levels = nestingOverTheLimit(options);
+            if (levels == 0)
+                return failSave(d, XmlStatus::TooLarge,
+                                "the saved form of " + file.u8string() +
+                                    " would be over the size limit of " +
+                                    std::to_string(kMaxFileBytes) + " bytes");
+            failSave(d, XmlStatus::TooLarge,
+                     "cannot save " + file.u8string() + ": " + nestingTooDeepPhrase(levels));
+            d.error.nestingLevels = levels;
+            return false;
+        }
         std::string kept;
         SaveOptions form = options;
         if (options.written) form.written = &kept;
@@ -290,7 +309,8 @@ bool XmlDocument::save(const std::filesystem::path& file, const SaveOptions& opt
         FileError why;
         const FileStamp* expected =
             options.unchangedSince.valid ? &options.unchangedSince : nullptr;
-        if (!writeFileAtomically(file, content, &why, expected)) {
+        SaveWarning warning;
+        if (!writeFileAtomically(file, content, &why, expected, &warning)) {
             if (content.outOfMemory) return failSave(d, XmlStatus::OutOfMemory, englishPhrase(XmlStatus::OutOfMemory));
             failSave(d, statusOfFileFailure(why.failure, true), why.reason, why.systemText);
             d.error.otherFile = why.otherFile;
@@ -299,6 +319,7 @@ bool XmlDocument::save(const std::filesystem::path& file, const SaveOptions& opt
         }
         if (options.written) *options.written = std::move(kept);
         if (options.writtenSha256) *options.writtenSha256 = content.digest();
+        if (options.warning) *options.warning = std::move(warning);
         return true;
     } catch (const std::bad_alloc&) {
         return failSave(d, XmlStatus::OutOfMemory, englishPhrase(XmlStatus::OutOfMemory));

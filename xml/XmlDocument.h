@@ -97,6 +97,10 @@ public:
     // them (one pass over the elements); 0 if the document is empty. A save
     // over kMaxFileBytes fails with TooLarge before anything is built.
     std::uint64_t savedSize(const SaveOptions& options = {}) const;
+    // When the saved form is over kMaxFileBytes only for its indent, one more
+    // per level (it would fit without): the document's deepest level, as
+    // XmlError::nestingLevels of such a save gives it; else 0.
+    std::size_t nestingOverTheLimit(const SaveOptions& options = {}) const;
     // Drops the tree and unsaved changes. False if no tree was held.
     bool close();
     bool isOpen() const;

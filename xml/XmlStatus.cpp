@@ -1,5 +1,7 @@
 #include "xml/XmlStatus.h"
 
+#include <string>
+
 namespace cobranth {
 
 const char* statusName(XmlStatus status) {
@@ -101,4 +103,8 @@ XmlStatus statusOfFileFailure(FileFailure failure, bool saving) {
     return saving ? XmlStatus::WriteFailed : XmlStatus::ReadFailed;
 }
 
+std::string nestingTooDeepPhrase(std::size_t levels) {
+    return "the saved form would be over 2 GB: nested " + std::to_string(levels) +
+           " levels, one tab per level";
+}
 }  // namespace cobranth

@@ -63,7 +63,15 @@ struct XmlError {
     // File failures: the file layer's own kind, finer than the status (a read
     // held up by another program is ReadFailed here, Busy there).
     FileFailure fileFailure = FileFailure::None;
+    // TooLarge on a save that is over the limit only for its indent (without
+    // it the saved form fits): the document's deepest level, the root being
+    // level 1, each level one more tab on every line. 0 otherwise.
+    std::size_t nestingLevels = 0;
 };
+
+// The words for a save too large for its nesting (XmlError::nestingLevels):
+// "the saved form would be over 2 GB: nested 100000 levels, one tab per level".
+std::string nestingTooDeepPhrase(std::size_t levels);
 
 // Save form. Callers keep the defaults; other values exist for completeness.
 struct SaveOptions {
@@ -79,6 +87,9 @@ struct SaveOptions {
     // Not form: when given, receives the SHA-256 of the bytes written (on
     // success only), taken as they go out.
     Sha256Digest* writtenSha256 = nullptr;
+    // Not form: when given, set on success to what the saved file still has
+    // to tell (the file layer's SaveWarning: its folder did not flush).
+    SaveWarning* warning = nullptr;
 };
 
 }  // namespace cobranth

@@ -35,6 +35,10 @@ protected:
 std::uint64_t savedSize(const Tree& tree, const SaveOptions& options,
                         std::uint64_t limit = std::numeric_limits<std::uint64_t>::max());
 
+// The number of elements on the longest path from the root down (the root
+// alone: 1); 0 if the tree is empty.
+std::size_t deepestLevel(const Tree& tree);
+
 // The whole document in save form. False if `out` gave no room (what was
 // written so far stays written).
 bool writeTree(const Tree& tree, const SaveOptions& options, Output& out);
