@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "file/FileContent.h"
+
 namespace cobranth {
 
 // What went wrong with a file, for the window's and the tool's messages.
@@ -116,25 +118,6 @@ bool writeFileAtomically(const std::filesystem::path& target, std::string_view b
 // get as far as writing; else false with the failure the save would give.
 bool checkBeforeWriting(const std::filesystem::path& target, FileError* error = nullptr,
                         const FileStamp* unchangedSince = nullptr);
-
-// Where FileContent puts its bytes: the temporary file of a save.
-class ContentSink {
-public:
-    virtual ~ContentSink() = default;
-    // False when the bytes could not be written; the content then stops.
-    virtual bool write(const char* data, std::size_t size) = 0;
-};
-
-// New content made while it is written, so that a save needs no buffer of
-// its size: `writeTo` hands every byte to the sink, in pieces, in order.
-class FileContent {
-public:
-    virtual ~FileContent() = default;
-    // How many bytes writeTo gives, known before the first is made.
-    virtual std::uint64_t size() const = 0;
-    // False when the sink failed or the bytes could not be made.
-    virtual bool writeTo(ContentSink& sink) = 0;
-};
 
 // writeFileAtomically for content made while it is written, as crash-safe:
 // the temporary file takes the bytes as they come, and only when all of them

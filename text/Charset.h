@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/CharsetResult.h"
+
 namespace cobranth::text {
 
 enum class CharsetFamily {
@@ -31,24 +33,6 @@ const Charset* findCharset(std::string_view name);
 // '_' or '-'. Anything else (iconv's "//IGNORE" suffixes among them) is no
 // encoding name.
 bool isEncodingName(std::string_view name);
-
-enum class CharsetStatus {
-    Ok,
-    Unsupported,
-    Invalid,
-    // The text does not convert back to the bytes: the converter dropped or
-    // changed characters (Big5 A2 CC reads as 十, which is A4 51), so a save
-    // would lose them. Or, for a multibyte encoding of the table, the
-    // text holds private-use characters: they convert back, but mean nothing
-    // outside that converter, so a save in GB18030 would keep only codes.
-    NotReversible,
-};
-
-struct CharsetResult {
-    CharsetStatus status = CharsetStatus::Ok;
-    std::size_t offset = 0;   // Invalid: the first byte that is not a character
-    bool privateUse = false;  // NotReversible: for private-use characters
-};
 
 // `bytes` in the encoding `name` as UTF-16, through the platform's converter.
 // Unsupported for a name of another family, a name that is no encoding name,
