@@ -180,7 +180,14 @@ int runAndReport(const Invocation& inv, const MergeRequest& request, const RunAr
     }
     if (!result.carriedOut()) return reportFailure(result, run, request.codeList.has_value(), report);
     printMerge(out, result, inv.json);
-    return finish(out, report, host, result.saved);
+    const int code = finish(out, report, host, result.saved);
+    if (code != kExitOk || !result.warning.folderNotFlushed) return code;
+    // In place, but maybe not yet on the disk: a script must not take it as
+    // safely done.
+    std::string line =
+        "saved, but the folder could not be flushed: the change may be lost if the power fails";
+    if (!result.warning.systemText.empty()) line += " (" + result.warning.systemText + ")";
+    return report.fail(kExitSavedUnreported, line);
 }
 
 int runMerge(const Invocation& inv, std::ostream& out, std::ostream& err, const Reporter& report,

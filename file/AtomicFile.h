@@ -114,10 +114,14 @@ bool writeFileAtomically(const std::filesystem::path& target, std::string_view b
 // writing: the target found (through links), a regular file that may be
 // written (no read-only mark or bit, permission, no other hard links, no
 // backup of ours in place of a missing one), still the file of a valid
-// `unchangedSince`, in a folder that takes a new file. True when a save would
-// get as far as writing; else false with the failure the save would give.
+// `unchangedSince`, in a folder that takes a new file, not held by another
+// save of ours (Busy: where the save would wait for it, this does not), and
+// with room on the disk for `bytesToWrite` more bytes (DiskFull). True when
+// a save would get as far as writing; else false with the failure the save
+// would give. It takes no lock and makes no file.
 bool checkBeforeWriting(const std::filesystem::path& target, FileError* error = nullptr,
-                        const FileStamp* unchangedSince = nullptr);
+                        const FileStamp* unchangedSince = nullptr,
+                        std::uint64_t bytesToWrite = 0);
 
 // writeFileAtomically for content made while it is written, as crash-safe:
 // the temporary file takes the bytes as they come, and only when all of them

@@ -6,6 +6,7 @@
 #include <locale.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -486,7 +487,8 @@ bool writeFileAtomically(const fs::path& target, FileContent& content, FileError
     return true;
 }
 
-bool checkBeforeWriting(const fs::path& target, FileError* error, const FileStamp* unchangedSince) {
+bool checkBeforeWriting(const fs::path& target, FileError* error, const FileStamp* unchangedSince,
+                        std::uint64_t bytesToWrite) {
     const FileStamp* expected = unchangedSince && unchangedSince->valid ? unchangedSince : nullptr;
     Destination destination;
     if (!findDestination(target, destination, error) || !checkWritable(destination, target, error))
@@ -498,6 +500,24 @@ bool checkBeforeWriting(const fs::path& target, FileError* error, const FileStam
     if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
         return failWith(error, errno, FileFailure::WriteFailed, "cannot write in the folder of",
                         target);
+    // Another save of ours holds its turn on the file: a shared lock asked
+    // for and let go at once, which no save waits on for long.
+    const int fd = open(destination.file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0) {
+        const bool held = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        close(fd);
+        if (held)
+            return failBecause(error, FileFailure::Busy, "cannot save", target,
+                               "another save of the file is under way",
+                               textOf(EWOULDBLOCK).local);
+    }
+    // The new content goes into a new file beside the old one.
+    struct statvfs space {};
+    if (bytesToWrite > 0 && statvfs(folder.c_str(), &space) == 0 &&
+        static_cast<std::uint64_t>(space.f_bavail) * space.f_frsize < bytesToWrite)
+        return failBecause(error, FileFailure::DiskFull, "cannot save", target,
+                           "not enough free space on the disk for the new content",
+                           textOf(ENOSPC).local);
     return true;
 }
 

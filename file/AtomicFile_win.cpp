@@ -117,7 +117,8 @@ bool writeFileAtomically(const fs::path& target, FileContent& content, FileError
     return true;
 }
 
-bool checkBeforeWriting(const fs::path& target, FileError* error, const FileStamp* unchangedSince) {
+bool checkBeforeWriting(const fs::path& target, FileError* error, const FileStamp* unchangedSince,
+                        std::uint64_t bytesToWrite) {
     const FileStamp* expected = unchangedSince && unchangedSince->valid ? unchangedSince : nullptr;
     atomic::Destination destination;
     if (!atomic::findDestination(target, destination, error) ||
@@ -146,6 +147,12 @@ bool checkBeforeWriting(const fs::path& target, FileError* error, const FileStam
     if (!place.valid())
         return failWith(error, GetLastError(), FileFailure::WriteFailed,
                         "cannot write in the folder of", target);
+    // The new content goes into a new file beside the old one. (Saves here
+    // take no turn on the file: the replace itself is one step.)
+    ULARGE_INTEGER free{};
+    if (bytesToWrite > 0 && GetDiskFreeSpaceExW(folder.c_str(), &free, nullptr, nullptr) &&
+        free.QuadPart < bytesToWrite)
+        return failWith(error, ERROR_DISK_FULL, FileFailure::DiskFull, "cannot save", target);
     return true;
 }
 

@@ -569,14 +569,17 @@ bool Run::finish(XmlDocument& target) {
     };
     if (request_.dryRun) {
         XmlError error;
-        if (target.savedSize() > kMaxFileBytes) {
+        const std::uint64_t size = target.savedSize();
+        if (size > kMaxFileBytes) {
             error.status = XmlStatus::TooLarge;
             error.fileFailure = FileFailure::TooLarge;
-            error.reason = englishPhrase(FileFailure::TooLarge);
+            error.nestingLevels = target.nestingOverTheLimit();
+            error.reason = error.nestingLevels ? nestingTooDeepPhrase(error.nestingLevels)
+                                               : englishPhrase(FileFailure::TooLarge);
             return notSaved(error);
         }
         FileError why;
-        if (checkBeforeWriting(file, &why, &target.fileStamp())) return true;
+        if (checkBeforeWriting(file, &why, &target.fileStamp(), size)) return true;
         error.status = statusOfFileFailure(why.failure, true);
         error.fileFailure = why.failure;
         error.systemText = why.systemText;
@@ -588,6 +591,7 @@ bool Run::finish(XmlDocument& target) {
     SaveOptions save;
     save.unchangedSince = target.fileStamp();
     if (options_.keepForUndo) save.writtenSha256 = &outcome_.writtenSha256;
+    save.warning = &outcome_.warning;
     const std::function<bool()> write = [&] { return target.save(file, save); };
     if (!(options_.runWhole ? options_.runWhole(write) : write()))
         return notSaved(target.lastError());

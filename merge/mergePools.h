@@ -108,6 +108,9 @@ struct MergeOutcome {
     int added = 0;    // distinct stocks in the pool after that were not in it before
     int removed = 0;  // distinct stocks in it before that are not in it after
     bool saved = false;
+    // A save that replaced the target but could not flush its folder: the
+    // change may not outlive a power cut.
+    SaveWarning warning;
 
     // With MergeOptions::keepForUndo, on a save: the target's bytes as the
     // run read them, and the SHA-256 of the bytes it wrote.
