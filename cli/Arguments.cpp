@@ -99,9 +99,11 @@ constexpr const char* kToolNotes =
     "A member whose market the other program has not (tdx 31#00700) is left out.\n"
     "\n"
     "Exit status: 0 done; 1 not carried out, the target as it was: a file is missing,\n"
-    "not XML or not saved, or the output cannot be written; 2 a usage error or a row\n"
-    "beyond its file's pools; 3 merge or import saved the target but could not write\n"
-    "its result to standard output.\n";
+    "not XML or not saved, the output cannot be written, or the run was interrupted\n"
+    "(Ctrl+C, SIGTERM, SIGHUP, the console closing) before the target was replaced;\n"
+    "2 a usage error or a row beyond its file's pools; 3 merge or import saved the\n"
+    "target but could not write its result to standard output, or could not flush\n"
+    "the target's folder (the change may not survive a power cut).\n";
 
 std::optional<PoolFormat> parseFormat(std::string_view text) {
     if (text == "tdx") return PoolFormat::TdxStatePool;

@@ -164,8 +164,11 @@ int runAndReport(const Invocation& inv, const MergeRequest& request, const RunAr
                  const CliHost& host) {
     MergeOptions options;
     options.open = host.open;
-    options.runWhole = host.runWhole;
+    if (host.catchStops) host.catchStops();
+    options.stop = host.stopRequested;
     const MergeOutcome result = mergePools(request, options);
+    if (result.failure == MergeFailure::Stopped)
+        return report.fail(kExitFailed, "interrupted; the target is unchanged");
     // The list's notes once both files and rows were found, before the result.
     switch (result.failure) {
         case MergeFailure::TargetMissing:

@@ -23,10 +23,11 @@ struct CliHost {
     // Reads one pool file into `document` (XmlDocument::open when empty).
     // Each file named on the command line is read through it exactly once.
     std::function<bool(XmlDocument& document, const std::filesystem::path& file)> open;
-    // Runs `save`, the one step that writes a file, so that the process is
-    // not stopped half way through it (the program holds its stop signals
-    // back); when empty the save just runs.
-    std::function<bool(const std::function<bool()>& save)> runWhole;
+    // merge and import: from the start of their run, a stop signal asks the
+    // run to stop (see StopSignals.h) instead of ending the process ...
+    std::function<void()> catchStops;
+    // ... and this says one came; empty: none ever does.
+    std::function<bool()> stopRequested;
     // Why the last write to `out` failed, in the system's words; "" or empty
     // when unknown.
     std::function<std::string()> outputFailure;

@@ -48,6 +48,8 @@ const char* englishPhrase(FileFailure failure) {
             return "has other hard links";
         case FileFailure::BackupRemains:
             return "target file not found; a backup of it remains";
+        case FileFailure::Interrupted:
+            return "interrupted";
     }
     return "error";
 }

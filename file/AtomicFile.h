@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,7 @@ enum class FileFailure {
     WriteFailed,    // any other write error
     HardLinked,     // the target has other hard links, which a replace would split off
     BackupRemains,  // the target is missing, and a backup of it made by a save remains
+    Interrupted,    // the caller asked the save to stop before its rename
 };
 
 // The English phrase of each failure ("has other hard links"), the words
@@ -128,8 +130,12 @@ bool checkBeforeWriting(const std::filesystem::path& target, FileError* error = 
 // came (exactly size() of them) is it flushed, checked and renamed. A
 // content that fails or gives another count leaves the target as it was
 // (FileFailure::WriteFailed unless the disk said otherwise).
+// `stopAsked`, when given, is asked after each piece written and once more
+// just before the rename: true ends the save there (Interrupted), the target
+// as it was and the temporary file gone. From the rename on it is not asked.
 bool writeFileAtomically(const std::filesystem::path& target, FileContent& content,
                          FileError* error = nullptr, const FileStamp* unchangedSince = nullptr,
-                         SaveWarning* warning = nullptr);
+                         SaveWarning* warning = nullptr,
+                         const std::function<bool()>* stopAsked = nullptr);
 
 }  // namespace cobranth

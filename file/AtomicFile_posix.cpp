@@ -418,7 +418,13 @@ int flushFolderOf(const fs::path& file) {
 }  // namespace
 
 bool writeFileAtomically(const fs::path& target, FileContent& content, FileError* error,
-                         const FileStamp* unchangedSince, SaveWarning* warning) {
+                         const FileStamp* unchangedSince, SaveWarning* warning,
+                         const std::function<bool()>* stopAsked) {
+    const auto stop = [&] { return stopAsked && *stopAsked && (*stopAsked)(); };
+    const auto failStopped = [&] {
+        return failBecause(error, FileFailure::Interrupted, "did not save", target,
+                           "the save was interrupted before it replaced the file");
+    };
     if (content.size() > kMaxFileBytes)
         return failBecause(error, FileFailure::TooLarge, "cannot save", target,
                            atomic::limitText("the new content is over", kMaxFileBytes),
@@ -442,9 +448,14 @@ bool writeFileAtomically(const fs::path& target, FileContent& content, FileError
                             "cannot give the new file the owner and permissions of", target);
     }
     int writeError = 0;  // kept at once: the content's own clean-up may touch errno
+    bool stopped = false;
     EarlyWriteBack writeBack(temp.fd);
     const atomic::ContentOutcome written =
         atomic::writeContent(content, [&](const char* data, std::size_t size) {
+            if (stop()) {
+                stopped = true;
+                return false;
+            }
             if (writeAll(temp.fd, std::string_view(data, size))) {
                 writeBack.wrote(size);
                 return true;
@@ -452,6 +463,7 @@ bool writeFileAtomically(const fs::path& target, FileContent& content, FileError
             writeError = errno;
             return false;
         });
+    if (stopped) return failStopped();
     if (written == atomic::ContentOutcome::WriteFailed)
         return failWith(error, writeError, FileFailure::WriteFailed,
                         "cannot write the new content of", target);
@@ -473,6 +485,8 @@ bool writeFileAtomically(const fs::path& target, FileContent& content, FileError
                            "another save of the file did not finish in time",
                            textOf(EWOULDBLOCK).local);
     if (expected && !stillUnchanged(destination.file, *expected, true, target, error)) return false;
+    // The last moment a stop can take the save back.
+    if (stop()) return failStopped();
     if (rename(temp.path.c_str(), destination.file.c_str()) != 0)
         return failWith(error, errno, FileFailure::WriteFailed, "cannot replace", target);
     temp.installed = true;

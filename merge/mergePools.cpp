@@ -563,10 +563,13 @@ bool Run::runAppend() {
 bool Run::finish(XmlDocument& target) {
     const std::filesystem::path& file = target_.row.filePath;
     const auto notSaved = [&](const XmlError& error) {
+        if (error.status == XmlStatus::Interrupted) throw StopRun{};
         return failOnFile(error.status == XmlStatus::Changed ? MergeFailure::TargetChanged
                                                              : MergeFailure::SaveFailed,
                           "target file", file, error.reason, error);
     };
+    // Asked once more before anything is written.
+    if (options_.stop && options_.stop()) throw StopRun{};
     if (request_.dryRun) {
         XmlError error;
         const std::uint64_t size = target.savedSize();
@@ -592,9 +595,8 @@ bool Run::finish(XmlDocument& target) {
     save.unchangedSince = target.fileStamp();
     if (options_.keepForUndo) save.writtenSha256 = &outcome_.writtenSha256;
     save.warning = &outcome_.warning;
-    const std::function<bool()> write = [&] { return target.save(file, save); };
-    if (!(options_.runWhole ? options_.runWhole(write) : write()))
-        return notSaved(target.lastError());
+    save.stopAsked = options_.stop;
+    if (!target.save(file, save)) return notSaved(target.lastError());
     outcome_.saved = true;
     // The tree is done with: the bytes it was read from go to the caller.
     if (options_.keepForUndo) target.takeBytesAsRead(outcome_.bytesBefore);

@@ -130,12 +130,10 @@ struct MergeOptions {
     // Reads one pool file (XmlDocument::open when empty); the tool counts on
     // every file being read through it.
     std::function<bool(XmlDocument& document, const std::filesystem::path& file)> open;
-    // Asked at every pause: true ends the run there, nothing written (a
-    // preview that a command ends). Empty: never.
+    // Asked at every pause, before the save and by the save itself until
+    // its rename: true ends the run there, nothing written (Stopped: a
+    // preview that a command ends, a tool told to stop). Empty: never.
     std::function<bool()> stop;
-    // Runs the one step that writes the target (when empty it just runs): the
-    // tool holds its stop signals back around it.
-    std::function<bool(const std::function<bool()>& save)> runWhole;
 };
 
 // Carries out `request`: the checks before anything is touched, the source

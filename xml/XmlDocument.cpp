@@ -310,7 +310,8 @@ bool XmlDocument::save(const std::filesystem::path& file, const SaveOptions& opt
         const FileStamp* expected =
             options.unchangedSince.valid ? &options.unchangedSince : nullptr;
         SaveWarning warning;
-        if (!writeFileAtomically(file, content, &why, expected, &warning)) {
+        const std::function<bool()>* stopAsked = options.stopAsked ? &options.stopAsked : nullptr;
+        if (!writeFileAtomically(file, content, &why, expected, &warning, stopAsked)) {
             if (content.outOfMemory) return failSave(d, XmlStatus::OutOfMemory, englishPhrase(XmlStatus::OutOfMemory));
             failSave(d, statusOfFileFailure(why.failure, true), why.reason, why.systemText);
             d.error.otherFile = why.otherFile;

@@ -11,6 +11,7 @@ const char* statusName(XmlStatus status) {
         "Unterminated", "UnclosedTag",         "MismatchedTag", "ContentAfterRoot", "NothingToSave",
         "ReadOnly",     "AccessDenied",        "Busy",          "DiskFull",         "Changed",
         "WriteFailed",  "HardLinked",          "BackupRemains",    "UnsupportedEntity",
+        "Interrupted",
     };
     auto i = static_cast<std::size_t>(status);
     return i < sizeof kNames / sizeof kNames[0] ? kNames[i] : "Unknown";
@@ -65,6 +66,8 @@ const char* englishPhrase(XmlStatus status) {
             return englishPhrase(F::HardLinked);
         case XmlStatus::BackupRemains:
             return englishPhrase(F::BackupRemains);
+        case XmlStatus::Interrupted:
+            return englishPhrase(F::Interrupted);
         case XmlStatus::UnsupportedEntity:
             return "uses an entity its document type declares";
     }
@@ -95,6 +98,8 @@ XmlStatus statusOfFileFailure(FileFailure failure, bool saving) {
             return saving ? XmlStatus::HardLinked : XmlStatus::ReadFailed;
         case FileFailure::BackupRemains:
             return saving ? XmlStatus::BackupRemains : XmlStatus::FileNotFound;
+        case FileFailure::Interrupted:
+            return saving ? XmlStatus::Interrupted : XmlStatus::ReadFailed;
         case FileFailure::None:
         case FileFailure::ReadFailed:
         case FileFailure::WriteFailed:

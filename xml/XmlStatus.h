@@ -3,6 +3,7 @@
 // writes: the words the document's parts (reader, tree, writer) share with
 // its callers, apart from the document itself.
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "file/AtomicFile.h"
@@ -35,6 +36,7 @@ enum class XmlStatus {
     HardLinked,           // save: the target has other hard links
     BackupRemains,        // save: the target is missing, a backup of it remains (otherFile)
     UnsupportedEntity,    // uses a general entity its document type declares
+    Interrupted,          // save: stopped by SaveOptions::stopAsked before its rename
 };
 
 // The status's own name ("TooLarge"), for messages and tests.
@@ -90,6 +92,9 @@ struct SaveOptions {
     // Not form: when given, set on success to what the saved file still has
     // to tell (the file layer's SaveWarning: its folder did not flush).
     SaveWarning* warning = nullptr;
+    // Not form: asked as the file layer's writeFileAtomically asks it; true
+    // ends the save before its rename (Interrupted, nothing written).
+    std::function<bool()> stopAsked;
 };
 
 }  // namespace cobranth
