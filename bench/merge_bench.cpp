@@ -192,12 +192,12 @@ bool ourOperation(MergeOperation operation, cobranth::XmlDocument& target,
     if (!takeSourceMembers(source, sourcePool, format, operation, members)) return false;
     switch (operation) {
         case MergeOperation::Overwrite: {
-            const std::vector<std::uint64_t> before = readStockPrints(
+            std::vector<std::uint64_t> before = readStockPrints(
                 target, targetPool, format,
                 startsWithLeadingElement(format, target, targetPool) ? 2 : 1);
             int removed = 0, copies = 0;
             const bool done = replaceMembers(target, targetPool, members, format, removed, copies);
-            changeBetweenPrints(before, members.prints);
+            changeBetweenPrints(std::move(before), std::move(members.prints));
             return done;
         }
         case MergeOperation::Append: {

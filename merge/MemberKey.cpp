@@ -1,6 +1,6 @@
 #include "merge/MemberKey.h"
 
-#include <functional>
+#include <cstring>
 
 #include "pool/PoolSchema.h"
 #include "xml/XmlDocument.h"
@@ -10,19 +10,37 @@ namespace cobranth {
 namespace {
 
 std::uint64_t mix(std::uint64_t x) {
-    x += 0x9E3779B97F4A7C15ull;
-    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-    return x ^ (x >> 31);
+    x ^= x >> 32;
+    x *= 0xD6E8FEB86659FD93ull;
+    x ^= x >> 32;
+    x *= 0xD6E8FEB86659FD93ull;
+    return x ^ (x >> 32);
+}
+
+// The text's bytes eight at a time, each word stirred into the state; the
+// length goes in first, so texts that differ only in trailing zero bytes
+// differ.
+std::uint64_t printOf(std::string_view text, std::uint64_t state) {
+    state = mix(state ^ (text.size() * 0x9E3779B97F4A7C15ull));
+    std::size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + at, 8);
+        state = mix(state ^ word) + 0x9E3779B97F4A7C15ull;
+    }
+    if (at < text.size()) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + at, text.size() - at);
+        state = mix(state ^ word) + 0x9E3779B97F4A7C15ull;
+    }
+    return state;
 }
 
 }  // namespace
 
 std::uint64_t stockPrint(std::string_view first, std::string_view second) {
-    // Each text hashed on its own, so "a" + "bc" is not "ab" + "c".
-    const std::uint64_t a = std::hash<std::string_view>()(first);
-    const std::uint64_t b = std::hash<std::string_view>()(second);
-    return mix(mix(a) ^ b);
+    // Each text with its own length, so "a" + "bc" is not "ab" + "c".
+    return mix(printOf(second, printOf(first, 0x243F6A8885A308D3ull)));
 }
 
 KeyReader::KeyReader(PoolFormat format) {

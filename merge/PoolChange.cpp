@@ -1,49 +1,62 @@
 #include "merge/PoolChange.h"
 
+#include <algorithm>
+
 #include "merge/KeyIndex.h"
 
 
 namespace cobranth {
 
-PoolChange changeBetweenPrints(const std::vector<std::uint64_t>& before,
-                               const std::vector<std::uint64_t>& after) {
-    // One open-addressing set of the prints of both sides, at most half full,
-    // each slot marked with the sides that hold its stock.
-    constexpr unsigned char kBefore = 1, kAfter = 2;
-    std::size_t slots = 16;
-    while (slots < 2 * (before.size() + after.size())) slots *= 2;
-    std::vector<std::uint64_t> prints(slots);
-    std::vector<unsigned char> sides(slots, 0);
-    const std::size_t mask = slots - 1;
-    const auto slotOf = [&](std::uint64_t print) {
-        std::size_t s = static_cast<std::size_t>(print >> 20) & mask;
-        while (sides[s] != 0 && prints[s] != print) s = (s + 1) & mask;
-        return s;
-    };
+namespace {
+
+// Sorts prints in four passes of sixteen bits: at a million prints, far
+// fewer cache misses than a set probed at random.
+void sortPrints(std::vector<std::uint64_t>& prints) {
+    if (prints.size() < 4096) {
+        std::sort(prints.begin(), prints.end());
+        return;
+    }
+    std::vector<std::uint64_t> other(prints.size());
+    std::vector<std::size_t> starts(1 << 16);
+    for (int shift = 0; shift < 64; shift += 16) {
+        std::fill(starts.begin(), starts.end(), 0);
+        for (std::uint64_t p : prints) ++starts[(p >> shift) & 0xFFFF];
+        std::size_t at = 0;
+        for (std::size_t& start : starts) {
+            const std::size_t n = start;
+            start = at;
+            at += n;
+        }
+        for (std::uint64_t p : prints) other[starts[(p >> shift) & 0xFFFF]++] = p;
+        prints.swap(other);
+    }
+}
+
+}  // namespace
+
+PoolChange changeBetweenPrints(std::vector<std::uint64_t> before,
+                               std::vector<std::uint64_t> after) {
     PoolChange change;
     change.before.members = static_cast<int>(before.size());
     change.after.members = static_cast<int>(after.size());
-    for (std::uint64_t print : before) {
-        const std::size_t s = slotOf(print);
-        if (sides[s] == 0) {
-            prints[s] = print;
-            sides[s] = kBefore;
-            ++change.before.stocks;
-        }
-    }
+    sortPrints(before);
+    sortPrints(after);
     int kept = 0;
-    for (std::uint64_t print : after) {
-        const std::size_t s = slotOf(print);
-        if (sides[s] & kAfter) continue;
-        if (sides[s] & kBefore) {
-            ++kept;
-        } else {
-            prints[s] = print;
-            ++change.added;
-        }
-        sides[s] |= kAfter;
+    std::size_t b = 0, a = 0;
+    while (b < before.size() || a < after.size()) {
+        // The next print of either side, and whether each side has it.
+        const bool takeBefore =
+            a == after.size() || (b < before.size() && before[b] <= after[a]);
+        const std::uint64_t print = takeBefore ? before[b] : after[a];
+        const bool inBefore = b < before.size() && before[b] == print;
+        const bool inAfter = a < after.size() && after[a] == print;
+        while (b < before.size() && before[b] == print) ++b;
+        while (a < after.size() && after[a] == print) ++a;
+        change.before.stocks += inBefore;
+        change.after.stocks += inAfter;
+        kept += inBefore && inAfter;
     }
-    change.after.stocks = change.added + kept;
+    change.added = change.after.stocks - kept;
     change.removed = change.before.stocks - kept;
     return change;
 }

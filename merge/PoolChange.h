@@ -29,8 +29,9 @@ struct PoolChange {
 
 // The pool's members had the prints `before` and now have `after`
 // (stockPrint): an overwrite's count.
-PoolChange changeBetweenPrints(const std::vector<std::uint64_t>& before,
-                               const std::vector<std::uint64_t>& after);
+// Takes the prints over: it sorts them.
+PoolChange changeBetweenPrints(std::vector<std::uint64_t> before,
+                               std::vector<std::uint64_t> after);
 
 // The pool held keys [from, end) of `keys`, and the run deleted each whose
 // deleted[i] is not 0 (intersection, difference): nothing came in. A kept

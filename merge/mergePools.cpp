@@ -470,7 +470,7 @@ bool Run::runSourceFirst() {
         // on top of the run's.
         if (!finish(document)) return false;
         document.close();
-        change = changeBetweenPrints(printsBefore, members.prints);
+        change = changeBetweenPrints(std::move(printsBefore), std::move(members.prints));
     }
     outcome_.before = change.before;
     outcome_.after = change.after;
