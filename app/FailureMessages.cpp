@@ -194,6 +194,8 @@ std::u16string runFailureReason(const MergeOutcome& report) {
             return u"代码列表中没有可导入的代码";
         case MergeFailure::NothingTransferable:
             return u"来源池中没有可转入的股票";
+        case MergeFailure::TargetNotABlock:
+            return u"目标板块不是通达信的板块文件";
         case MergeFailure::TargetChanged:
             return sideFileText(Side::Target, Cause::Changed, nullptr);
         case MergeFailure::SaveFailed:

@@ -12,6 +12,9 @@
 #include "cli/Reporter.h"
 #include "cli/Results.h"
 #include "codelist/CodeList.h"
+#include "codelist/CodeListPool.h"
+#include "file/PlatformPath.h"
+#include "merge/BlockTarget.h"
 #include "file/existsEntry.h"
 #include "merge/mergePools.h"
 #include "pool/PoolCatalogue.h"
@@ -67,8 +70,52 @@ std::optional<int> openRowOfFile(const Invocation& inv, const Reporter& report,
 }
 
 // count and members: one file, one row of it.
+// A block has one row, its code lines.
+std::optional<int> checkBlockRow(const std::string& label, const std::string& rowText,
+                                 const PoolFileArg& file, const Reporter& report) {
+    if (rowText == "1") return std::nullopt;
+    return report.fail(kExitUsage, label + " " + rowText + " is beyond the one row of the block " +
+                                       file.text);
+}
+
+// count and members of a block: its code lines as members of the format.
+int runOneBlock(CommandKind kind, const Invocation& inv, std::ostream& out,
+                const Reporter& report, const CliHost& host) {
+    const PoolFileArg file = poolFileArg("file", inv.positionals[0]);
+    if (!existsEntry(file.path)) return report.fail(kExitFailed, missingFileLine(file));
+    std::string bytes;
+    FileError error;
+    if (!readWholeFile(file.path, bytes, &error)) {
+        XmlError why;
+        why.status = statusOfFileFailure(error.failure, false);
+        why.systemText = error.systemText;
+        return report.fail(kExitFailed, openFailureLine(file, why));
+    }
+    if (auto code = checkBlockRow("row", inv.positionals[1], file, report)) return *code;
+    const BlockRead block = readBlock(bytes);
+    if (block.refusal != BlockRefusal::None)
+        return report.fail(kExitFailed, file.label + " " + file.text + " " +
+                                            englishPhrase(MergeFailure::TargetNotABlock));
+    if (kind == CommandKind::Count) {
+        printCount(out, static_cast<int>(block.counts.members), inv.json);
+        return finish(out, report, host);
+    }
+    CodeList codes;
+    for (const StockCode& stock : block.stocks) codes.codes.push_back({0, stock});
+    CodeListPool pool;
+    if (!buildCodeListPool(inv.format, codes, pool))
+        return report.fail(kExitFailed, "out of memory");
+    text::Gb18030Decoder decoder;
+    printMembers(out, inv.format, pool.document, pool.row.poolPath, inv.json, decoder);
+    return finish(out, report, host);
+}
+
 int runOnePool(CommandKind kind, const Invocation& inv, std::ostream& out, const Reporter& report,
                const CliHost& host) {
+    if (isBlockFile(pathFromUtf8(inv.positionals[0]))) {
+        if (auto code = checkRowText("ROW", inv.positionals[1], report)) return *code;
+        return runOneBlock(kind, inv, out, report, host);
+    }
     std::vector<XmlDocument> documents;
     PoolRow row;
     if (auto code = openRowOfFile(inv, report, host, documents, row)) return *code;
@@ -144,6 +191,7 @@ int reportFailure(const MergeOutcome& result, const RunArguments& run, bool from
                                    " is beyond the " + poolsOf(result.rowCount) + " of " +
                                    file.text);
         }
+        case MergeFailure::TargetNotABlock:
         case MergeFailure::ListHasNoCodes:
         case MergeFailure::NothingTransferable:
             return report.fail(kExitFailed, file.label + " " + file.text + " " +
@@ -204,6 +252,11 @@ int runMerge(const Invocation& inv, std::ostream& out, std::ostream& err, const 
     request.target.format = inv.format;
     request.target.row.filePath = run.target.path;
     request.target.rowNumber = *parseRow(inv.positionals[1]);
+    if (isBlockFile(run.target.path)) {
+        if (auto code = checkBlockRow(run.targetRowLabel, run.targetRowText, run.target, report))
+            return *code;
+        request.blockTarget = true;
+    }
     request.source.format = inv.sourceFormat.value_or(inv.format);
     request.source.row.filePath = run.source.path;
     request.source.rowNumber = *parseRow(inv.positionals[3]);
@@ -221,6 +274,11 @@ int runImport(const Invocation& inv, std::ostream& out, std::ostream& err, const
     request.target.format = inv.format;
     request.target.row.filePath = run.target.path;
     request.target.rowNumber = *parseRow(inv.positionals[1]);
+    if (isBlockFile(run.target.path)) {
+        if (auto code = checkBlockRow(run.targetRowLabel, run.targetRowText, run.target, report))
+            return *code;
+        request.blockTarget = true;
+    }
     request.codeList = CodeListSource{run.source.path, inv.bareCodeMarket};
     request.operation = inv.operation;
     request.dryRun = inv.dryRun;

@@ -109,6 +109,8 @@ std::string shown(std::string entry) {
 
 }  // namespace
 
+bool isBlockFile(const std::filesystem::path& file) { return nameEndsWith(file, ".blk"); }
+
 bool isCodeListFile(const std::filesystem::path& file) {
     return nameEndsWith(file, ".blk") || nameEndsWith(file, ".txt") || nameEndsWith(file, ".csv");
 }

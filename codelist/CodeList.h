@@ -18,6 +18,8 @@ namespace cobranth {
 
 // .blk, .txt or .csv in any letter case.
 bool isCodeListFile(const std::filesystem::path& file);
+// .blk in any letter case: a 通达信 自选股 block, which may also be a target.
+bool isBlockFile(const std::filesystem::path& file);
 
 struct CodeListOptions {
     PoolFormat format = PoolFormat::TdxStatePool;  // the pools the codes go into

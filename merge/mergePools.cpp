@@ -11,6 +11,7 @@
 #include "merge/MemberKey.h"
 #include "merge/PoolChange.h"
 #include "merge/SourceMembers.h"
+#include "merge/BlockTarget.h"
 #include "merge/appendMembers.h"
 #include "merge/copyCatalogueRow.h"
 #include "merge/intersectOrSubtract.h"
@@ -46,6 +47,8 @@ const char* englishPhrase(MergeFailure failure) {
         case MergeFailure::NothingTransferable:
             return "holds no member that can go into the target's format; the target is not "
                    "changed";
+        case MergeFailure::TargetNotABlock:
+            return "is not a block file of the trading program (it is UTF-16)";
         case MergeFailure::TargetChanged:
             return englishPhrase(FileFailure::Changed);
         case MergeFailure::SaveFailed:
@@ -66,6 +69,7 @@ MergeSide sideOf(MergeFailure failure) {
         case MergeFailure::TargetPoolChanged:
         case MergeFailure::TargetChanged:
         case MergeFailure::SaveFailed:
+        case MergeFailure::TargetNotABlock:
             return MergeSide::Target;
         case MergeFailure::SourceMissing:
         case MergeFailure::SourceUnreadable:
@@ -161,7 +165,7 @@ private:
     }
 
     bool crossFormat() const {
-        return !request_.codeList && source_.format != target_.format;
+        return !request_.codeList && !request_.blockTarget && source_.format != target_.format;
     }
     // Labels in any letter case are one stock when a run crosses the formats.
     bool foldLabels() const { return crossFormat() && target_.format == PoolFormat::DzhStatePool; }
@@ -179,6 +183,8 @@ private:
     bool countUnchanged(const XmlDocument& target, XmlNode pool);
     bool runSourceFirst();
     bool runAppend();
+    bool blockSource(std::vector<StockCode>& stocks, Held& unread, Held& nothingToTake);
+    bool runBlock();
     bool finish(XmlDocument& target);
 
     const MergeRequest& request_;
@@ -603,13 +609,167 @@ bool Run::finish(XmlDocument& target) {
     return true;
 }
 
+// The source of a block target as the block lines it can name, in order:
+// a list's codes, or a pool's members by market and code. Its failures are
+// held for their turn.
+bool Run::blockSource(std::vector<StockCode>& stocks, Held& unread, Held& nothingToTake) {
+    const MergeOperation operation = request_.operation;
+    const bool empties =
+        operation == MergeOperation::Overwrite || operation == MergeOperation::Intersection;
+    const auto nameStock = [&](std::string_view key, int member, std::string what) {
+        if (key.size() == 7) {
+            StockCode code;
+            code.tdxMarket = key[0] - '0';
+            code.code = std::string(key.substr(1));
+            stocks.push_back(std::move(code));
+        } else {
+            outcome_.leftOut.push_back({member, std::move(what), TransferRefusal::NoBlockLine});
+        }
+    };
+    if (request_.codeList) {
+        const CodeListSource& list = *request_.codeList;
+        CodeListOptions listOptions;
+        listOptions.bareCodeMarket = list.bareCodeMarket;
+        CodeList codes;
+        FileError readError;
+        if (!readCodeList(list.file, listOptions, codes, &readError)) {
+            unread.failed = true;
+            unread.outcome.failure = MergeFailure::SourceUnreadable;
+            unread.outcome.side = MergeSide::Source;
+            unread.outcome.listError = readError;
+            unread.outcome.reason = "list file " + printable(list.file) + ": " +
+                                    englishPhrase(readError.failure);
+            return true;
+        }
+        outcome_.listCodes = codes.codes.size();
+        outcome_.skippedLines = codes.skipped;
+        int member = 0;
+        for (const ListedCode& listed : codes.codes) {
+            const MemberKeyTexts keys = memberKeyTexts(PoolFormat::TdxStatePool, listed.code);
+            const auto key = crossFormatKey(PoolFormat::TdxStatePool, keys.first, keys.second);
+            nameStock(key ? *key : std::string_view(), ++member,
+                      "setcode " + keys.first + ", code " + keys.second);
+        }
+        if (codes.codes.empty() && empties) {
+            nothingToTake.failed = true;
+            nothingToTake.outcome = outcome_;
+            nothingToTake.outcome.failure = MergeFailure::ListHasNoCodes;
+            nothingToTake.outcome.side = MergeSide::Source;
+            nothingToTake.outcome.reason = "list file " + printable(list.file) + " " +
+                                           englishPhrase(MergeFailure::ListHasNoCodes);
+            return true;
+        }
+    } else {
+        XmlDocument document;
+        if (!open(document, source_.row.filePath, false)) {
+            unread.failed = true;
+            failUnread(MergeFailure::SourceUnreadable, "source file", source_.row.filePath,
+                       document);
+            unread.outcome = std::move(outcome_);
+            outcome_ = MergeOutcome{};
+            return true;
+        }
+        XmlNode pool;
+        if (!findPool(document, source_, kSourceSide, pool)) {
+            nothingToTake.failed = true;
+            nothingToTake.outcome = std::move(outcome_);
+            outcome_ = MergeOutcome{};
+            return true;
+        }
+        const PoolSchema& schema = poolSchema(source_.format);
+        const int children = document.childCount(pool);
+        const int first = startsWithLeadingElement(source_.format, document, pool) ? 2 : 1;
+        for (int i = first; i <= children; ++i) {
+            const XmlNode member = document.child(pool, i);
+            std::string firstKey, secondKey;
+            if (*schema.firstKeyAttribute)
+                document.getAttribute(member, schema.firstKeyAttribute, firstKey);
+            document.getAttribute(member, schema.secondKeyAttribute, secondKey);
+            const auto key = crossFormatKey(source_.format, firstKey, secondKey);
+            nameStock(key ? *key : std::string_view(), i - first + 1,
+                      *schema.firstKeyAttribute
+                          ? std::string(schema.firstKeyAttribute) + " " + firstKey + ", " +
+                                schema.secondKeyAttribute + " " + secondKey
+                          : std::string(schema.secondKeyAttribute) + " " + secondKey);
+        }
+    }
+    if (stocks.empty() && !outcome_.leftOut.empty() && empties) {
+        nothingToTake.failed = true;
+        nothingToTake.outcome = outcome_;
+        nothingToTake.outcome.failure = MergeFailure::NothingTransferable;
+        nothingToTake.outcome.side = MergeSide::Source;
+        nothingToTake.outcome.reason =
+            "the source " + std::string(englishPhrase(MergeFailure::NothingTransferable));
+    }
+    return true;
+}
+
+// A 自选股 block as the target: the source first, as the pool runs read it,
+// then the block's bytes, edited line by line, and the one atomic save.
+bool Run::runBlock() {
+    std::vector<StockCode> stocks;
+    Held sourceUnread, sourceFailure;
+    if (!blockSource(stocks, sourceUnread, sourceFailure)) return false;
+
+    const std::filesystem::path& file = target_.row.filePath;
+    std::string bytes;
+    FileError readError;
+    FileStamp stamp;
+    if (!readWholeFile(file, bytes, &readError, &stamp)) {
+        XmlError error;
+        error.status = statusOfFileFailure(readError.failure, false);
+        error.fileFailure = readError.failure;
+        error.systemText = readError.systemText;
+        error.reason = readError.reason;
+        return failOnFile(MergeFailure::TargetUnreadable, "target file", file,
+                          englishPhrase(readError.failure), error);
+    }
+    if (sourceUnread.failed) return failWith(sourceUnread);
+    BlockEdit edit = editBlock(bytes, request_.operation, stocks);
+    if (edit.refusal != BlockRefusal::None)
+        return failOnFile(MergeFailure::TargetNotABlock, "target file", file,
+                          englishPhrase(MergeFailure::TargetNotABlock));
+    if (sourceFailure.failed) return failWith(sourceFailure);
+    outcome_.before = {static_cast<int>(edit.before.members), static_cast<int>(edit.before.stocks)};
+    outcome_.after = {static_cast<int>(edit.after.members), static_cast<int>(edit.after.stocks)};
+    outcome_.added = static_cast<int>(edit.added);
+    outcome_.removed = static_cast<int>(edit.removed);
+
+    const auto notSaved = [&](const FileError& why) {
+        if (why.failure == FileFailure::Interrupted) throw StopRun{};
+        XmlError error;
+        error.status = statusOfFileFailure(why.failure, true);
+        error.fileFailure = why.failure;
+        error.systemText = why.systemText;
+        error.otherFile = why.otherFile;
+        error.reason = why.reason.empty() ? englishPhrase(why.failure) : why.reason;
+        return failOnFile(why.failure == FileFailure::Changed ? MergeFailure::TargetChanged
+                                                              : MergeFailure::SaveFailed,
+                          "target file", file, error.reason, error);
+    };
+    FileError why;
+    if (request_.dryRun) {
+        return checkBeforeWriting(file, &why, &stamp, edit.bytes.size()) || notSaved(why);
+    }
+    if (options_.stop && options_.stop()) throw StopRun{};
+    if (!writeFileAtomically(file, edit.bytes, &why, &stamp, &outcome_.warning))
+        return notSaved(why);
+    outcome_.saved = true;
+    if (options_.keepForUndo) {
+        outcome_.writtenSha256 = sha256(edit.bytes);
+        outcome_.bytesBefore = std::move(bytes);
+    }
+    return true;
+}
+
 MergeOutcome Run::go() {
     try {
         if (!checkFilesExist()) return std::move(outcome_);
         // A source that is no pool file of the target's format is built in
         // memory and taken at once: Append then needs no three reads.
         const bool done =
-            request_.operation == MergeOperation::Append && !request_.codeList && !crossFormat()
+            request_.blockTarget ? runBlock()
+            : request_.operation == MergeOperation::Append && !request_.codeList && !crossFormat()
                 ? runAppend()
                 : runSourceFirst();
         if (done) {

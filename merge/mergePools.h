@@ -39,6 +39,7 @@ enum class MergeFailure {
     RowBeyondPools,    // a pool asked for by its row: the file has fewer (see rowCount)
     ListHasNoCodes,    // Overwrite or Intersection from a list with no code to import
     NothingTransferable,  // ... from a pool of the other format none of whose members can go
+    TargetNotABlock,   // a block target that is no 通达信 block (UTF-16)
     TargetChanged,     // another program saved the target during the run
     SaveFailed,        // the target could not be written, or a dry run found it would not be
     OutOfMemory,       // the run did not fit in memory; nothing was written
@@ -80,6 +81,11 @@ struct MergeRequest {
     ListedPool source;
     std::optional<CodeListSource> codeList;
     MergeOperation operation = MergeOperation::Overwrite;
+    // The target is a 通达信 自选股 block (.blk) and not a pool file: its code
+    // lines are edited as bytes (editBlock), every other line kept; only
+    // target.row.filePath is looked at. The source's members that a block
+    // line cannot name are left out and named in the outcome.
+    bool blockTarget = false;
     // Everything up to the save, and every check the save makes before it
     // writes; nothing is written.
     bool dryRun = false;
