@@ -9,38 +9,30 @@ namespace cobranth {
 
 namespace {
 
-std::uint64_t mix(std::uint64_t x) {
-    x ^= x >> 32;
-    x *= 0xD6E8FEB86659FD93ull;
-    x ^= x >> 32;
-    x *= 0xD6E8FEB86659FD93ull;
-    return x ^ (x >> 32);
+constexpr std::uint64_t kStir = 0x9E3779B97F4A7C15ull;
+
+// Up to eight bytes of a text as one word, the rest zero.
+std::uint64_t wordAt(std::string_view text, std::size_t at) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + at, text.size() - at < 8 ? text.size() - at : 8);
+    return word;
 }
 
-// The text's bytes eight at a time, each word stirred into the state; the
-// length goes in first, so texts that differ only in trailing zero bytes
-// differ.
-std::uint64_t printOf(std::string_view text, std::uint64_t state) {
-    state = mix(state ^ (text.size() * 0x9E3779B97F4A7C15ull));
-    std::size_t at = 0;
-    for (; at + 8 <= text.size(); at += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, text.data() + at, 8);
-        state = mix(state ^ word) + 0x9E3779B97F4A7C15ull;
-    }
-    if (at < text.size()) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, text.data() + at, text.size() - at);
-        state = mix(state ^ word) + 0x9E3779B97F4A7C15ull;
-    }
-    return state;
+std::uint64_t stir(std::uint64_t state, std::uint64_t word) {
+    // The 128-bit product of the two, folded: every bit of each moves many.
+    const unsigned __int128 product = static_cast<unsigned __int128>(state ^ word) * kStir;
+    return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
 }
 
 }  // namespace
 
 std::uint64_t stockPrint(std::string_view first, std::string_view second) {
-    // Each text with its own length, so "a" + "bc" is not "ab" + "c".
-    return mix(printOf(second, printOf(first, 0x243F6A8885A308D3ull)));
+    // Both lengths first, so "a" + "bc" is not "ab" + "c", nor a text one
+    // zero byte longer the same.
+    std::uint64_t state = stir(0x243F6A8885A308D3ull, first.size() | (second.size() << 32));
+    for (std::size_t at = 0; at < first.size(); at += 8) state = stir(state, wordAt(first, at));
+    for (std::size_t at = 0; at < second.size(); at += 8) state = stir(state, wordAt(second, at));
+    return stir(state, kStir);
 }
 
 KeyReader::KeyReader(PoolFormat format) {

@@ -9,16 +9,18 @@ namespace cobranth {
 
 namespace {
 
-// Sorts prints in four passes of sixteen bits: at a million prints, far
-// fewer cache misses than a set probed at random.
+// Sorts prints by their high 32 bits in two passes of sixteen, then puts
+// the few runs that share those bits in order: at a million prints far
+// fewer cache misses than a set probed at random, and half the passes of a
+// full sort.
 void sortPrints(std::vector<std::uint64_t>& prints) {
-    if (prints.size() < 4096) {
+    if (prints.size() < (std::size_t{1} << 16)) {
         std::sort(prints.begin(), prints.end());
         return;
     }
     std::vector<std::uint64_t> other(prints.size());
-    std::vector<std::size_t> starts(1 << 16);
-    for (int shift = 0; shift < 64; shift += 16) {
+    std::vector<std::size_t> starts(std::size_t{1} << 16);
+    for (int shift = 32; shift < 64; shift += 16) {
         std::fill(starts.begin(), starts.end(), 0);
         for (std::uint64_t p : prints) ++starts[(p >> shift) & 0xFFFF];
         std::size_t at = 0;
@@ -29,6 +31,12 @@ void sortPrints(std::vector<std::uint64_t>& prints) {
         }
         for (std::uint64_t p : prints) other[starts[(p >> shift) & 0xFFFF]++] = p;
         prints.swap(other);
+    }
+    for (std::size_t run = 0; run < prints.size();) {
+        std::size_t end = run + 1;
+        while (end < prints.size() && (prints[end] >> 32) == (prints[run] >> 32)) ++end;
+        if (end - run > 1) std::sort(prints.begin() + run, prints.begin() + end);
+        run = end;
     }
 }
 
