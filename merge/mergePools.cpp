@@ -224,6 +224,15 @@ bool Run::checkFilesExist() {
 }
 
 bool Run::open(XmlDocument& document, const std::filesystem::path& file, bool keepBytes) {
+    // A large file's parse pauses too, each pause a step of the run's progress.
+    if (pause_) {
+        if (options_.progress) {
+            std::error_code ec;
+            const auto size = std::filesystem::file_size(file, ec);
+            if (!ec) options_.progress->expect(static_cast<std::size_t>(size >> 22));
+        }
+        document.pauseWhileReading([this](double) { pause_(); });
+    }
     // The bytes kept for an undo come from the one read the run works on.
     if (keepBytes) return document.openKeepingBytes(file);
     return options_.open ? options_.open(document, file) : document.open(file);

@@ -25,8 +25,10 @@ std::string poolDisplayLine(const std::string& poolId, const std::string& captio
     return line;
 }
 
-XmlError loadPoolCatalogue(const std::filesystem::path& file, PoolSink& sink, PoolFormat format) {
+XmlError loadPoolCatalogue(const std::filesystem::path& file, PoolSink& sink, PoolFormat format,
+                           std::function<void(double)> whileReading) {
     XmlDocument doc;
+    doc.pauseWhileReading(std::move(whileReading));
     // A file that does not open leaves a document where no path is reached,
     // so the walk below finds nothing and the sink is only cleared.
     doc.open(file);

@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "pool/PoolCatalogue.h"
@@ -34,8 +35,10 @@ private:
 // Opens `file`, clears the sink and hands it each state pool of the format:
 // display line "ID：" + id + TAB + "状态池" + " " + caption (GBK) and its row.
 // A file that does not open gives a clear and nothing else; the result says
-// why it did not open (status Ok when it did).
-XmlError loadPoolCatalogue(const std::filesystem::path& file, PoolSink& sink, PoolFormat format);
+// why it did not open (status Ok when it did). `whileReading`, when given,
+// is called while the file is parsed (XmlDocument::pauseWhileReading).
+XmlError loadPoolCatalogue(const std::filesystem::path& file, PoolSink& sink, PoolFormat format,
+                           std::function<void(double)> whileReading = {});
 
 // The same on a document already open (a closed one gives a clear only).
 void loadPoolCatalogue(const XmlDocument& document, PoolSink& sink, PoolFormat format);

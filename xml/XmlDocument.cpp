@@ -88,7 +88,7 @@ bool parseHeld(Impl& d, bool keepAsRead = false) {
                          "converted to GB18030 the file is over the size limit of " +
                              std::to_string(kMaxFileBytes) + " bytes");
     xml::ParseFailure failure;
-    if (!xml::parseTree(d, failure))
+    if (!xml::parseTree(d, failure, &d.whileReading))
         return failAt(d, failure.status, failure.offset, failure.reason);
     d.loaded = true;
     return true;
@@ -248,6 +248,10 @@ bool XmlDocument::takeBytesAsRead(std::string& bytes) {
     bytes = std::move(d.asReadIsHeld ? d.held : d.asRead);
     d.reset();
     return true;
+}
+
+void XmlDocument::pauseWhileReading(std::function<void(double)> pause) {
+    impl_->whileReading = std::move(pause);
 }
 
 bool XmlDocument::openBytes(std::string_view bytes) { return openFrom(*impl_, nullptr, bytes); }

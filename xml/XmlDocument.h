@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -82,6 +83,11 @@ public:
     // file's bytes as read, and the document is closed (its tree held them).
     // False, `bytes` untouched, when the document was not opened so.
     bool takeBytesAsRead(std::string& bytes);
+    // Every open from now on calls `pause` with the share of the file parsed,
+    // about every 4 MB of it (never for a smaller file), so that a window
+    // keeps repainting while a large file is read. It may throw to end the
+    // open; the document is then empty. Empty: no pauses.
+    void pauseWhileReading(std::function<void(double)> pause);
     // The same parse on bytes already in memory (tests, fuzzing).
     bool openBytes(std::string_view bytes);
     // The next open takes room for `elements` more elements than the file

@@ -23,6 +23,10 @@ void Parser::keepFailure(XmlStatus status, std::size_t offset, std::string reaso
 bool Parser::run() {
     reserveForTags();
     while (i_ < n_) {
+        if (i_ >= nextPause_) {
+            (*pause_)(static_cast<double>(i_) / static_cast<double>(n_));
+            nextPause_ = i_ + pauseStep_;
+        }
         bool ok;
         if (s_[i_] != '<') {
             ok = textRun();
@@ -176,6 +180,10 @@ inline void Parser::closeElement(std::uint32_t id) {
 
 }  // namespace detail
 
-bool parseTree(Tree& tree, ParseFailure& failure) { return detail::Parser(tree, failure).run(); }
+bool parseTree(Tree& tree, ParseFailure& failure, const std::function<void(double)>* pause) {
+    detail::Parser parser(tree, failure);
+    if (pause && *pause) parser.pauseEvery(*pause, std::size_t{4} << 20);
+    return parser.run();
+}
 
 }  // namespace cobranth::xml

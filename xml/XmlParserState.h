@@ -12,6 +12,7 @@
 // checking the end at every byte.
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -36,6 +37,11 @@ public:
     Parser(Tree& tree, ParseFailure& failure)
         : tree_(tree), failure_(failure), src_(tree.held), s_(src_.data()), n_(src_.size()) {}
     bool run();
+    void pauseEvery(const std::function<void(double)>& pause, std::size_t bytes) {
+        pause_ = &pause;
+        pauseStep_ = bytes;
+        nextPause_ = bytes;
+    }
 
 private:
     // Always false, so a step can return it. The failure is kept out of line:
@@ -115,6 +121,10 @@ private:
 
     Tree& tree_;
     ParseFailure& failure_;
+    // The caller's pause, every pauseStep_ bytes; never without one.
+    const std::function<void(double)>* pause_ = nullptr;
+    std::size_t pauseStep_ = 0;
+    std::size_t nextPause_ = static_cast<std::size_t>(-1);
     const std::string_view src_;
     const char* const s_;
     const std::size_t n_;

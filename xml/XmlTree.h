@@ -30,6 +30,7 @@
 // is O(1) amortised however appends to different elements interleave.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -158,6 +159,8 @@ private:
 // A document: its tree and what its last open or save left behind.
 struct Document : Tree {
     XmlError error;
+    // Called while an open parses (parseTree's pause); kept across opens.
+    std::function<void(double)> whileReading;
     FileStamp stamp;      // of the file `open` read
     // openKeepingBytes: the bytes as read are kept, in `held` itself unless
     // the encoding step converted them (then the originals in `asRead`).
