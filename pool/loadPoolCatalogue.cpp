@@ -69,4 +69,17 @@ void loadPoolCatalogue(const XmlDocument& doc, PoolSink& sink, PoolFormat format
     }
 }
 
+PoolFormat otherFormat(PoolFormat format) {
+    return format == PoolFormat::TdxStatePool ? PoolFormat::DzhStatePool
+                                              : PoolFormat::TdxStatePool;
+}
+
+StatePoolsOfBoth countStatePoolsOfBoth(const XmlDocument& document, PoolFormat format) {
+    PoolCatalogue asFormat, asOther;
+    CatalogueFiller fillFormat(asFormat), fillOther(asOther);
+    loadPoolCatalogue(document, fillFormat, format);
+    loadPoolCatalogue(document, fillOther, otherFormat(format));
+    return {asFormat.rowCount(), asOther.rowCount()};
+}
+
 }  // namespace cobranth

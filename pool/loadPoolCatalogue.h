@@ -43,6 +43,18 @@ XmlError loadPoolCatalogue(const std::filesystem::path& file, PoolSink& sink, Po
 // The same on a document already open (a closed one gives a clear only).
 void loadPoolCatalogue(const XmlDocument& document, PoolSink& sink, PoolFormat format);
 
+// The other of the two formats.
+PoolFormat otherFormat(PoolFormat format);
+
+// How many state pools `file` holds as `format`'s pools and as the other's,
+// read once: a file with none of the format it was read as but some of the
+// other is most likely the other program's (0, 0 for a file that does not open).
+struct StatePoolsOfBoth {
+    std::size_t asFormat = 0;
+    std::size_t asOther = 0;
+};
+StatePoolsOfBoth countStatePoolsOfBoth(const XmlDocument& document, PoolFormat format);
+
 // The display line of one state pool, GBK bytes.
 std::string poolDisplayLine(const std::string& poolId, const std::string& caption);
 
