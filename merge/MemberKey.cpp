@@ -11,10 +11,17 @@ namespace {
 
 constexpr std::uint64_t kStir = 0x9E3779B97F4A7C15ull;
 
-// Up to eight bytes of a text as one word, the rest zero.
+// Up to eight bytes of a text as one word, the rest zero: a fixed-size copy
+// for a whole word, byte by byte for the last (a call to memcpy would cost
+// more than the print).
 std::uint64_t wordAt(std::string_view text, std::size_t at) {
     std::uint64_t word = 0;
-    std::memcpy(&word, text.data() + at, text.size() - at < 8 ? text.size() - at : 8);
+    if (text.size() - at >= 8) {
+        std::memcpy(&word, text.data() + at, 8);
+        return word;
+    }
+    for (std::size_t i = 0; at + i < text.size(); ++i)
+        word |= static_cast<std::uint64_t>(static_cast<unsigned char>(text[at + i])) << (8 * i);
     return word;
 }
 
