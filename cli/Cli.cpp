@@ -241,6 +241,23 @@ int runAndReport(const Invocation& inv, const MergeRequest& request, const RunAr
     return report.fail(kExitSavedUnreported, line);
 }
 
+// The request's target and what every run takes from the command line; a
+// block's other rows are refused here, before any file is read.
+std::optional<int> requestInto(const Invocation& inv, const RunArguments& run,
+                               const Reporter& report, MergeRequest& request) {
+    request.target.format = inv.format;
+    request.target.row.filePath = run.target.path;
+    request.target.rowNumber = *parseRow(run.targetRowText);
+    if (isBlockFile(run.target.path)) {
+        if (auto code = checkBlockRow(run.targetRowLabel, run.targetRowText, run.target, report))
+            return code;
+        request.blockTarget = true;
+    }
+    request.operation = inv.operation;
+    request.dryRun = inv.dryRun;
+    return std::nullopt;
+}
+
 int runMerge(const Invocation& inv, std::ostream& out, std::ostream& err, const Reporter& report,
              const CliHost& host) {
     if (auto code = checkRowText("TROW", inv.positionals[1], report)) return *code;
@@ -249,19 +266,10 @@ int runMerge(const Invocation& inv, std::ostream& out, std::ostream& err, const 
                      inv.positionals[1], poolFileArg("source file", inv.positionals[2]),
                      "source row", inv.positionals[3]};
     MergeRequest request;
-    request.target.format = inv.format;
-    request.target.row.filePath = run.target.path;
-    request.target.rowNumber = *parseRow(inv.positionals[1]);
-    if (isBlockFile(run.target.path)) {
-        if (auto code = checkBlockRow(run.targetRowLabel, run.targetRowText, run.target, report))
-            return *code;
-        request.blockTarget = true;
-    }
+    if (auto code = requestInto(inv, run, report, request)) return *code;
     request.source.format = inv.sourceFormat.value_or(inv.format);
     request.source.row.filePath = run.source.path;
     request.source.rowNumber = *parseRow(inv.positionals[3]);
-    request.operation = inv.operation;
-    request.dryRun = inv.dryRun;
     return runAndReport(inv, request, run, out, err, report, host);
 }
 
@@ -271,17 +279,8 @@ int runImport(const Invocation& inv, std::ostream& out, std::ostream& err, const
     RunArguments run{poolFileArg("target file", inv.positionals[0]), "row", inv.positionals[1],
                      poolFileArg("list file", inv.positionals[2]), "", ""};
     MergeRequest request;
-    request.target.format = inv.format;
-    request.target.row.filePath = run.target.path;
-    request.target.rowNumber = *parseRow(inv.positionals[1]);
-    if (isBlockFile(run.target.path)) {
-        if (auto code = checkBlockRow(run.targetRowLabel, run.targetRowText, run.target, report))
-            return *code;
-        request.blockTarget = true;
-    }
+    if (auto code = requestInto(inv, run, report, request)) return *code;
     request.codeList = CodeListSource{run.source.path, inv.bareCodeMarket};
-    request.operation = inv.operation;
-    request.dryRun = inv.dryRun;
     return runAndReport(inv, request, run, out, err, report, host);
 }
 

@@ -173,6 +173,21 @@ private:
         if (foldLabels()) keys.foldStockLabels();
     }
     void leaveOutFileIds(XmlCopies& copies) const;
+    // Overwrite and Intersection leave the pool empty from a source with
+    // nothing to put in: never what the user meant.
+    bool emptiesThePool() const {
+        return request_.operation == MergeOperation::Overwrite ||
+               request_.operation == MergeOperation::Intersection;
+    }
+    // `failure` of the source, with the outcome so far, kept for its turn.
+    void hold(Held& held, MergeFailure failure, const std::string& what) {
+        held.failed = true;
+        held.outcome = outcome_;
+        held.outcome.failure = failure;
+        held.outcome.side = MergeSide::Source;
+        held.outcome.reason = what + " " + englishPhrase(failure);
+    }
+    bool readList(PoolFormat format, CodeList& codes, Held& unread, Held& noCodes);
     bool takeTransferred(const XmlDocument& source, XmlNode pool, SourceMembers& members,
                          Held& nothingToTake);
     bool checkFilesExist();
@@ -280,15 +295,14 @@ bool Run::findPool(const XmlDocument& document, ListedPool& listed, const Side& 
     return true;
 }
 
-// A list of codes as the source: read now, as a pool file is read at the
-// run, and built as a pool of the target's format in memory. Its failures
-// are held for their turn.
-bool Run::readCodeListSource(SourceMembers& members, Held& unread, Held& noCodes) {
+// The list of codes, read now as a pool file is read at the run, for pools
+// of `format`. False with `unread` or `noCodes` held when there is nothing
+// to go on with.
+bool Run::readList(PoolFormat format, CodeList& codes, Held& unread, Held& noCodes) {
     const CodeListSource& list = *request_.codeList;
     CodeListOptions listOptions;
-    listOptions.format = target_.format;
+    listOptions.format = format;
     listOptions.bareCodeMarket = list.bareCodeMarket;
-    CodeList codes;
     FileError readError;
     if (!readCodeList(list.file, listOptions, codes, &readError)) {
         unread.failed = true;
@@ -297,28 +311,29 @@ bool Run::readCodeListSource(SourceMembers& members, Held& unread, Held& noCodes
         unread.outcome.listError = readError;
         unread.outcome.reason = "list file " + printable(list.file) + ": " +
                                 englishPhrase(readError.failure);
-        return true;
+        return false;
     }
     outcome_.listCodes = codes.codes.size();
     outcome_.skippedLines = codes.skipped;
-    const MergeOperation operation = request_.operation;
-    // A list with no code to import would leave the pool empty: that is never
-    // what the user meant.
-    if (codes.codes.empty() &&
-        (operation == MergeOperation::Overwrite || operation == MergeOperation::Intersection)) {
-        noCodes.failed = true;
-        noCodes.outcome = outcome_;
-        noCodes.outcome.failure = MergeFailure::ListHasNoCodes;
-        noCodes.outcome.side = MergeSide::Source;
-        noCodes.outcome.reason = "list file " + printable(list.file) + " " +
-                                 englishPhrase(MergeFailure::ListHasNoCodes);
-        return true;
+    if (codes.codes.empty() && emptiesThePool()) {
+        hold(noCodes, MergeFailure::ListHasNoCodes, "list file " + printable(list.file));
+        return false;
     }
+    return true;
+}
+
+// A list of codes as the source: read now, as a pool file is read at the
+// run, and built as a pool of the target's format in memory. Its failures
+// are held for their turn.
+bool Run::readCodeListSource(SourceMembers& members, Held& unread, Held& noCodes) {
+    CodeList codes;
+    if (!readList(target_.format, codes, unread, noCodes)) return true;
+    const MergeOperation operation = request_.operation;
     CodeListPool pool;
     if (!buildCodeListPool(target_.format, codes, pool)) return outOfMemory();
     source_.format = target_.format;
     source_.row = pool.row;
-    source_.row.filePath = list.file;
+    source_.row.filePath = request_.codeList->file;
     source_.rowNumber = 0;
     XmlNode node;
     if (!findPool(pool.document, source_, kSourceSide, node)) return false;
@@ -347,14 +362,9 @@ bool Run::takeTransferred(const XmlDocument& source, XmlNode pool, SourceMembers
                               outcome_.leftOut))
         return outOfMemory();
     const MergeOperation operation = request_.operation;
-    if (made.members == 0 && !outcome_.leftOut.empty() &&
-        (operation == MergeOperation::Overwrite || operation == MergeOperation::Intersection)) {
-        nothingToTake.failed = true;
-        nothingToTake.outcome = outcome_;
-        nothingToTake.outcome.failure = MergeFailure::NothingTransferable;
-        nothingToTake.outcome.side = MergeSide::Source;
-        nothingToTake.outcome.reason = "source pool " + source_.row.poolPath + " " +
-                                       englishPhrase(MergeFailure::NothingTransferable);
+    if (made.members == 0 && !outcome_.leftOut.empty() && emptiesThePool()) {
+        hold(nothingToTake, MergeFailure::NothingTransferable,
+             "source pool " + source_.row.poolPath);
         return true;
     }
     const XmlNode node = made.document.find(made.row.poolPath);
@@ -622,9 +632,7 @@ bool Run::finish(XmlDocument& target) {
 // a list's codes, or a pool's members by market and code. Its failures are
 // held for their turn.
 bool Run::blockSource(std::vector<StockCode>& stocks, Held& unread, Held& nothingToTake) {
-    const MergeOperation operation = request_.operation;
-    const bool empties =
-        operation == MergeOperation::Overwrite || operation == MergeOperation::Intersection;
+    const bool empties = emptiesThePool();
     const auto nameStock = [&](std::string_view key, int member, std::string what) {
         if (key.size() == 7) {
             StockCode code;
@@ -636,37 +644,15 @@ bool Run::blockSource(std::vector<StockCode>& stocks, Held& unread, Held& nothin
         }
     };
     if (request_.codeList) {
-        const CodeListSource& list = *request_.codeList;
-        CodeListOptions listOptions;
-        listOptions.bareCodeMarket = list.bareCodeMarket;
+        // 通达信's list forms, extension markets too: they are named, not lost.
         CodeList codes;
-        FileError readError;
-        if (!readCodeList(list.file, listOptions, codes, &readError)) {
-            unread.failed = true;
-            unread.outcome.failure = MergeFailure::SourceUnreadable;
-            unread.outcome.side = MergeSide::Source;
-            unread.outcome.listError = readError;
-            unread.outcome.reason = "list file " + printable(list.file) + ": " +
-                                    englishPhrase(readError.failure);
-            return true;
-        }
-        outcome_.listCodes = codes.codes.size();
-        outcome_.skippedLines = codes.skipped;
+        if (!readList(PoolFormat::TdxStatePool, codes, unread, nothingToTake)) return true;
         int member = 0;
         for (const ListedCode& listed : codes.codes) {
             const MemberKeyTexts keys = memberKeyTexts(PoolFormat::TdxStatePool, listed.code);
             const auto key = crossFormatKey(PoolFormat::TdxStatePool, keys.first, keys.second);
             nameStock(key ? *key : std::string_view(), ++member,
                       "setcode " + keys.first + ", code " + keys.second);
-        }
-        if (codes.codes.empty() && empties) {
-            nothingToTake.failed = true;
-            nothingToTake.outcome = outcome_;
-            nothingToTake.outcome.failure = MergeFailure::ListHasNoCodes;
-            nothingToTake.outcome.side = MergeSide::Source;
-            nothingToTake.outcome.reason = "list file " + printable(list.file) + " " +
-                                           englishPhrase(MergeFailure::ListHasNoCodes);
-            return true;
         }
     } else {
         XmlDocument document;
@@ -702,14 +688,8 @@ bool Run::blockSource(std::vector<StockCode>& stocks, Held& unread, Held& nothin
                           : std::string(schema.secondKeyAttribute) + " " + secondKey);
         }
     }
-    if (stocks.empty() && !outcome_.leftOut.empty() && empties) {
-        nothingToTake.failed = true;
-        nothingToTake.outcome = outcome_;
-        nothingToTake.outcome.failure = MergeFailure::NothingTransferable;
-        nothingToTake.outcome.side = MergeSide::Source;
-        nothingToTake.outcome.reason =
-            "the source " + std::string(englishPhrase(MergeFailure::NothingTransferable));
-    }
+    if (stocks.empty() && !outcome_.leftOut.empty() && empties)
+        hold(nothingToTake, MergeFailure::NothingTransferable, "the source");
     return true;
 }
 
