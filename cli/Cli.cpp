@@ -13,6 +13,7 @@
 #include "cli/Results.h"
 #include "codelist/CodeList.h"
 #include "codelist/CodeListPool.h"
+#include "codelist/MemberTransfer.h"
 #include "file/PlatformPath.h"
 #include "merge/BlockTarget.h"
 #include "file/existsEntry.h"
@@ -321,8 +322,13 @@ int runExport(const Invocation& inv, std::ostream& out, std::ostream& err, const
             document.getAttribute(member, schema.firstKeyAttribute, firstKey);
         }
         document.getAttribute(member, schema.secondKeyAttribute, secondKey);
-        if (auto code = codeOfMemberKey(inv.format, firstKey, secondKey)) {
-            codes.push_back(std::move(*code));
+        // By market and code, as a run across the formats names a stock: a
+        // label's letters in any case.
+        if (const auto key = crossFormatKey(inv.format, firstKey, secondKey)) {
+            StockCode code;
+            code.tdxMarket = (*key)[0] - '0';
+            code.code = key->substr(1);
+            codes.push_back(std::move(code));
         } else {
             err << "member " << (i - first + 1) << ": "
                 << oneLine(memberKeyLine(inv.format, firstKey, secondKey))

@@ -201,7 +201,8 @@ TEST(CliExport, EveryFormAndTheMembersLeftOut) {
                                                  " | stk setcode=31 code=00700 | "
                                                  "stk setcode=1 code=601318"))));
     const std::string dzh = u8(dir.write(
-        "d.xml", poolFile(Dzh, children(Dzh, targetPool(Dzh) + " | stk label=HK00700"))));
+        "d.xml", poolFile(Dzh, children(Dzh, targetPool(Dzh) +
+                                                 " | stk label=HK00700 | stk label=sz300750"))));
     const struct {
         std::string file;
         PoolFormat format;
@@ -218,9 +219,10 @@ TEST(CliExport, EveryFormAndTheMembersLeftOut) {
          "\"000001\"},\n  {\"market\": \"BJ\", \"code\": \"830799\"},\n  {\"market\": \"SH\", "
          "\"code\": \"601318\"}\n]\n",
          "member 4: setcode 31, code 00700: cannot be written in the json form\n"},
-        {dzh, Dzh, "blk", "1600000\r\n0000001\r\n2830799\r\n",
+        // A label's letters in any case name its market.
+        {dzh, Dzh, "blk", "1600000\r\n0000001\r\n2830799\r\n0300750\r\n",
          "member 4: label HK00700: cannot be written in the blk form\n"},
-        {dzh, Dzh, "prefix", "SH600000\nSZ000001\nBJ830799\n",
+        {dzh, Dzh, "prefix", "SH600000\nSZ000001\nBJ830799\nSZ300750\n",
          "member 4: label HK00700: cannot be written in the prefix form\n"},
     };
     for (const auto& c : cases) {
