@@ -47,25 +47,34 @@ bool readCodeListSource(const std::u16string& path, PoolFormat format, CodeList&
     return readCodeList(pathFromWindowText(path), options, list, &error);
 }
 
-std::u16string codeListLoadedText(const CodeList& list) {
-    return u"来源文件OK（代码列表，" + number(list.codes.size()) + u" 支，跳过 " +
-           number(list.skipped.size()) + u" 行）";
+std::u16string codeListLoadedText(std::size_t codes, std::size_t skipped) {
+    return u"来源文件OK（代码列表，" + number(codes) + u" 支，跳过 " + number(skipped) + u" 行）";
 }
 
-bool isCodeListLoadedText(const std::u16string& message) {
-    return message.rfind(u"来源文件OK（代码列表，", 0) == 0;
+std::u16string refusalPhrase(CodeRefusal refusal) {
+    switch (refusal) {
+        case CodeRefusal::NotACode:
+            return u"不是代码";
+        case CodeRefusal::MarketNotWritten:
+            return u"没有写市场";
+        case CodeRefusal::UnknownMarket:
+            return u"认不出的市场";
+        case CodeRefusal::AmbiguousMarket:
+            return u"市场不明确";
+        case CodeRefusal::ExtensionMarketDzh:
+            return u"大智慧没有扩展市场";
+    }
+    return u"不是代码";
 }
 
-std::u16string skippedLinesText(const CodeList& list) {
-    if (list.skipped.empty()) return u"";
-    std::u16string text = u"跳过的行：";
-    for (std::size_t i = 0; i < list.skipped.size() && i < kSkippedLinesShown; ++i) {
-        if (i) text += u"、";
-        text += number(list.skipped[i].line);
+std::u16string skippedLinesText(const std::vector<SkippedLine>& skipped) {
+    std::u16string text;
+    for (std::size_t i = 0; i < skipped.size() && i < kSkippedLinesShown; ++i) {
+        if (i) text += u"\n";
+        text += u"第 " + number(skipped[i].line) + u" 行：" + text::utf8ToUtf16(skipped[i].text) +
+                u"：" + refusalPhrase(skipped[i].why);
     }
-    if (list.skipped.size() > kSkippedLinesShown) {
-        text += u" 等 " + number(list.skipped.size()) + u" 行";
-    }
+    if (skipped.size() > kSkippedLinesShown) text += u"\n等 " + number(skipped.size()) + u" 行";
     return text;
 }
 
@@ -73,8 +82,8 @@ std::u16string codeCountText(int codes) {
     return memberCountText(codes);
 }
 
-std::string codeListLine(const std::u16string& path, const CodeList& list) {
-    return gbk(u"代码列表：" + fileNameOf(path) + u"（" + number(list.codes.size()) + u" 支）");
+std::string codeListLine(const std::u16string& path, std::size_t codes) {
+    return gbk(u"代码列表：" + fileNameOf(path) + u"（" + number(codes) + u" 支）");
 }
 
 PoolRow codeListRow(const std::u16string& path) {

@@ -1,10 +1,11 @@
 #pragma once
 // A list of codes (a 自选股 block, a .txt or .csv of codes) on the source side
-// of the window, beside the pool files: its one line in the list, its texts,
-// and the run of 执行 from it. The list is read from its file whenever it is
+// of the window, beside the pool files: its one line in the list and its
+// texts. The list is read from its file whenever it is
 // needed (drop, 刷新, 执行), as a pool file is, so what runs is what the file
 // holds then.
 #include <string>
+#include <vector>
 
 #include "codelist/CodeList.h"
 #include "file/AtomicFile.h"
@@ -24,20 +25,21 @@ bool readCodeListSource(const std::u16string& path, PoolFormat format, CodeList&
                         FileError& error);
 
 // "来源文件OK（代码列表，N 支，跳过 K 行）".
-std::u16string codeListLoadedText(const CodeList& list);
+std::u16string codeListLoadedText(std::size_t codes, std::size_t skipped);
 
-// Whether `message` is one that codeListLoadedText gives.
-bool isCodeListLoadedText(const std::u16string& message);
+// The skipped lines for the message's tooltip, one line each with its
+// reason, as the command-line tool reports them ("第 7 行：000006：没有写市场"):
+// the first hundred, then "等 K 行"; empty when no line was skipped.
+std::u16string skippedLinesText(const std::vector<SkippedLine>& skipped);
 
-// "跳过的行：3、7、12" for the tooltip, the first hundred numbers and then
-// "等 K 行"; empty when no line was skipped.
-std::u16string skippedLinesText(const CodeList& list);
+// The reason a line was not imported, in the window's words.
+std::u16string refusalPhrase(CodeRefusal refusal);
 
 // The count label for the list's codes: "共有 N 支股票".
 std::u16string codeCountText(int codes);
 
 // The source list's one line, GBK: "代码列表：<文件名>（N 支）".
-std::string codeListLine(const std::u16string& path, const CodeList& list);
+std::string codeListLine(const std::u16string& path, std::size_t codes);
 
 // The source catalogue's one row for that line: a list has no pool path in
 // a file; 执行 builds its pool anew.

@@ -3,6 +3,7 @@
 // app/win32 implements it with real Win32 controls; tests use an in-memory one.
 // Window texts are UTF-16; list lines stay GBK bytes (see ListControl.h).
 #include <string>
+#include <vector>
 
 #include "app/ListControl.h"
 
@@ -46,6 +47,12 @@ public:
 
 enum class Side { Source, Target };
 
+// One choice of an open dialog's file types: "状态池文件 (*.xml)" and "*.xml".
+struct FileFilter {
+    std::u16string name;
+    std::u16string patterns;  // separated by ";"
+};
+
 class WindowControl {
 public:
     virtual ~WindowControl() = default;
@@ -58,6 +65,14 @@ public:
     virtual bool attachDropTarget(Side side) = 0;
     // Closes the window, as its close button does.
     virtual void close() = 0;
+    // The system's dialog for opening one file, with these file types: the
+    // path chosen, empty when none was.
+    virtual std::u16string chooseFileToOpen(const std::vector<FileFilter>& filters) {
+        (void)filters;
+        return {};
+    }
+    // How far work is, 0 to 1, on the taskbar button; below 0: no work.
+    virtual void showProgress(double fraction) { (void)fraction; }
 };
 
 }  // namespace cobranth

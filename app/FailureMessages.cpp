@@ -244,10 +244,6 @@ WindowMessage executeFailedMessage(const MergeOutcome& report) {
             systemWords(system)};
 }
 
-bool isExecuteFailedMessage(const std::u16string& message) {
-    return message.rfind(kExecuteFailedText, 0) == 0;
-}
-
 WindowMessage openFailedMessage(Side side, const XmlError& error) {
     Cause cause = causeOf(error, FileAction::Read);
     std::u16string text;
@@ -257,15 +253,6 @@ WindowMessage openFailedMessage(Side side, const XmlError& error) {
     else
         text = sideName(side) + u"文件无法读取：" + phraseWithDetails(cause, &error);
     return {text, systemWords(error.systemText)};
-}
-
-bool isOpenFailedMessage(Side side, const std::u16string& message) {
-    const std::u16string file = sideName(side) + u"文件";
-    if (message.rfind(file, 0) != 0) return false;
-    std::u16string_view rest = std::u16string_view(message).substr(file.size());
-    return rest.rfind(u"无法读取：", 0) == 0 || rest == phraseOf(Cause::NotFound) ||
-           (rest.rfind(phraseOf(Cause::UnknownEncoding), 0) == 0 &&
-            rest.size() > 5 && rest.substr(rest.size() - 4) == u"无法识别");
 }
 
 }  // namespace cobranth

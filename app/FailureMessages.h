@@ -42,15 +42,9 @@ std::u16string formatChangedText();
 // "执行失败，目标文件未改动：" and the reason of a failed run.
 WindowMessage executeFailedMessage(const MergeOutcome& outcome);
 
-// Whether `message` is one that executeFailedMessage gives.
-bool isExecuteFailedMessage(const std::u16string& message);
-
 // Why the side's file did not open: "来源文件无法读取：被其他程序占用",
 // "目标文件不存在", "来源文件编码 X 无法识别".
 WindowMessage openFailedMessage(Side side, const XmlError& error);
-
-// Whether `message` is one that openFailedMessage gives for `side`.
-bool isOpenFailedMessage(Side side, const std::u16string& message);
 
 // The system's words of a file failure, one line, for the detail.
 std::u16string systemWords(const std::string& utf8);

@@ -1,96 +1,204 @@
-// 执行 and the session's undo and redo of its runs.
-#include "app/MainWindow.h"
-
-#include "app/BusyScope.h"
+// 执行, its preview, and the session's undo and redo of its runs.
 #include "app/CodeListSource.h"
+#include "app/MainWindowHandlers.h"
 #include "app/MessageText.h"
 #include "app/WindowSide.h"
 #include "merge/copyCatalogueRow.h"
-#include "merge/mergePools.h"
 #include "text/Gb18030.h"
 
 namespace cobranth {
 
+namespace {
+
+constexpr char16_t kExecuteKeys[] = u"Ctrl+Z 撤销，Ctrl+Y 重做";
+
+// "目标池由 A 支变为 B 支（新增 X，移除 Y）", with "，重复 R→R′ 行" when the
+// repeated lines changed: what a run did, or a dry run would do.
+std::u16string poolChangeText(const MergeOutcome& outcome) {
+    std::u16string text = concat({u"目标池由 ", digits(outcome.before.members), u" 支变为 ",
+                                  digits(outcome.after.members), u" 支（新增 ",
+                                  digits(outcome.added), u"，移除 ", digits(outcome.removed)});
+    if (outcome.before.repeats() != outcome.after.repeats())
+        text += concat({u"，重复 ", digits(outcome.before.repeats()), u"→",
+                        digits(outcome.after.repeats()), u" 行"});
+    return text + u"）";
+}
+
+// The failures of a run that a reload of the lists answers.
+bool asksRefresh(MergeFailure failure) {
+    switch (failure) {
+        case MergeFailure::TargetPoolMissing:
+        case MergeFailure::SourcePoolMissing:
+        case MergeFailure::TargetPoolChanged:
+        case MergeFailure::SourcePoolChanged:
+        case MergeFailure::WrongFormat:
+        case MergeFailure::RowBeyondPools:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The file's size and modification time: enough to tell that it changed.
+void stampOf(const std::u16string& path, std::uintmax_t& size, std::int64_t& time) {
+    std::error_code error;
+    const std::filesystem::path file = pathFromWindowText(path);
+    size = std::filesystem::file_size(file, error);
+    if (error) size = 0;
+    auto written = std::filesystem::last_write_time(file, error);
+    time = error ? 0 : static_cast<std::int64_t>(written.time_since_epoch().count());
+}
+
+}  // namespace
+
 void MainWindowHandlers::onExecute() {
     if (!commandAllowed()) return;
-    int sourceLine = controls_.sourceList.selectedIndex();
-    int targetLine = sourceLine < 0 ? -1 : controls_.targetList.selectedIndex();
+    const int sourceLine = model_.source.selected;
+    const int targetLine = sourceLine < 0 ? -1 : model_.target.selected;
     if (sourceLine < 0 || targetLine < 0) {
         say(u"请 选中 两个表对应项！");
         return;
     }
-    BusyScope work(busyDepth_, closePending_, controls_.window);
+    WorkScope work(*this, WorkState::Running);
     runMerge(sourceLine, targetLine);
 }
 
-void MainWindowHandlers::runMerge(int sourceLine, int targetLine) {
-    controls_.executeButton.setText(u"执行中...");
-    controls_.executeButton.setEnabled(false);
+MergeRequest MainWindowHandlers::mergeRequest(int sourceLine, int targetLine) const {
     const auto format = selectedFormat(controls_);
     MergeRequest request;
     request.target.format = format;
     request.target.row =
         copyCatalogueRow(catalogues_.target, static_cast<std::size_t>(targetLine) + 1);
-    request.target.row.filePath = pathFromWindowText(controls_.targetFileLabel.text());
-    const std::u16string sourcePath = controls_.sourceFileLabel.text();
-    if (isCodeListPath(sourcePath)) {
+    request.target.row.filePath = pathFromWindowText(model_.target.file);
+    if (model_.source.isCodeList()) {
         // The list as its file holds it now, as a pool file is read at 执行.
-        request.codeList = CodeListSource{pathFromWindowText(sourcePath), std::nullopt};
+        request.codeList = CodeListSource{pathFromWindowText(model_.source.file), std::nullopt};
     } else {
         request.source.format = format;
         request.source.row =
             copyCatalogueRow(catalogues_.source, static_cast<std::size_t>(sourceLine) + 1);
-        request.source.row.filePath = pathFromWindowText(sourcePath);
+        request.source.row.filePath = pathFromWindowText(model_.source.file);
     }
     request.operation = static_cast<MergeOperation>(controls_.operationCombo.selectedValue());
+    return request;
+}
+
+void MainWindowHandlers::runMerge(int sourceLine, int targetLine) {
+    controls_.executeButton.setText(u"执行中...");
+    controls_.executeButton.setEnabled(false);
+    shownPercent_ = 0;
+    say(u"正在执行…（0%）", MessageKind::Progress);
+    const MergeRequest request = mergeRequest(sourceLine, targetLine);
 
     RunStep step;
     step.file = request.target.row.filePath;
     step.poolName = text::gb18030ToUtf16Lenient(request.target.row.caption);
     MergeOptions options;
-    options.pause = pause_;
+    options.pause = Pause([this] { workPause(); });
+    options.progress = &model_.progress;
     options.keepForUndo = true;
     MergeOutcome outcome = mergePools(request, options);
+    // A run that read the list shows it as read now.
+    const bool listRead = request.codeList &&
+                          (outcome.carriedOut() || outcome.failure == MergeFailure::ListHasNoCodes);
     // A run that was not carried out left the target file as it was, and the
     // undo list as it was.
     WindowMessage message;
+    MessageKind kind = MessageKind::Other;
     if (!outcome.carriedOut()) {
         message = executeFailedMessage(outcome);
+        if (asksRefresh(outcome.failure)) kind = MessageKind::AsksRefresh;
     } else {
         step.membersBefore = outcome.before.members;
         step.membersAfter = outcome.after.members;
         step.bytesToWrite = std::move(outcome.bytesBefore);
         step.expectedHash = outcome.writtenSha256;
         RunHistory::Recorded recorded = history_.record(std::move(step));
-        std::u16string text = concat({u"执行完成：目标池由 ", digits(outcome.before.members),
-                                      u" 支变为 ", digits(outcome.after.members), u" 支（新增 ",
-                                      digits(outcome.added), u"，移除 ", digits(outcome.removed)});
-        if (outcome.before.repeats() != outcome.after.repeats())
-            text += concat({u"，重复 ", digits(outcome.before.repeats()), u"→",
-                            digits(outcome.after.repeats()), u" 行"});
-        text += u"）";
+        std::u16string text = u"执行完成：" + poolChangeText(outcome);
         if (!recorded.kept) text += u"（此次执行无法撤销：文件过大）";
         if (recorded.released > 0)
             text += concat({kFailuresJoin, u"最早的 ", digits(long(recorded.released)),
                             u" 步撤销已释放"});
-        message = WindowMessage{text, {}};
+        message = WindowMessage{text, skippedLinesText(outcome.skippedLines)};
     }
     // The counts as they are now, then what the run did: the run's outcome is
     // what the label keeps.
-    if (!closePending_) {
+    if (!model_.closing()) {
+        if (listRead) {
+            model_.source.listCodes = outcome.listCodes;
+            model_.source.skippedLines = outcome.skippedLines;
+            showListAsRead(outcome.listCodes);
+        }
         showCountsAfterRun();
-        say(message);
+        say(message, kind);
     }
     controls_.executeButton.setText(u"执行");
     controls_.executeButton.setEnabled(true);
+}
+
+void MainWindowHandlers::showListAsRead(std::size_t codes) {
+    ListControl& list = controls_.sourceList;
+    const int selected = model_.source.selected;
+    clearList(Side::Source);
+    list.addLine(codeListLine(model_.source.file, codes));
+    list.showAddedLines();
+    model_.source.lines = 1;
+    selectLine(Side::Source, selected);
+    controls_.sourceCountLabel.setText(codeCountText(static_cast<int>(codes)));
 }
 
 void MainWindowHandlers::showCountsAfterRun() {
     // As 执行's end: the target's line, mirrored to the source with sync on;
     // without sync the source's own line too, which may be the same file.
     selectedOnSide(Side::Target);
-    if (!controls_.syncBox.isChecked() && controls_.sourceList.selectedIndex() >= 0)
+    if (!controls_.syncBox.isChecked() && model_.source.selected >= 0)
         showCount(Side::Source);
+}
+
+MainWindowHandlers::PreviewKey MainWindowHandlers::previewKey() const {
+    PreviewKey key;
+    key.sourceLine = model_.source.selected;
+    key.targetLine = model_.target.selected;
+    key.format = controls_.formatCombo.selectedValue();
+    key.operation = controls_.operationCombo.selectedValue();
+    stampOf(model_.source.file, key.sourceSize, key.sourceTime);
+    stampOf(model_.target.file, key.targetSize, key.targetTime);
+    key.loads = loads_;
+    return key;
+}
+
+bool MainWindowHandlers::previewNeeded() const {
+    if (model_.source.selected < 0 || model_.target.selected < 0) return false;
+    return !previewFor_ || !(*previewFor_ == previewKey());
+}
+
+std::u16string MainWindowHandlers::executeTooltip() {
+    if (model_.source.selected < 0 || model_.target.selected < 0) return kExecuteKeys;
+    if (previewNeeded()) return concat({u"执行后的结果：计算中\n", kExecuteKeys});
+    return concat({previewLine_, u"\n", kExecuteKeys});
+}
+
+void MainWindowHandlers::runPreview() {
+    // Work has the files; a preview inside another waits for the next show.
+    if (previewing_ || model_.work != WorkState::Idle || !previewNeeded()) return;
+    const int sourceLine = model_.source.selected;
+    const int targetLine = model_.target.selected;
+    const PreviewKey key = previewKey();
+    MergeRequest request = mergeRequest(sourceLine, targetLine);
+    request.dryRun = true;
+    MergeOptions options;
+    options.pause = pause_;
+    options.stop = [this] { return previewStop_; };
+    previewing_ = true;
+    previewStop_ = false;
+    const MergeOutcome outcome = mergePools(request, options);
+    previewing_ = false;
+    previewStop_ = false;
+    // Ended by a command: computed again at the next show.
+    if (outcome.failure == MergeFailure::Stopped) return;
+    previewFor_ = key;
+    previewLine_ = outcome.carriedOut() ? u"执行后：" + poolChangeText(outcome)
+                                        : executeFailedMessage(outcome).text;
 }
 
 void MainWindowHandlers::onUndo() {
@@ -119,20 +227,10 @@ void MainWindowHandlers::applyHistoryStep(StepDirection direction) {
     }
     RunStep& step = undo ? history_.nextUndo() : history_.nextRedo();
     const std::u16string name = fileNameOf(step.file);
-    if (refused) {
-        // The second press right after a refusal: that step is given up.
-        refused = false;
-        if (undo)
-            history_.dropNextUndo();
-        else
-            history_.dropNextRedo();
-        say(undo ? concat({u"已放弃这一步撤销（还可撤销 ", digits(long(history_.undoCount())),
-                           u" 次）"})
-                 : concat({u"已放弃这一步重做（还可重做 ", digits(long(history_.redoCount())),
-                           u" 次）"}));
-        return;
-    }
-    BusyScope work(busyDepth_, closePending_, controls_.window);
+    // The second press right after a refusal looks at the file again.
+    const bool secondPress = refused;
+    refused = false;
+    WorkScope work(*this, WorkState::Running);
     FileError error;
     const std::u16string verb = undo ? u"撤销" : u"重做";
     switch (applyStep(step, &error)) {
@@ -152,14 +250,27 @@ void MainWindowHandlers::applyHistoryStep(StepDirection direction) {
             // With no line listed on the target side (after 清空, say) its
             // count label still shows what the pool held before this step:
             // it now shows what the step left there.
-            if (controls_.targetList.selectedIndex() < 0)
+            if (model_.target.selected < 0)
                 controls_.targetCountLabel.setText(memberCountText(members));
             break;
         }
         case StepOutcome::FileChanged:
+            if (secondPress) {
+                // Still not what the step expects: it is given up.
+                if (undo)
+                    history_.dropNextUndo();
+                else
+                    history_.dropNextRedo();
+                say(undo ? concat({u"已放弃这一步撤销（还可撤销 ",
+                                   digits(long(history_.undoCount())), u" 次）"})
+                         : concat({u"已放弃这一步重做（还可重做 ",
+                                   digits(long(history_.redoCount())), u" 次）"}));
+                break;
+            }
             refused = true;
-            say(concat({u"无法", verb, u"：", name, u" 已被改动（再按 ",
-                        undo ? u"Ctrl+Z" : u"Ctrl+Y", u" 放弃这一步）"}));
+            say(concat({u"无法", verb, u"：", name,
+                        error.failure == FileFailure::NotFound ? u" 已不存在" : u" 已被改动",
+                        u"（再按 ", undo ? u"Ctrl+Z" : u"Ctrl+Y", u" 放弃这一步）"}));
             break;
         case StepOutcome::ReadFailed:
             say(WindowMessage{

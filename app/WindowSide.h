@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/MainWindow.h"
+#include "app/MainWindowHandlers.h"
 #include "file/PlatformPath.h"
 #include "pool/PoolFormat.h"
 

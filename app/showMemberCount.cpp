@@ -27,12 +27,13 @@ bool isListedPool(const XmlDocument& document, XmlNode pool, const PoolRow& row)
 }  // namespace
 
 MemberCountShown showMemberCount(MainWindowControls& controls, const Catalogues& catalogues,
-                                 Side side, PoolFormat loadedFormat) {
+                                 Side side, int line, PoolFormat loadedFormat,
+                                 const std::u16string& file) {
     using Outcome = MemberCountShown::Outcome;
     MemberCountShown shown;
     WindowSide windowSideNow = windowSide(controls, side);
     const PoolCatalogue& catalogue = catalogueOf(catalogues, side);
-    int index = windowSideNow.list.selectedIndex();
+    const int index = line;
     // Callers ask only with a selected line that has its row; anything else
     // leaves the label alone rather than throwing out of an event handler.
     if (index < 0 || static_cast<std::size_t>(index) >= catalogue.rowCount()) return shown;
@@ -42,7 +43,7 @@ MemberCountShown showMemberCount(MainWindowControls& controls, const Catalogues&
     XmlDocument document;
     if (format != loadedFormat) {
         shown.outcome = Outcome::FormatChanged;
-    } else if (!document.open(pathFromWindowText(windowSideNow.fileLabel.text()))) {
+    } else if (!document.open(pathFromWindowText(file))) {
         shown.outcome = Outcome::FileUnreadable;
         shown.error = document.lastError();
     } else {

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/MainWindow.h"
+#include "app/MainWindowHandlers.h"
 
 namespace cobranth {
 
@@ -16,11 +16,12 @@ struct MemberCountShown {
     XmlError error;
 };
 
-// Writes "共有 N 支股票" for the side's selected pool into its count label,
-// read from the side's file now, when the element at the line's path is still
+// Writes "共有 N 支股票" for the pool of the side's line `line` into its count
+// label, read from `file` (the side's) now, when the element at the line's path is still
 // the pool the line lists and 类型 is still `loadedFormat`; "共有 ? 支股票"
 // otherwise, for a count that cannot be that pool's.
 MemberCountShown showMemberCount(MainWindowControls& controls, const Catalogues& catalogues,
-                                 Side side, PoolFormat loadedFormat);
+                                 Side side, int line, PoolFormat loadedFormat,
+                                 const std::u16string& file);
 
 }  // namespace cobranth

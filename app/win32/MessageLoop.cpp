@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cwchar>
 
-#include "app/win32/MainWindowWin32.h"
+#include "app/win32/WindowClass.h"
 
 namespace cobranth::win32 {
 
@@ -20,7 +20,7 @@ bool isOpenDropDown(HWND hwnd) {
     // The focus is on the combo itself (drop-down list) or on its edit field.
     for (HWND h = hwnd; h; h = GetParent(h)) {
         if (hasClass(h, L"COMBOBOX")) return SendMessageW(h, CB_GETDROPPEDSTATE, 0, 0) != 0;
-        if (hasClass(h, MainWindow::className())) break;
+        if (hasClass(h, kMainWindowClass)) break;
     }
     return false;
 }
@@ -29,7 +29,7 @@ bool isOpenDropDown(HWND hwnd) {
 HWND mainWindowOf(const MSG& msg) {
     if (!msg.hwnd) return nullptr;
     HWND root = GetAncestor(msg.hwnd, GA_ROOT);
-    return hasClass(root, MainWindow::className()) ? root : nullptr;
+    return hasClass(root, kMainWindowClass) ? root : nullptr;
 }
 
 bool isPushButton(HWND hwnd) {
@@ -41,7 +41,9 @@ bool isPushButton(HWND hwnd) {
 bool keyHeld(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 
 void dispatch(MSG& msg) {
-    if (handleEscape(msg) || handleTab(msg) || handleEnter(msg) || handleUndoKey(msg)) return;
+    if (handleEscape(msg) || handleTab(msg) || handleEnter(msg) || handleUndoKey(msg) ||
+        handleOpenKey(msg))
+        return;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
 }
@@ -90,8 +92,17 @@ bool handleUndoKey(const MSG& msg) {
     const bool redo = msg.wParam == 'Y' || shift;
     HWND root = mainWindowOf(msg);
     if (!root || isOpenDropDown(msg.hwnd)) return false;
-    WORD command = redo ? MainWindow::kRedoCommand : MainWindow::kUndoCommand;
+    WORD command = redo ? kRedoCommand : kUndoCommand;
     SendMessageW(root, WM_COMMAND, MAKEWPARAM(command, 1), 0);
+    return true;
+}
+
+bool handleOpenKey(const MSG& msg) {
+    if (msg.message != WM_KEYDOWN || msg.wParam != 'O') return false;
+    if (!keyHeld(VK_CONTROL) || keyHeld(VK_MENU) || keyHeld(VK_SHIFT)) return false;
+    HWND root = mainWindowOf(msg);
+    if (!root || isOpenDropDown(msg.hwnd)) return false;
+    SendMessageW(root, WM_COMMAND, MAKEWPARAM(kOpenCommand, 1), 0);
     return true;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The message loop, the window's keys (Esc, Tab, Enter, Ctrl+Z, Ctrl+Y) and the
-// pauses of long work.
+// The message loop, the window's keys (Esc, Tab, Enter, Ctrl+Z, Ctrl+Y,
+// Ctrl+O) and the pauses of long work.
 #include <windows.h>
 
 #include <chrono>
@@ -21,9 +21,13 @@ bool handleTab(const MSG& msg);
 bool handleEnter(const MSG& msg);
 
 // Ctrl+Z in a main window or any of its controls: sends the window its undo
-// command (MainWindow::kUndoCommand) and returns true; Ctrl+Y and
-// Ctrl+Shift+Z its redo command (MainWindow::kRedoCommand).
+// command (kUndoCommand, WindowClass.h) and returns true; Ctrl+Y and
+// Ctrl+Shift+Z its redo command (kRedoCommand).
 bool handleUndoKey(const MSG& msg);
+
+// Ctrl+O in a main window or any of its controls: sends the window its open
+// command (kOpenCommand) and returns true.
+bool handleOpenKey(const MSG& msg);
 
 // Runs until WM_QUIT; returns its exit code.
 int runMessageLoop();

@@ -4,10 +4,10 @@
 
 #include <memory>
 
-#include "app/MainWindow.h"
+#include "app/MainWindowHandlers.h"
 #include "app/win32/CommandLine.h"
 #include "app/win32/Dpi.h"
-#include "app/win32/MainWindowWin32.h"
+#include "app/win32/MainWindow.h"
 #include "app/win32/MessageLoop.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {

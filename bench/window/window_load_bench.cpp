@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/win32/MainWindowWin32.h"
+#include "app/win32/MainWindow.h"
 #include "text/Gb18030.h"
 
 namespace {

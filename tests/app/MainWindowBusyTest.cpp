@@ -76,7 +76,7 @@ TEST_P(BusyRefusal, CommandDuringAPauseChangesNothing) {
     {
         AtFirstPause pause(pauses, [&, command = command] {
             arrived = true;
-            EXPECT_TRUE(handlers.busy());
+            EXPECT_TRUE(model.busy());
             std::u16string message = c.messageLabel.text();
             std::string before = state();
             std::string sourceBytes = readBytes(dir.file("s.xml"));
@@ -92,7 +92,7 @@ TEST_P(BusyRefusal, CommandDuringAPauseChangesNothing) {
         runWork(work);
     }
     EXPECT_TRUE(arrived);
-    EXPECT_FALSE(handlers.busy());
+    EXPECT_FALSE(model.busy());
     EXPECT_TRUE(c.executeButton.isEnabled());
     EXPECT_TRUE(c.refreshButton.isEnabled());
 }
@@ -174,18 +174,16 @@ TEST_P(BusyClose, CloseWaitsForTheWorkAndNothingRunsAfterIt) {
         AtFirstPause pause(pauses, [&] {
             EXPECT_FALSE(handlers.onCloseRequested());
             EXPECT_EQ(w.window.closed, 0);
-            // Still open until the work returns: a selection still runs.
+            // Open until the work returns, but taking no other input: a
+            // selection no longer counts.
             c.targetCountLabel.setText(u"数量");
             userSelectsTarget(0);
-            ASSERT_GT(catalogues.target.rowCount(), 0u);
-            EXPECT_EQ(c.targetCountLabel.text(),
-                      countText(countPoolMembers(PoolFormat::TdxStatePool, c.targetFileLabel.text(),
-                                                 catalogues.target.row(1).poolPath)));
+            EXPECT_EQ(c.targetCountLabel.text(), u"数量");
         });
         runWork(GetParam());
     }
     EXPECT_EQ(w.window.closed, 1);
-    EXPECT_FALSE(handlers.busy());
+    EXPECT_FALSE(model.busy());
     // The work was done before the close, and nothing touched the controls after.
     EXPECT_EQ(c.executeButton.text(), u"执行");
     EXPECT_TRUE(c.executeButton.isEnabled());
@@ -241,7 +239,8 @@ TEST_F(BusyTest, CloseDuringALoadEndsItAtItsNextPause) {
     FakeMainWindow other;
     Catalogues otherCatalogues;
     ScriptedPause otherPauses;
-    MainWindowHandlers otherHandlers(other.controls, otherCatalogues,
+    WindowModel otherModel;
+    MainWindowHandlers otherHandlers(other.controls, otherCatalogues, otherModel,
                                      Pause([&] { otherPauses(); }));
     otherHandlers.onCreated();
     otherPauses.next = [&] { otherHandlers.onCloseRequested(); };

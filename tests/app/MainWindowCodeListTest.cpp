@@ -37,7 +37,7 @@ protected:
 TEST_F(CodeListTest, DropShowsTheListAsOneLineWithItsCount) {
     handlers.onSourceDrop(list);
     EXPECT_EQ(message(), u"来源文件OK（代码列表，2 支，跳过 1 行）");
-    EXPECT_EQ(detail(), u"跳过的行：3");
+    EXPECT_EQ(detail(), u"第 3 行：000009：没有写市场");
     EXPECT_EQ(c.sourceFileLabel.text(), list);
     ASSERT_EQ(c.sourceList.count(), 1);
     EXPECT_EQ(text::gb18030ToUtf8Lenient(w.fakes.list(ControlId::SourceList).lines[0]),
@@ -64,6 +64,23 @@ TEST_F(CodeListTest, ExecuteRunsTheListAsTheSourcePool) {
     EXPECT_EQ(c.executeButton.text(), u"执行");
     // The run can be taken back like any other.
     handlers.onUndo();
+    EXPECT_EQ(readBytes(dir.file("target.xml")), testing::poolFile(kTdx, children(kTdx, "L|a|b")));
+}
+
+TEST_F(CodeListTest, ThePreviewRunsTheListAsExecuteWould) {
+    handlers.onSourceDrop(list);
+    handlers.onTargetDrop(target);
+    userSelectsSource(0);
+    userSelectsTarget(0);
+    handlers.runPreview();
+    EXPECT_EQ(handlers.executeTooltip(),
+              u"执行后：目标池由 2 支变为 2 支（新增 1，移除 1）\nCtrl+Z 撤销，Ctrl+Y 重做");
+    // The list is read as the run reads it: a change to it is seen.
+    writeBytes(dir.file("自选股.blk"), "1600001\r\n");
+    EXPECT_TRUE(handlers.previewNeeded());
+    handlers.runPreview();
+    EXPECT_EQ(handlers.executeTooltip(),
+              u"执行后：目标池由 2 支变为 1 支（新增 0，移除 1）\nCtrl+Z 撤销，Ctrl+Y 重做");
     EXPECT_EQ(readBytes(dir.file("target.xml")), testing::poolFile(kTdx, children(kTdx, "L|a|b")));
 }
 
@@ -94,11 +111,46 @@ TEST_F(CodeListTest, TheListIsReadAgainAtExecuteAndAtRefresh) {
     EXPECT_EQ(readBytes(dir.file("target.xml")), testing::poolFile(kTdx, children(kTdx, "a")));
 }
 
+// 执行 reads the list again: its line, its count and the skipped lines are
+// then those of the list it ran.
+TEST_F(CodeListTest, ARunShowsTheListAsItReadIt) {
+    handlers.onSourceDrop(list);
+    handlers.onTargetDrop(target);
+    writeBytes(dir.file("自选股.blk"), "1600001\r\n0000003\r\n0000004\r\nname\r\n");
+    operation(1);  // 追加
+    executeFromLine0();
+    EXPECT_EQ(message(), u"执行完成：目标池由 2 支变为 4 支（新增 2，移除 0）");
+    EXPECT_EQ(detail(), u"第 4 行：name：不是代码");
+    ASSERT_EQ(c.sourceList.count(), 1);
+    EXPECT_EQ(text::gb18030ToUtf8Lenient(w.fakes.list(ControlId::SourceList).lines[0]),
+              "代码列表：自选股.blk（3 支）");
+    EXPECT_EQ(c.sourceList.selectedIndex(), 0);
+    EXPECT_EQ(c.sourceCountLabel.text(), countText(3));
+}
+
+// Each skipped line with its reason, one a line; past a hundred, the count.
+TEST_F(CodeListTest, SkippedLinesAreListedWithTheirReasons) {
+    std::string bytes = "SH600000\r\n31#00700\r\n600001\r\nXX600001\r\n";
+    for (int k = 0; k < 100; ++k) bytes += "header\r\n";
+    handlers.onSourceDrop(poolFile("many.txt", bytes));
+    EXPECT_EQ(message(), u"来源文件OK（代码列表，2 支，跳过 102 行）");
+    std::u16string expected = u"第 3 行：600001：没有写市场\n第 4 行：XX600001：认不出的市场";
+    for (int line = 5; line <= 102; ++line)
+        expected += u"\n第 " + text::utf8ToUtf16(std::to_string(line)) + u" 行：header：不是代码";
+    expected += u"\n等 102 行";
+    EXPECT_EQ(detail(), expected);
+
+    // A 大智慧 pool has no extension markets.
+    c.formatCombo.setSelectedIndex(1);
+    handlers.onSourceDrop(poolFile("ext.txt", "31#00700\r\n"));
+    EXPECT_EQ(detail(), u"第 1 行：31#00700：大智慧没有扩展市场");
+}
+
 TEST_F(CodeListTest, NoCodeToImportNeverEmptiesThePool) {
     const std::u16string bare = poolFile("bare.txt", "600001\n600002\n");
     handlers.onSourceDrop(bare);
     EXPECT_EQ(message(), u"来源文件OK（代码列表，0 支，跳过 2 行）");
-    EXPECT_EQ(detail(), u"跳过的行：1、2");
+    EXPECT_EQ(detail(), u"第 1 行：600001：没有写市场\n第 2 行：600002：没有写市场");
     handlers.onTargetDrop(target);
     const std::string before = readBytes(dir.file("target.xml"));
     for (int op : {0, 2}) {  // 覆盖, 交集

@@ -1,5 +1,6 @@
 // Start-up, drops, Clear and Refresh, and the member count label.
 #include <filesystem>
+#include <functional>
 
 #include "WindowFixture.h"
 
@@ -19,7 +20,8 @@ TEST_F(FilesTest, CreatedSelectsFirstItemsAndAttachesSourceThenTarget) {
 TEST(FilesStartUp, FailedDropTargetsAreIgnored) {
     FakeMainWindow w;
     Catalogues catalogues;
-    MainWindowHandlers handlers(w.controls, catalogues);
+    WindowModel model;
+    MainWindowHandlers handlers(w.controls, catalogues, model);
     w.window.attachSucceeds = false;
     handlers.onCreated();
     EXPECT_EQ(w.window.attachOrder, (std::vector<Side>{Side::Source, Side::Target}));
@@ -308,23 +310,53 @@ TEST_F(FilesTest, RefreshEmptiesASideWhoseFileWentOrBroke) {
     EXPECT_EQ(c.targetList.count(), 2);
 }
 
-// A message a reload makes untrue goes; any other stays.
+// A message a reload makes untrue goes; any other stays. Each is said as the
+// window says it, then whatever made it is put right before 刷新.
 TEST_F(FilesTest, RefreshReplacesOnlyMessagesItMakesUntrue) {
-    handlers.onSourceDrop(poolFile("s.xml", tdxFile("S", {1, 2})));
-    handlers.onTargetDrop(poolFile("t.xml", tdxFile("T", {4, 5})));
-    const std::u16string messages[][2] = {
-        {u"目标池已变动，请刷新", u"已刷新"},
-        {u"执行失败，目标文件未改动：类型已改变，请刷新", u"已刷新"},
-        {u"来源文件无法读取：被其他程序占用", u"已刷新"},
-        {u"目标文件不存在", u"已刷新"},
-        {u"目标文件OK", u"目标文件OK"},
-        {u"执行完成：目标池由 1 支变为 2 支（新增 1，移除 0）",
-         u"执行完成：目标池由 1 支变为 2 支（新增 1，移除 0）"},
+    const std::u16string source = poolFile("s.xml", tdxFile("S", {1, 2}));
+    const std::u16string target = poolFile("t.xml", tdxFile("T", {4, 5}));
+    auto dropBoth = [&] {
+        handlers.onSourceDrop(source);
+        handlers.onTargetDrop(target);
+        userSelectsSource(0);
+        userSelectsTarget(0);
     };
-    for (const auto& m : messages) {
-        c.messageLabel.setText(m[0]);
+    struct Case {
+        std::u16string said;
+        std::function<void()> say, putRight;
+        std::u16string afterRefresh;
+    };
+    const Case cases[] = {
+        {u"类型已改变，请刷新",
+         [&] {
+             c.formatCombo.setSelectedIndex(1);
+             userSelectsTarget(1);
+         },
+         [&] { c.formatCombo.setSelectedIndex(0); }, u"已刷新"},
+        {u"执行失败，目标文件未改动：类型已改变，请刷新",
+         [&] {
+             c.formatCombo.setSelectedIndex(1);
+             handlers.onExecute();
+         },
+         [&] { c.formatCombo.setSelectedIndex(0); }, u"已刷新"},
+        {u"目标文件无法读取：不是有效的 XML（第 1 行）",
+         [&] { handlers.onTargetDrop(poolFile("bad.xml", "<a>")); },
+         [&] { writeBytes(dir.file("bad.xml"), tdxFile("B", {1})); }, u"已刷新"},
+        {u"目标文件不存在", [&] { handlers.onTargetDrop(dir.file("later.xml").u16string()); },
+         [&] { writeBytes(dir.file("later.xml"), tdxFile("L", {1})); }, u"已刷新"},
+        {u"目标文件OK", [&] {}, [&] {}, u"目标文件OK"},
+        {u"执行完成：目标池由 4 支变为 1 支（新增 1，移除 4）", [&] { handlers.onExecute(); },
+         [&] {}, u"执行完成：目标池由 4 支变为 1 支（新增 1，移除 4）"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(text::utf16ToUtf8(k.said));
+        writeBytes(dir.file("t.xml"), tdxFile("T", {4, 5}));
+        dropBoth();
+        k.say();
+        ASSERT_EQ(c.messageLabel.text(), k.said);
+        k.putRight();
         handlers.refreshLists();
-        EXPECT_EQ(c.messageLabel.text(), m[1]) << text::utf16ToUtf8(m[0]);
+        EXPECT_EQ(c.messageLabel.text(), k.afterRefresh);
     }
 }
 
@@ -343,12 +375,16 @@ TEST_F(FilesTest, SeveralDroppedFilesOpenTheFirst) {
     EXPECT_EQ(c.messageLabel.text(), u"来源文件OK（只打开了第一个文件）");
     EXPECT_EQ(c.sourceList.count(), 3);
 
-    // A first that is no XML file is refused as a drop of it alone would be.
+    // A first that is no XML file is refused as a drop of it alone would be,
+    // and named.
     std::string before = state();
     handlers.onSourceDrop(dir.file("a.doc").u16string() + u"\r\n" + source + u"\r\n");
-    EXPECT_EQ(c.messageLabel.text(), u"来源文件不正确（只打开了第一个文件）");
+    EXPECT_EQ(c.messageLabel.text(), u"来源文件不正确：a.doc（拖入了 2 个文件，只看了第一个）");
     c.messageLabel.setText(u"来源文件OK（只打开了第一个文件）");
     EXPECT_EQ(state(), before);
+    handlers.onTargetDrop(dir.file("b.txt").u16string() + u"\r\n" + source + u"\r\n" + target +
+                          u"\r\n");
+    EXPECT_EQ(c.messageLabel.text(), u"目标文件不正确：b.txt（拖入了 3 个文件，只看了第一个）");
 
     // One path with its line end is one file.
     handlers.onSourceDrop(source + u"\r\n");
@@ -409,12 +445,12 @@ TEST_F(FilesTest, CountOfAVanishedFileIsUnknown) {
     EXPECT_EQ(c.sourceCountLabel.text(), u"数量");
 }
 
-TEST_F(FilesTest, CountReadsTheFileLabelNotTheLoadedPath) {
-    std::u16string first = poolFile("first.xml", dzhFile("A", {2}));
-    poolFile("second.xml", dzhFile("B", {6}));
+// The count is read from the side's file as it is at the selection.
+TEST_F(FilesTest, CountReadsTheFileAsItIsNow) {
+    std::u16string file = poolFile("first.xml", dzhFile("A", {2}));
     c.formatCombo.setSelectedIndex(1);
-    handlers.onSourceDrop(first);
-    c.sourceFileLabel.setText(dir.file("second.xml").u16string());
+    handlers.onSourceDrop(file);
+    writeBytes(dir.file("first.xml"), dzhFile("A", {6}));
     userSelectsSource(0);
     EXPECT_EQ(c.sourceCountLabel.text(), u"共有 6 支股票");
 }

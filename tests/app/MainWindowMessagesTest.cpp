@@ -75,10 +75,7 @@ TEST(ExecuteFailedMessage, NamesTheReasonOfEveryFailure) {
         SCOPED_TRACE(text::utf16ToUtf8(k.reason));
         std::u16string message = executeFailedMessage(k.report).text;
         EXPECT_EQ(message, u"执行失败，目标文件未改动：" + k.reason);
-        EXPECT_TRUE(isExecuteFailedMessage(message));
     }
-    EXPECT_FALSE(isExecuteFailedMessage(u"目标文件OK"));
-    EXPECT_FALSE(isExecuteFailedMessage(u""));
 }
 
 // Both pools listed, one selected on each side: then something happens to the
@@ -218,12 +215,7 @@ TEST(OpenFailedMessage, NamesTheSideAndTheCause) {
         error.encoding = k.encoding;
         WindowMessage message = openFailedMessage(k.side, error);
         EXPECT_EQ(message.text, k.text);
-        EXPECT_TRUE(isOpenFailedMessage(k.side, message.text));
-        EXPECT_FALSE(isOpenFailedMessage(k.side == Side::Source ? Side::Target : Side::Source,
-                                         message.text));
     }
-    EXPECT_FALSE(isOpenFailedMessage(Side::Source, u"来源文件OK"));
-    EXPECT_FALSE(isOpenFailedMessage(Side::Target, u"目标文件不正确"));
 }
 
 TEST_F(ExecuteFailureTest, TargetSavedByAnotherProgramDuringTheRun) {

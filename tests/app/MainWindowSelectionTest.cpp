@@ -141,7 +141,6 @@ TEST_F(SelectionTest, SwapExchangesFilesAndSelections) {
     loadBoth();
     userSelectsSource(2);
     userSelectsTarget(4);
-    c.messageLabel.setText(u"消息");
 
     handlers.onSwap();
     EXPECT_EQ(c.sourceFileLabel.text(), target);
@@ -154,7 +153,8 @@ TEST_F(SelectionTest, SwapExchangesFilesAndSelections) {
     EXPECT_EQ(c.targetList.selectedIndex(), 2);
     EXPECT_EQ(c.sourceCountLabel.text(), u"共有 8 支股票");
     EXPECT_EQ(c.targetCountLabel.text(), u"共有 3 支股票");
-    EXPECT_EQ(c.messageLabel.text(), u"消息");
+    // The loads' progress went; what was said before stands.
+    EXPECT_EQ(c.messageLabel.text(), u"目标文件OK");
     EXPECT_TRUE(c.refreshButton.isEnabled());
 }
 
@@ -215,14 +215,33 @@ TEST_F(SelectionTest, SwapWithoutBothFilesDoesNothing) {
     std::string cleared = state();
     handlers.onSwap();
     EXPECT_EQ(state(), cleared);
+}
 
-    // Only the source is gone: the target label is not even looked at.
-    handlers.onSourceDrop(poolFile("gone.xml", tdxFile("S", {1})));
-    handlers.onTargetDrop(poolFile("t.xml", tdxFile("T", {1})));
+// A file that went since its drop: the labels are exchanged all the same, and
+// the side that now names it is emptied with its reason, as 刷新 does.
+TEST_F(SelectionTest, SwapAfterAFileWentExchangesAndSaysWhy) {
+    const std::u16string gone = poolFile("gone.xml", tdxFile("S", {1, 2}));
+    const std::u16string kept = poolFile("t.xml", tdxFile("T", {3}));
+    handlers.onSourceDrop(gone);
+    handlers.onTargetDrop(kept);
+    userSelectsSource(1);
     std::filesystem::remove(dir.file("gone.xml"));
-    std::string sourceGone = state();
+
     handlers.onSwap();
-    EXPECT_EQ(state(), sourceGone);
+    EXPECT_EQ(c.sourceFileLabel.text(), kept);
+    EXPECT_EQ(c.targetFileLabel.text(), gone);
+    EXPECT_EQ(c.messageLabel.text(), u"目标文件不存在");
+    EXPECT_EQ(c.sourceList.count(), 1);
+    EXPECT_EQ(catalogues.source.rowCount(), 1u);
+    EXPECT_EQ(c.targetList.count(), 0);
+    EXPECT_EQ(catalogues.target.rowCount(), 0u);
+
+    // And back: the side that names it now says so.
+    handlers.onSwap();
+    EXPECT_EQ(c.sourceFileLabel.text(), gone);
+    EXPECT_EQ(c.messageLabel.text(), u"来源文件不存在");
+    EXPECT_EQ(c.sourceList.count(), 0);
+    EXPECT_EQ(c.targetList.count(), 1);
 }
 
 TEST_F(SelectionTest, ExecuteWithoutTwoSelectionsAsksForThem) {
@@ -234,8 +253,8 @@ TEST_F(SelectionTest, ExecuteWithoutTwoSelectionsAsksForThem) {
     };
     for (Case selected : {Case{-1, -1}, Case{1, -1}, Case{-1, 2}}) {
         SCOPED_TRACE(std::to_string(selected.source) + ", " + std::to_string(selected.target));
-        c.sourceList.setSelectedIndex(selected.source);
-        c.targetList.setSelectedIndex(selected.target);
+        userSelectsSource(selected.source);
+        userSelectsTarget(selected.target);
         c.messageLabel.setText(u"消息");
         std::string before = state();
 

@@ -154,8 +154,46 @@ TEST_F(UndoTest, RedoOfAFileChangedSinceIsRefusedToo) {
 TEST_F(UndoTest, AFileThatWentIsNotMadeAgain) {
     std::filesystem::remove(dir.file("t.xml"));
     handlers.onUndo();
-    EXPECT_EQ(c.messageLabel.text(), u"无法撤销：t.xml 已被改动（再按 Ctrl+Z 放弃这一步）");
+    EXPECT_EQ(c.messageLabel.text(), u"无法撤销：t.xml 已不存在（再按 Ctrl+Z 放弃这一步）");
     EXPECT_FALSE(std::filesystem::exists(dir.file("t.xml")));
+    handlers.onUndo();
+    EXPECT_EQ(c.messageLabel.text(), u"已放弃这一步撤销（还可撤销 0 次）");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("t.xml")));
+}
+
+// The second press looks at the file again: back as the step left it, the
+// step is taken as usual, for a file that went and one that changed alike.
+TEST_F(UndoTest, TheSecondPressTakesTheStepWhenTheFileFitsAgain) {
+    struct Case {
+        const char* what;
+        std::function<void()> spoil;
+        const char16_t* refusal;
+    };
+    const Case cases[] = {
+        {"gone", [&] { std::filesystem::remove(dir.file("t.xml")); },
+         u"无法撤销：t.xml 已不存在（再按 Ctrl+Z 放弃这一步）"},
+        {"changed", [&] { writeBytes(dir.file("t.xml"), tdxFile("X", {1})); },
+         u"无法撤销：t.xml 已被改动（再按 Ctrl+Z 放弃这一步）"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        k.spoil();
+        handlers.onUndo();
+        EXPECT_EQ(c.messageLabel.text(), k.refusal);
+        writeBytes(dir.file("t.xml"), afterRun);
+        handlers.onUndo();
+        EXPECT_EQ(readBytes(dir.file("t.xml")), beforeRun);
+        // Redo likewise.
+        k.spoil();
+        handlers.onRedo();
+        std::u16string redoRefusal = k.refusal;
+        redoRefusal.replace(2, 2, u"重做");
+        redoRefusal.replace(redoRefusal.find(u"Ctrl+Z"), 6, u"Ctrl+Y");
+        EXPECT_EQ(c.messageLabel.text(), redoRefusal);
+        writeBytes(dir.file("t.xml"), beforeRun);
+        handlers.onRedo();
+        EXPECT_EQ(readBytes(dir.file("t.xml")), afterRun);
+    }
 }
 
 TEST_F(UndoTest, AFailedWriteLosesNothingAndCanBeTriedAgain) {
@@ -175,7 +213,8 @@ TEST_F(UndoTest, AFailedWriteLosesNothingAndCanBeTriedAgain) {
 TEST(UndoWithoutARun, SaysThereIsNothingToUndoOrRedo) {
     FakeMainWindow w;
     Catalogues catalogues;
-    MainWindowHandlers handlers(w.controls, catalogues);
+    WindowModel model;
+    MainWindowHandlers handlers(w.controls, catalogues, model);
     handlers.onCreated();
     handlers.onUndo();
     EXPECT_EQ(w.controls.messageLabel.text(), u"没有可撤销的执行");
@@ -265,7 +304,9 @@ class UndoLimitTest : public ::testing::Test {
 protected:
     void start(std::size_t limit) {
         handlers.reset();
-        handlers = std::make_unique<MainWindowHandlers>(w.controls, catalogues, Pause{}, limit);
+        model = WindowModel{};
+        handlers =
+            std::make_unique<MainWindowHandlers>(w.controls, catalogues, model, Pause{}, limit);
         handlers->onCreated();
         handlers->onSourceDrop(dir.write("s.xml", tdxFile("S", {1, 2, 3})).u16string());
         handlers->onTargetDrop(dir.write("t.xml", tdxFile("T", {4})).u16string());
@@ -283,6 +324,7 @@ protected:
     TempDir dir;
     FakeMainWindow w;
     Catalogues catalogues;
+    WindowModel model;
     std::unique_ptr<MainWindowHandlers> handlers;
 };
 

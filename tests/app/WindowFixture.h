@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "app/MainWindow.h"
+#include "app/MainWindowHandlers.h"
 #include "support/FakeControls.h"
 #include "support/PoolFiles.h"
 #include "support/TestFiles.h"
@@ -147,7 +147,8 @@ protected:
     MainWindowControls& c = w.controls;
     Catalogues catalogues;
     ScriptedPause pauses;
-    MainWindowHandlers handlers{w.controls, catalogues, Pause([this] { pauses(); })};
+    WindowModel model;
+    MainWindowHandlers handlers{w.controls, catalogues, model, Pause([this] { pauses(); })};
 };
 
 }  // namespace cobranth::testing

@@ -123,7 +123,7 @@ HWND mainWindowOf(DWORD process) {
             auto* s = reinterpret_cast<Search*>(data);
             DWORD owner = 0;
             GetWindowThreadProcessId(hwnd, &owner);
-            if (owner != s->process || classOf(hwnd) != win32::MainWindow::className()) return TRUE;
+            if (owner != s->process || classOf(hwnd) != win32::kMainWindowClass) return TRUE;
             s->found = hwnd;
             return FALSE;
         },

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/MainWindow.h"
-#include "app/win32/MainWindowWin32.h"
+#include "app/MainWindowHandlers.h"
+#include "app/win32/MainWindow.h"
 #include "gui/GuiTestSupport.h"
 #include "support/TestFiles.h"
 

@@ -154,6 +154,101 @@ TEST(MainWindowTooltip, ExecuteTellsOfCtrlZWhenTheMouseRestsOnIt) {
     EXPECT_EQ(GetWindow(tip, GW_OWNER), gui.window.hwnd());
 }
 
+// The tip over 执行 with a pool selected on each side: "计算中" when it first
+// shows, then, once the window has run the dry run it posted, what 执行 would do.
+TEST_F(KeyboardTest, ExecuteTipPreviewsTheRun) {
+    const std::string before = readBytes(target);
+    auto tipText = [&] {
+        NMTTDISPINFOW info{};
+        info.hdr.hwndFrom = gui.window.tooltip();
+        info.hdr.idFrom = reinterpret_cast<UINT_PTR>(execute());
+        info.hdr.code = TTN_GETDISPINFOW;
+        info.uFlags = TTF_IDISHWND;
+        SendMessageW(gui.window.hwnd(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
+        return info.lpszText ? u16(info.lpszText) : std::u16string();
+    };
+    EXPECT_TRUE(tipText() == u"执行后的结果：计算中\nCtrl+Z 撤销，Ctrl+Y 重做");
+    pumpFor();
+    EXPECT_TRUE(tipText() ==
+                u"执行后：目标池由 3 支变为 2 支（新增 2，移除 3）\nCtrl+Z 撤销，Ctrl+Y 重做");
+    EXPECT_EQ(readBytes(target), before);
+    // The run does what it said.
+    click(execute());
+    EXPECT_TRUE(gui.text(ControlId::MessageLabel) ==
+                u"执行完成：目标池由 3 支变为 2 支（新增 2，移除 3）");
+}
+
+// The open dialog of `owner`, once it shows (null after a few seconds).
+HWND openDialogOf(HWND owner) {
+    for (int k = 0; k < 500; ++k) {
+        HWND dialog = nullptr;
+        while ((dialog = FindWindowExW(nullptr, dialog, L"#32770", nullptr)) != nullptr) {
+            if (GetWindow(dialog, GW_OWNER) == owner && IsWindowVisible(dialog)) return dialog;
+        }
+        Sleep(10);
+    }
+    return nullptr;
+}
+
+// The file types an open dialog offers, as its type box lists them.
+std::vector<std::u16string> fileTypesOf(HWND dialog) {
+    std::vector<std::u16string> types;
+    HWND box = GetDlgItem(dialog, 0x470);  // cmb1, the file type box
+    const LRESULT count = box ? SendMessageW(box, CB_GETCOUNT, 0, 0) : 0;
+    for (LRESULT k = 0; k < count; ++k) {
+        wchar_t text[256] = {};
+        SendMessageW(box, CB_GETLBTEXT, static_cast<WPARAM>(k), reinterpret_cast<LPARAM>(text));
+        types.push_back(u16(text));
+    }
+    return types;
+}
+
+// Ctrl+O opens the system's dialog for the list that had the focus last; a
+// double-click on an empty list does it for that list. What is chosen there
+// is opened as a drop.
+TEST_F(KeyboardTest, CtrlOAndADoubleClickOpenTheSystemsDialog) {
+    HWND w = gui.window.hwnd();
+    std::vector<std::u16string> types;
+    std::thread user([&] {
+        HWND dialog = openDialogOf(w);
+        if (!dialog) return;
+        types = fileTypesOf(dialog);
+        PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    });
+    SetFocus(gui[ControlId::TargetList]);
+    pumpFor(20);
+    sendKeys({VK_CONTROL, 'O'});
+    pumpFor(200);
+    user.join();
+    EXPECT_TRUE(types == std::vector<std::u16string>({u"状态池文件 (*.xml)", u"所有文件 (*.*)"}));
+    // Cancelled: the list is as it was.
+    EXPECT_EQ(listLines(gui[ControlId::TargetList]).size(), 3u);
+
+    click(gui[ControlId::ClearButton]);
+    types.clear();
+    std::thread again([&] {
+        HWND dialog = openDialogOf(w);
+        if (!dialog) return;
+        types = fileTypesOf(dialog);
+        // The file name box: cmb13 in the explorer style, edt1 in the old one.
+        const std::wstring name = source.wstring();
+        if (!SetDlgItemTextW(dialog, 0x47c, name.c_str()))
+            SetDlgItemTextW(dialog, 0x480, name.c_str());
+        PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    });
+    HWND list = gui[ControlId::SourceList];
+    SendMessageW(list, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(10, 10));
+    pumpFor(200);
+    again.join();
+    EXPECT_TRUE(types == std::vector<std::u16string>({u"状态池文件 (*.xml)",
+                                                     u"代码列表 (*.blk;*.txt;*.csv)",
+                                                     u"所有文件 (*.*)"}));
+    // The file chosen, opened as a drop on that list.
+    EXPECT_TRUE(gui.text(ControlId::SourceFileLabel) == pathText(source));
+    EXPECT_EQ(listLines(list).size(), 3u);
+    EXPECT_TRUE(gui.text(ControlId::MessageLabel) == u"来源文件OK");
+}
+
 // A run long enough for a key to arrive while it works.
 class LongRunTest : public ::testing::Test {
 protected:

@@ -11,9 +11,9 @@
 
 #include "text/Utf.h"
 #include "app/FailureMessages.h"
-#include "app/MainWindow.h"
+#include "app/MainWindowHandlers.h"
 #include "app/win32/Dpi.h"
-#include "app/win32/MainWindowWin32.h"
+#include "app/win32/MainWindow.h"
 #include "gui/ExpectedLayout.h"
 #include "gui/GuiTestSupport.h"
 #include "gui/GuiWindow.h"
@@ -146,7 +146,7 @@ TEST(MainWindowLayout, ScaledInProportionAt144Dpi) {
     }
     DpiOverride dpi(L"144");
     Gui gui;
-    EXPECT_EQ(gui.window.dpi(), 144u);
+    EXPECT_EQ(win32::dpiForWindow(gui.window.hwnd()), 144u);
     expectOuterSizeCentred(gui.window.hwnd(), 144);
     expectLayoutAt(gui, 144);
     EXPECT_NEAR(fontHeight(gui[ControlId::MessageLabel]), height96 * 3 / 2, 1);
@@ -156,7 +156,7 @@ TEST(MainWindowLayout, DpiChangeMovesToSuggestedRectAndRescales) {
     Gui gui;
     HWND w = gui.window.hwnd();
     int height96 = fontHeight(gui[ControlId::MessageLabel]);
-    UINT before = gui.window.dpi();
+    UINT before = win32::dpiForWindow(gui.window.hwnd());
     ASSERT_EQ(before, 96u) << "the display is expected at 96 DPI";
     RECT suggested{40, 30, 40 + MulDiv(608, 120, 96), 30 + MulDiv(545, 120, 96)};
     SendMessageW(w, WM_DPICHANGED, MAKEWPARAM(120, 120), reinterpret_cast<LPARAM>(&suggested));

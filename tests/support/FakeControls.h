@@ -95,6 +95,12 @@ public:
         closed += 1;
         if (onClose) onClose();
     }
+    std::u16string chooseFileToOpen(const std::vector<FileFilter>& filters) override {
+        dialogs.push_back(filters);
+        if (onDialog) onDialog();
+        return fileChosen;
+    }
+    void showProgress(double fraction) override { progress.push_back(fraction); }
     bool topmost = false;
     int sourceDropAttached = 0;
     int targetDropAttached = 0;
@@ -102,6 +108,12 @@ public:
     std::vector<Side> attachOrder;
     bool attachSucceeds = true;     // false: every attachment fails
     std::function<void()> onClose;  // runs inside close(), to see the state then
+    // Each open dialog shown, by its file types; what the user picks in it
+    // (empty: cancelled) and what happens while it is up.
+    std::vector<std::vector<FileFilter>> dialogs;
+    std::u16string fileChosen;
+    std::function<void()> onDialog;
+    std::vector<double> progress;  // each fraction the taskbar button was given
 };
 
 // One in-memory control per row of the control table, in the start state the

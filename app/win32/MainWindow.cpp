@@ -1,6 +1,7 @@
-#include "app/win32/MainWindowWin32.h"
+#include "app/win32/MainWindow.h"
 
 #include <commctrl.h>
+#include <commdlg.h>
 #include <shellapi.h>
 
 #include "app/win32/Wide.h"
@@ -19,6 +20,16 @@ constexpr auto kListShowInterval = std::chrono::milliseconds(150);
 
 // Wide enough for the longest path the file labels hold, on several lines.
 constexpr int kTooltipWidth96 = 560;
+
+// Posted by the 执行 button's tooltip: the preview is computed after the tip
+// has shown its first words, not inside the tooltip's own notification.
+constexpr UINT kPreviewMessage = WM_APP + 1;
+
+// The shell's word that the window's taskbar button exists.
+UINT taskbarButtonCreatedMessage() {
+    static const UINT message = RegisterWindowMessageW(L"TaskbarButtonCreated");
+    return message;
+}
 
 // The named event each control's notification is.
 struct CommandEvent {
@@ -56,17 +67,17 @@ HICON loadAppIcon(int width, int height) {
 
 }  // namespace
 
-const wchar_t* MainWindow::className() { return L"CobranthMainWindow"; }
-
 MainWindow::MainWindow(Catalogues& catalogues) : MainWindow(catalogues, Options{}) {}
 
 MainWindow::MainWindow(Catalogues& catalogues, Options options)
     : options_(options),
       controls_(*this, wrappers_),
-      handlers_(controls_, catalogues, Pause([this] { pauseForEvents(); })) {}
+      handlers_(controls_, catalogues, model_, Pause([this] { pauseForEvents(); })) {}
 
 MainWindow::~MainWindow() {
     if (hwnd_) DestroyWindow(hwnd_);
+    if (taskbar_) taskbar_->Release();
+    if (comStarted_) CoUninitialize();
     if (font_) DeleteObject(font_);
     if (instructionsFont_) DeleteObject(instructionsFont_);
 }
@@ -83,12 +94,15 @@ bool MainWindow::create(int showCommand) {
         wc.hIconSm = loadAppIcon(GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON));
         wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
         wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        wc.lpszClassName = MainWindow::className();
+        wc.lpszClassName = kMainWindowClass;
         return RegisterClassExW(&wc) != 0;
     }();
     if (!registered || hwnd_) return false;
+    // The open dialog and the taskbar button are COM; without it both are
+    // just missing.
+    if (!comStarted_) comStarted_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
 
-    HWND created = CreateWindowExW(kWindowExStyle, className(), wide(kMainWindowSpec.caption),
+    HWND created = CreateWindowExW(kWindowExStyle, kMainWindowClass, wide(kMainWindowSpec.caption),
                                    kWindowStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                                    kMainWindowSpec.width96, kMainWindowSpec.height96, nullptr,
                                    nullptr, GetModuleHandleW(nullptr), this);
@@ -133,16 +147,25 @@ LRESULT MainWindow::onMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                 handlers_.onUndo();
             } else if (LOWORD(wParam) == kRedoCommand) {
                 handlers_.onRedo();
+            } else if (LOWORD(wParam) == kOpenCommand) {
+                handlers_.onOpenKey();
             }
             return 0;
         case WM_NOTIFY: {
             auto* header = reinterpret_cast<NMHDR*>(lParam);
             if (header && header->code == TTN_GETDISPINFOW) {
-                fillLabelTooltip(*reinterpret_cast<NMTTDISPINFOW*>(lParam));
+                fillTooltip(*reinterpret_cast<NMTTDISPINFOW*>(lParam));
                 return 0;
             }
             break;
         }
+        case kPreviewMessage:
+            runPreview();
+            return 0;
+        case WM_QUERYENDSESSION:
+            // The session waits for a run's save: a run stopped half way
+            // writes nothing, which is safe but loses the user's run.
+            return handlers_.sessionMayEnd() ? TRUE : FALSE;
         case WM_DPICHANGED: {
             // A forced DPI stays forced when the window crosses monitors.
             if (dpiOverride()) return 0;
@@ -159,6 +182,10 @@ LRESULT MainWindow::onMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             if (handlers_.onCloseRequested()) close();
             return 0;
         case WM_DESTROY:
+            if (taskbar_) {
+                taskbar_->Release();
+                taskbar_ = nullptr;
+            }
             if (options_.quitOnDestroy) PostQuitMessage(0);
             return 0;
         case WM_NCDESTROY: {
@@ -167,6 +194,20 @@ LRESULT MainWindow::onMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             forgetChildren();
             return result;
         }
+    }
+    if (message == taskbarButtonCreatedMessage() && message != 0) {
+        // Created only now: before it the button would not take a progress.
+        if (!taskbar_ && comStarted_) {
+            ITaskbarList3* list = nullptr;
+            if (SUCCEEDED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER,
+                                           IID_ITaskbarList3, reinterpret_cast<void**>(&list)))) {
+                if (SUCCEEDED(list->HrInit()))
+                    taskbar_ = list;
+                else
+                    list->Release();
+            }
+        }
+        return 0;
     }
     return DefWindowProcW(hwnd_, message, wParam, lParam);
 }
@@ -220,24 +261,47 @@ void MainWindow::createTooltips() {
         tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
         tool.hwnd = hwnd_;
         tool.uId = reinterpret_cast<UINT_PTR>(control(spec.id));
-        tool.lpszText = cuts ? LPSTR_TEXTCALLBACKW : const_cast<wchar_t*>(wide(spec.tooltip));
+        // The 执行 button's tip says what the run would do, so it is asked
+        // for too.
+        const bool asked = cuts || spec.id == ControlId::ExecuteButton;
+        tool.lpszText = asked ? LPSTR_TEXTCALLBACKW : const_cast<wchar_t*>(wide(spec.tooltip));
         SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
     }
 }
 
-void MainWindow::fillLabelTooltip(NMTTDISPINFOW& info) {
+void MainWindow::fillTooltip(NMTTDISPINFOW& info) {
     labelTip_.clear();
     info.lpszText = const_cast<wchar_t*>(L"");
     if (!(info.uFlags & TTF_IDISHWND)) return;
-    HWND label = reinterpret_cast<HWND>(info.hdr.idFrom);
+    HWND tool = reinterpret_cast<HWND>(info.hdr.idFrom);
+    if (tool && tool == control(ControlId::ExecuteButton)) {
+        const std::u16string tip = handlers_.executeTooltip();
+        labelTip_.assign(tip.begin(), tip.end());
+        if (handlers_.previewNeeded() && !previewPosted_ &&
+            PostMessageW(hwnd_, kPreviewMessage, 0, 0))
+            previewPosted_ = true;
+        info.lpszText = const_cast<wchar_t*>(labelTip_.c_str());
+        return;
+    }
     for (const ControlSpec& spec : kControlTable) {
-        if (spec.kind != ControlKind::Label || control(spec.id) != label) continue;
+        if (spec.kind != ControlKind::Label || control(spec.id) != tool) continue;
         std::u16string tip = wrappers_.label(spec.id).tooltipText();
         labelTip_.assign(tip.begin(), tip.end());
         break;
     }
     // An empty text shows no tooltip: nothing is cut and nothing to add.
     info.lpszText = const_cast<wchar_t*>(labelTip_.c_str());
+}
+
+void MainWindow::runPreview() {
+    previewPosted_ = false;
+    if (!hwnd_) return;
+    handlers_.runPreview();
+    if (!tooltip_ || !hwnd_ || !IsWindowVisible(tooltip_)) return;
+    // Shown with its first line now, if the tip is still up. A preview that
+    // a command ended (or that no longer holds) takes its "计算中" away with
+    // the tip; it is computed at the next show.
+    SendMessageW(tooltip_, handlers_.previewNeeded() ? TTM_POP : TTM_UPDATE, 0, 0);
 }
 
 void MainWindow::pauseForEvents() {
@@ -251,7 +315,6 @@ void MainWindow::pauseForEvents() {
 }
 
 void MainWindow::applyDpi(UINT dpi, bool centre) {
-    dpi_ = dpi;
     HFONT oldFont = font_, oldInstructions = instructionsFont_;
     font_ = createMessageFont(dpi);
     // The instructions label holds four lines in 52 units; the message font of
@@ -284,6 +347,11 @@ void MainWindow::onCommand(int id, int code) {
     if (quietDepth_ > 0) return;
     ControlId control;
     if (!controlOfCommandId(id, control)) return;
+    if (code == LBN_SETFOCUS &&
+        (control == ControlId::SourceList || control == ControlId::TargetList)) {
+        handlers_.onListFocused(control == ControlId::SourceList ? Side::Source : Side::Target);
+        return;
+    }
     for (const CommandEvent& event : kCommandEvents) {
         if (event.control == control && event.code == code) {
             (handlers_.*event.handler)();
@@ -324,6 +392,41 @@ void MainWindow::close() {
     if (hwnd_) DestroyWindow(hwnd_);
 }
 
+std::u16string MainWindow::chooseFileToOpen(const std::vector<FileFilter>& filters) {
+    if (!hwnd_) return {};
+    // "name\0patterns\0" for each, and one more \0 at the end.
+    std::wstring filter;
+    for (const FileFilter& f : filters) {
+        filter.append(f.name.begin(), f.name.end());
+        filter.push_back(L'\0');
+        filter.append(f.patterns.begin(), f.patterns.end());
+        filter.push_back(L'\0');
+    }
+    filter.push_back(L'\0');
+    std::wstring file(32768, L'\0');
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof(dialog);
+    dialog.hwndOwner = hwnd_;
+    dialog.lpstrFilter = filter.c_str();
+    dialog.nFilterIndex = 1;
+    dialog.lpstrFile = file.data();
+    dialog.nMaxFile = static_cast<DWORD>(file.size());
+    dialog.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR |
+                   OFN_HIDEREADONLY;
+    if (!GetOpenFileNameW(&dialog)) return {};
+    file.resize(wcslen(file.c_str()));
+    return std::u16string(file.begin(), file.end());
+}
+
+void MainWindow::showProgress(double fraction) {
+    if (!taskbar_ || !hwnd_) return;
+    if (fraction < 0) {
+        taskbar_->SetProgressState(hwnd_, TBPF_NOPROGRESS);
+        return;
+    }
+    taskbar_->SetProgressValue(hwnd_, static_cast<ULONGLONG>(fraction * 1000), 1000);
+}
+
 LRESULT CALLBACK MainWindow::listProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
                                       UINT_PTR subclassId, DWORD_PTR refData) {
     switch (message) {
@@ -332,6 +435,12 @@ LRESULT CALLBACK MainWindow::listProc(HWND hwnd, UINT message, WPARAM wParam, LP
             self->onDrop(subclassId == kSourceListSubclass ? Side::Source : Side::Target,
                          reinterpret_cast<HDROP>(wParam));
             return 0;
+        }
+        case WM_LBUTTONDBLCLK: {
+            auto* self = reinterpret_cast<MainWindow*>(refData);
+            self->handlers_.onListDoubleClicked(subclassId == kSourceListSubclass ? Side::Source
+                                                                                  : Side::Target);
+            break;
         }
         case WM_NCDESTROY:
             RemoveWindowSubclass(hwnd, &MainWindow::listProc, subclassId);

@@ -7,15 +7,17 @@
 // After windows.h, which it needs.
 #include <shellapi.h>
 #include <commctrl.h>
+#include <shobjidl.h>
 
 #include <chrono>
 
 #include <string>
 #include <vector>
 
-#include "app/MainWindow.h"
+#include "app/MainWindowHandlers.h"
 #include "app/win32/Layout.h"
 #include "app/win32/MessageLoop.h"
+#include "app/win32/WindowClass.h"
 #include "app/win32/Win32Controls.h"
 
 namespace cobranth::win32 {
@@ -26,11 +28,6 @@ public:
         // The program ends when its window goes; a test keeps running.
         bool quitOnDestroy = true;
     };
-
-    // The WM_COMMAND ids of Ctrl+Z and of Ctrl+Y (sent as an accelerator's:
-    // code 1, no control).
-    static constexpr WORD kUndoCommand = 40001;
-    static constexpr WORD kRedoCommand = 40002;
 
     explicit MainWindow(Catalogues& catalogues);
     MainWindow(Catalogues& catalogues, Options options);
@@ -50,7 +47,6 @@ public:
     HWND control(ControlId id) const { return children_[static_cast<std::size_t>(id)]; }
     // The tooltip window of the controls that have one (null if it could not be made).
     HWND tooltip() const { return tooltip_; }
-    UINT dpi() const { return dpi_; }
     // The controls as the handlers see them.
     MainWindowControls& controls() { return controls_; }
 
@@ -59,9 +55,8 @@ public:
     bool isTopmost() const override;
     bool attachDropTarget(Side side) override;
     void close() override;
-
-    // The window class every main window is registered under.
-    static const wchar_t* className();
+    std::u16string chooseFileToOpen(const std::vector<FileFilter>& filters) override;
+    void showProgress(double fraction) override;
 
 private:
     static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -77,8 +72,10 @@ private:
     // The loads' and merges' pause: the lists show their new lines now and
     // then, and pending events run.
     void pauseForEvents();
-    // A label's tooltip asks what to show.
-    void fillLabelTooltip(NMTTDISPINFOW& info);
+    // A label's or the 执行 button's tooltip asks what to show.
+    void fillTooltip(NMTTDISPINFOW& info);
+    // The preview the 执行 button's tooltip asked for, then the tip again.
+    void runPreview();
 
     Options options_;
     HWND hwnd_ = nullptr;
@@ -86,14 +83,18 @@ private:
     HWND tooltip_ = nullptr;
     HFONT font_ = nullptr;
     HFONT instructionsFont_ = nullptr;  // four lines in a fixed height
-    UINT dpi_ = 96;
     int quietDepth_ = 0;
 
     Win32ControlSet wrappers_{quietDepth_};
     PendingEventsPause pause_;
     std::chrono::steady_clock::time_point listsShown_{};
     std::wstring labelTip_;  // the text a label's tooltip is showing
+    bool previewPosted_ = false;
+    // The taskbar button's progress; null where the system has none.
+    ITaskbarList3* taskbar_ = nullptr;
+    bool comStarted_ = false;
     MainWindowControls controls_;
+    WindowModel model_;
     MainWindowHandlers handlers_;
 };
 
