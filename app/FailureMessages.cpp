@@ -199,6 +199,10 @@ std::u16string runFailureReason(const MergeOutcome& report) {
         case MergeFailure::TargetChanged:
             return sideFileText(Side::Target, Cause::Changed, nullptr);
         case MergeFailure::SaveFailed:
+            // A small file nested deep is too large only in its saved form.
+            if (report.error.nestingLevels > 0)
+                return u"目标文件保存后会超过 2 GB：嵌套 " + number(report.error.nestingLevels) +
+                       u" 层，每层一个制表符";
             return fileFailureText(Side::Target, report.error, FileAction::Write);
         case MergeFailure::OutOfMemory:
             return phraseOf(Cause::OutOfMemory);
