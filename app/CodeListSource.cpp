@@ -63,6 +63,8 @@ std::u16string refusalPhrase(CodeRefusal refusal) {
             return u"市场不明确";
         case CodeRefusal::ExtensionMarketDzh:
             return u"大智慧没有扩展市场";
+        case CodeRefusal::IncompleteLine:
+            return u"最后一行不完整（文件在半个字符处结束）";
     }
     return u"不是代码";
 }

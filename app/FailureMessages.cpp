@@ -192,9 +192,17 @@ std::u16string runFailureReason(const MergeOutcome& report) {
             return poolChangedText(report.side == MergeSide::Source ? Side::Source : Side::Target);
         case MergeFailure::ListHasNoCodes:
             return u"代码列表中没有可导入的代码";
+        case MergeFailure::NothingTransferable:
+            return u"来源池中没有可转入的股票";
+        case MergeFailure::TargetNotABlock:
+            return u"目标板块不是通达信的板块文件";
         case MergeFailure::TargetChanged:
             return sideFileText(Side::Target, Cause::Changed, nullptr);
         case MergeFailure::SaveFailed:
+            // A small file nested deep is too large only in its saved form.
+            if (report.error.nestingLevels > 0)
+                return u"目标文件保存后会超过 2 GB：嵌套 " + number(report.error.nestingLevels) +
+                       u" 层，每层一个制表符";
             return fileFailureText(Side::Target, report.error, FileAction::Write);
         case MergeFailure::OutOfMemory:
             return phraseOf(Cause::OutOfMemory);
@@ -230,7 +238,9 @@ std::u16string fileFailureText(Side side, const XmlError& error, FileAction acti
 
 WindowMessage executeFailedMessage(const MergeOutcome& report) {
     // Refused before anything was tried: said alone.
-    if (report.failure == MergeFailure::ListHasNoCodes) return {runFailureReason(report), {}};
+    if (report.failure == MergeFailure::ListHasNoCodes ||
+        report.failure == MergeFailure::NothingTransferable)
+        return {runFailureReason(report), {}};
     const std::string& system = report.listError.failure != FileFailure::None
                                     ? report.listError.systemText
                                     : report.error.systemText;

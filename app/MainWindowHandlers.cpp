@@ -216,6 +216,8 @@ std::optional<WindowMessage> MainWindowHandlers::loadSide(Side side) {
     XmlError opened;
     {
         XmlDocument document;
+        // A large file's parse lets the window repaint too.
+        document.pauseWhileReading([this](double) { workPause(); });
         // A file that does not open lists nothing: the sink is only cleared.
         document.open(pathFromWindowText(model.file));
         CountingSink counted;

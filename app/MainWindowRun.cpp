@@ -115,6 +115,8 @@ void MainWindowHandlers::runMerge(int sourceLine, int targetLine) {
         step.expectedHash = outcome.writtenSha256;
         RunHistory::Recorded recorded = history_.record(std::move(step));
         std::u16string text = u"执行完成：" + poolChangeText(outcome);
+        // In place, but its folder did not flush: it may not outlive a power cut.
+        if (outcome.warning.folderNotFlushed) text += u"（但无法确认已写入磁盘）";
         if (!recorded.kept) text += u"（此次执行无法撤销：文件过大）";
         if (recorded.released > 0)
             text += concat({kFailuresJoin, u"最早的 ", digits(long(recorded.released)),

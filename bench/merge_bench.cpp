@@ -192,11 +192,13 @@ bool ourOperation(MergeOperation operation, cobranth::XmlDocument& target,
     if (!takeSourceMembers(source, sourcePool, format, operation, members)) return false;
     switch (operation) {
         case MergeOperation::Overwrite: {
-            MemberKeys before = readMemberKeys(target, targetPool, format);
-            changeBetween(before, startsWithLeadingElement(format, target, targetPool) ? 1 : 0,
-                          members.keys, members.leading ? 1 : 0);
+            std::vector<std::uint64_t> before = readStockPrints(
+                target, targetPool, format,
+                startsWithLeadingElement(format, target, targetPool) ? 2 : 1);
             int removed = 0, copies = 0;
-            return replaceMembers(target, targetPool, members, format, removed, copies);
+            const bool done = replaceMembers(target, targetPool, members, format, removed, copies);
+            changeBetweenPrints(std::move(before), std::move(members.prints));
+            return done;
         }
         case MergeOperation::Append: {
             int added = 0, removed = 0;

@@ -37,14 +37,16 @@ const CommandInfo kCommands[] = {
      false},
     {CommandKind::Merge,
      "merge",
-     "merge --format tdx|dzh --op overwrite|append|intersection|difference [--dry-run] "
-     "[--json] TARGET TROW SOURCE SROW",
+     "merge --format tdx|dzh [--source-format tdx|dzh] "
+     "--op overwrite|append|intersection|difference [--dry-run] [--json] TARGET TROW SOURCE "
+     "SROW",
      "merges pool SROW of SOURCE into pool TROW of TARGET, saves TARGET and prints\n"
      "      the target pool's new member count. --dry-run runs the merge in memory\n"
      "      only, makes every check the save would make before writing, saves nothing\n"
      "      and prints the pool's member count before and after and how many stocks\n"
      "      were added and removed (distinct stocks, not lines), a name and a number a\n"
-     "      line\n",
+     "      line. --source-format reads SOURCE as the other program's pools (below);\n"
+     "      each member that cannot go is named on standard error\n",
      {"TARGET", "TROW", "SOURCE", "SROW"},
      true},
     {CommandKind::Import,
@@ -80,6 +82,10 @@ constexpr const char* kToolNotes =
     "shows as \\t, \\n or \\xHH.\n"
     "\n"
     "ROW counts from 1, as `pools` lists it. TARGET and SOURCE may be the same file.\n"
+    "A TARGET ending in .blk is a tdx 自选股 block: merge and import edit its code\n"
+    "lines (a market digit 0, 1 or 2 and six digits), keep every other line as it\n"
+    "stands, and take row 1 only; count and members read it as row 1 too. A source\n"
+    "member a block line cannot name is named on standard error and left out.\n"
     "\n"
     "A list of codes has one code a line, its market written: 1600000 (0 SZ, 1 SH,\n"
     "2 BJ), SH600000 or sz000001, 600000.SH, 17:600000 (17 SH, 33 SZ), or 31#00700\n"
@@ -88,10 +94,20 @@ constexpr const char* kToolNotes =
     "A market is never guessed. An overwrite or intersection from a list with no\n"
     "code to import is refused.\n"
     "\n"
+    "merge --format F --source-format G reads SOURCE as G's pools and TARGET as F's:\n"
+    "tdx setcode 0/1/2 and code are dzh label SZ/SH/BJ and code; tdx indate and\n"
+    "intime (China Standard Time) are dzh t (seconds since 1970 UTC); tdx inprice is\n"
+    "dzh p. Nothing else goes across (income, now, rise, volume are left empty;\n"
+    "dzh tid names a record of its own file and never goes into another file). A\n"
+    "stock is the same on both sides by market and code, a label in any letter case.\n"
+    "A member whose market the other program has not (tdx 31#00700) is left out.\n"
+    "\n"
     "Exit status: 0 done; 1 not carried out, the target as it was: a file is missing,\n"
-    "not XML or not saved, or the output cannot be written; 2 a usage error or a row\n"
-    "beyond its file's pools; 3 merge or import saved the target but could not write\n"
-    "its result to standard output.\n";
+    "not XML or not saved, the output cannot be written, or the run was interrupted\n"
+    "(Ctrl+C, SIGTERM, SIGHUP, the console closing) before the target was replaced;\n"
+    "2 a usage error or a row beyond its file's pools; 3 merge or import saved the\n"
+    "target but could not write its result to standard output, or could not flush\n"
+    "the target's folder (the change may not survive a power cut).\n";
 
 std::optional<PoolFormat> parseFormat(std::string_view text) {
     if (text == "tdx") return PoolFormat::TdxStatePool;
@@ -125,10 +141,10 @@ std::optional<ExportForm> parseExportForm(std::string_view text) {
     return std::nullopt;
 }
 
-enum class OptionKind { Format, Operation, Json, DryRun, Market, As };
+enum class OptionKind { Format, SourceFormat, Operation, Json, DryRun, Market, As };
 
 // Which commands take an option.
-enum class Takers { All, Merges, ImportOnly, ExportOnly, AllButExport };
+enum class Takers { All, Merges, MergeOnly, ImportOnly, ExportOnly, AllButExport };
 
 struct OptionInfo {
     OptionKind kind;
@@ -139,6 +155,7 @@ struct OptionInfo {
 
 constexpr OptionInfo kOptions[] = {
     {OptionKind::Format, "--format", true, Takers::All},
+    {OptionKind::SourceFormat, "--source-format", true, Takers::MergeOnly},
     {OptionKind::Operation, "--op", true, Takers::Merges},
     {OptionKind::Json, "--json", false, Takers::AllButExport},
     {OptionKind::DryRun, "--dry-run", false, Takers::Merges},
@@ -152,6 +169,8 @@ bool takes(const CommandInfo& command, const OptionInfo& option) {
             return true;
         case Takers::Merges:
             return command.isMerge;
+        case Takers::MergeOnly:
+            return command.kind == CommandKind::Merge;
         case Takers::ImportOnly:
             return command.kind == CommandKind::Import;
         case Takers::ExportOnly:
@@ -165,6 +184,7 @@ bool takes(const CommandInfo& command, const OptionInfo& option) {
 // Which options the command line has given so far, and their values.
 struct Seen {
     bool format = false;
+    bool sourceFormat = false;
     bool operation = false;
     bool json = false;
     bool dryRun = false;
@@ -185,6 +205,13 @@ std::optional<std::string> applyOption(const OptionInfo& option, const std::stri
             const auto format = parseFormat(value);
             if (!format) return "unknown format '" + value + "' (tdx or dzh)";
             inv.format = *format;
+            return std::nullopt;
+        }
+        case OptionKind::SourceFormat: {
+            if (auto error = once(seen.sourceFormat)) return error;
+            const auto format = parseFormat(value);
+            if (!format) return "unknown format '" + value + "' (tdx or dzh)";
+            inv.sourceFormat = *format;
             return std::nullopt;
         }
         case OptionKind::Operation: {

@@ -33,6 +33,7 @@ const CommandInfo* findCommand(std::string_view name);
 
 struct Invocation {
     PoolFormat format = PoolFormat::TdxStatePool;
+    std::optional<PoolFormat> sourceFormat;  // merge --source-format; else `format`
     MergeOperation operation = MergeOperation::Overwrite;
     bool json = false;
     bool dryRun = false;

@@ -12,6 +12,10 @@
 #include "cli/Reporter.h"
 #include "cli/Results.h"
 #include "codelist/CodeList.h"
+#include "codelist/CodeListPool.h"
+#include "codelist/MemberTransfer.h"
+#include "file/PlatformPath.h"
+#include "merge/BlockTarget.h"
 #include "file/existsEntry.h"
 #include "merge/mergePools.h"
 #include "pool/PoolCatalogue.h"
@@ -67,8 +71,52 @@ std::optional<int> openRowOfFile(const Invocation& inv, const Reporter& report,
 }
 
 // count and members: one file, one row of it.
+// A block has one row, its code lines.
+std::optional<int> checkBlockRow(const std::string& label, const std::string& rowText,
+                                 const PoolFileArg& file, const Reporter& report) {
+    if (rowText == "1") return std::nullopt;
+    return report.fail(kExitUsage, label + " " + rowText + " is beyond the one row of the block " +
+                                       file.text);
+}
+
+// count and members of a block: its code lines as members of the format.
+int runOneBlock(CommandKind kind, const Invocation& inv, std::ostream& out,
+                const Reporter& report, const CliHost& host) {
+    const PoolFileArg file = poolFileArg("file", inv.positionals[0]);
+    if (!existsEntry(file.path)) return report.fail(kExitFailed, missingFileLine(file));
+    std::string bytes;
+    FileError error;
+    if (!readWholeFile(file.path, bytes, &error)) {
+        XmlError why;
+        why.status = statusOfFileFailure(error.failure, false);
+        why.systemText = error.systemText;
+        return report.fail(kExitFailed, openFailureLine(file, why));
+    }
+    if (auto code = checkBlockRow("row", inv.positionals[1], file, report)) return *code;
+    const BlockRead block = readBlock(bytes);
+    if (block.refusal != BlockRefusal::None)
+        return report.fail(kExitFailed, file.label + " " + file.text + " " +
+                                            englishPhrase(MergeFailure::TargetNotABlock));
+    if (kind == CommandKind::Count) {
+        printCount(out, static_cast<int>(block.counts.members), inv.json);
+        return finish(out, report, host);
+    }
+    CodeList codes;
+    for (const StockCode& stock : block.stocks) codes.codes.push_back({0, stock});
+    CodeListPool pool;
+    if (!buildCodeListPool(inv.format, codes, pool))
+        return report.fail(kExitFailed, "out of memory");
+    text::Gb18030Decoder decoder;
+    printMembers(out, inv.format, pool.document, pool.row.poolPath, inv.json, decoder);
+    return finish(out, report, host);
+}
+
 int runOnePool(CommandKind kind, const Invocation& inv, std::ostream& out, const Reporter& report,
                const CliHost& host) {
+    if (isBlockFile(pathFromUtf8(inv.positionals[0]))) {
+        if (auto code = checkRowText("ROW", inv.positionals[1], report)) return *code;
+        return runOneBlock(kind, inv, out, report, host);
+    }
     std::vector<XmlDocument> documents;
     PoolRow row;
     if (auto code = openRowOfFile(inv, report, host, documents, row)) return *code;
@@ -87,6 +135,16 @@ void reportSkippedLines(const std::vector<SkippedLine>& skipped, std::ostream& e
     for (const SkippedLine& line : skipped) {
         err << "line " << line.line << ": " << oneLine(line.text) << ": "
             << refusalText(line.why) << '\n';
+    }
+    err.flush();
+}
+
+// Members of a pool of the other format that cannot go, one a line on
+// standard error, notes as the list's lines are.
+void reportLeftOut(const std::vector<LeftOutMember>& leftOut, std::ostream& err) {
+    for (const LeftOutMember& member : leftOut) {
+        err << "member " << member.member << ": " << oneLine(fromFileText(member.what)) << ": "
+            << refusalText(member.why) << '\n';
     }
     err.flush();
 }
@@ -134,9 +192,11 @@ int reportFailure(const MergeOutcome& result, const RunArguments& run, bool from
                                    " is beyond the " + poolsOf(result.rowCount) + " of " +
                                    file.text);
         }
+        case MergeFailure::TargetNotABlock:
         case MergeFailure::ListHasNoCodes:
-            return report.fail(kExitFailed, file.label + " " + file.text +
-                                                " holds no code to import; the target is not changed");
+        case MergeFailure::NothingTransferable:
+            return report.fail(kExitFailed, file.label + " " + file.text + " " +
+                                                englishPhrase(result.failure));
         case MergeFailure::TargetChanged:
         case MergeFailure::SaveFailed:
             return report.fail(kExitFailed, notSavedLine(run.target, result.error));
@@ -153,8 +213,11 @@ int runAndReport(const Invocation& inv, const MergeRequest& request, const RunAr
                  const CliHost& host) {
     MergeOptions options;
     options.open = host.open;
-    options.runWhole = host.runWhole;
+    if (host.catchStops) host.catchStops();
+    options.stop = host.stopRequested;
     const MergeOutcome result = mergePools(request, options);
+    if (result.failure == MergeFailure::Stopped)
+        return report.fail(kExitFailed, "interrupted; the target is unchanged");
     // The list's notes once both files and rows were found, before the result.
     switch (result.failure) {
         case MergeFailure::TargetMissing:
@@ -165,10 +228,35 @@ int runAndReport(const Invocation& inv, const MergeRequest& request, const RunAr
             break;
         default:
             reportSkippedLines(result.skippedLines, err);
+            reportLeftOut(result.leftOut, err);
     }
     if (!result.carriedOut()) return reportFailure(result, run, request.codeList.has_value(), report);
     printMerge(out, result, inv.json);
-    return finish(out, report, host, result.saved);
+    const int code = finish(out, report, host, result.saved);
+    if (code != kExitOk || !result.warning.folderNotFlushed) return code;
+    // In place, but maybe not yet on the disk: a script must not take it as
+    // safely done.
+    std::string line =
+        "saved, but the folder could not be flushed: the change may be lost if the power fails";
+    if (!result.warning.systemText.empty()) line += " (" + result.warning.systemText + ")";
+    return report.fail(kExitSavedUnreported, line);
+}
+
+// The request's target and what every run takes from the command line; a
+// block's other rows are refused here, before any file is read.
+std::optional<int> requestInto(const Invocation& inv, const RunArguments& run,
+                               const Reporter& report, MergeRequest& request) {
+    request.target.format = inv.format;
+    request.target.row.filePath = run.target.path;
+    request.target.rowNumber = *parseRow(run.targetRowText);
+    if (isBlockFile(run.target.path)) {
+        if (auto code = checkBlockRow(run.targetRowLabel, run.targetRowText, run.target, report))
+            return code;
+        request.blockTarget = true;
+    }
+    request.operation = inv.operation;
+    request.dryRun = inv.dryRun;
+    return std::nullopt;
 }
 
 int runMerge(const Invocation& inv, std::ostream& out, std::ostream& err, const Reporter& report,
@@ -179,14 +267,10 @@ int runMerge(const Invocation& inv, std::ostream& out, std::ostream& err, const 
                      inv.positionals[1], poolFileArg("source file", inv.positionals[2]),
                      "source row", inv.positionals[3]};
     MergeRequest request;
-    request.target.format = inv.format;
-    request.target.row.filePath = run.target.path;
-    request.target.rowNumber = *parseRow(inv.positionals[1]);
-    request.source.format = inv.format;
+    if (auto code = requestInto(inv, run, report, request)) return *code;
+    request.source.format = inv.sourceFormat.value_or(inv.format);
     request.source.row.filePath = run.source.path;
     request.source.rowNumber = *parseRow(inv.positionals[3]);
-    request.operation = inv.operation;
-    request.dryRun = inv.dryRun;
     return runAndReport(inv, request, run, out, err, report, host);
 }
 
@@ -196,12 +280,8 @@ int runImport(const Invocation& inv, std::ostream& out, std::ostream& err, const
     RunArguments run{poolFileArg("target file", inv.positionals[0]), "row", inv.positionals[1],
                      poolFileArg("list file", inv.positionals[2]), "", ""};
     MergeRequest request;
-    request.target.format = inv.format;
-    request.target.row.filePath = run.target.path;
-    request.target.rowNumber = *parseRow(inv.positionals[1]);
+    if (auto code = requestInto(inv, run, report, request)) return *code;
     request.codeList = CodeListSource{run.source.path, inv.bareCodeMarket};
-    request.operation = inv.operation;
-    request.dryRun = inv.dryRun;
     return runAndReport(inv, request, run, out, err, report, host);
 }
 
@@ -242,8 +322,13 @@ int runExport(const Invocation& inv, std::ostream& out, std::ostream& err, const
             document.getAttribute(member, schema.firstKeyAttribute, firstKey);
         }
         document.getAttribute(member, schema.secondKeyAttribute, secondKey);
-        if (auto code = codeOfMemberKey(inv.format, firstKey, secondKey)) {
-            codes.push_back(std::move(*code));
+        // By market and code, as a run across the formats names a stock: a
+        // label's letters in any case.
+        if (const auto key = crossFormatKey(inv.format, firstKey, secondKey)) {
+            StockCode code;
+            code.tdxMarket = (*key)[0] - '0';
+            code.code = key->substr(1);
+            codes.push_back(std::move(code));
         } else {
             err << "member " << (i - first + 1) << ": "
                 << oneLine(memberKeyLine(inv.format, firstKey, secondKey))

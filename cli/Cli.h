@@ -8,36 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "xml/XmlDocument.h"
+#include "cli/CliHost.h"
 
 namespace cobranth::cli {
-
-// Exit codes.
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailed = 1;  // a file is missing, unreadable or not saved, or no output
-inline constexpr int kExitUsage = 2;   // bad arguments, or a row beyond its catalogue
-// merge and import saved the target but could not write their result: 1
-// keeps meaning "not carried out, target byte-identical".
-inline constexpr int kExitSavedUnreported = 3;
-
-// What runCli takes from the process it runs in. Every member may be left
-// empty; the defaults suit a test that runs the tool in-process.
-struct CliHost {
-    // Reads one pool file into `document` (XmlDocument::open when empty).
-    // Each file named on the command line is read through it exactly once.
-    std::function<bool(XmlDocument& document, const std::filesystem::path& file)> open;
-    // Runs `save`, the one step that writes a file, so that the process is
-    // not stopped half way through it (the program holds its stop signals
-    // back); when empty the save just runs.
-    std::function<bool(const std::function<bool()>& save)> runWhole;
-    // Why the last write to `out` failed, in the system's words; "" or empty
-    // when unknown.
-    std::function<std::string()> outputFailure;
-    // Makes standard output pass every byte as it is, for output whose line
-    // ends are part of it (export's CR LF, which a Windows console's text mode
-    // would write as CR CR LF); when empty the output already does.
-    std::function<void()> rawOutput;
-};
 
 // `utf8Args` are the arguments after the program name. Results go to `out`
 // (UTF-8); every error is one line on `err` (a usage error is followed by the

@@ -120,7 +120,9 @@ std::string notSavedLine(const PoolFileArg& file, const XmlError& error) {
         return file.label + " " + file.text +
                " was changed by another program since it was read; it is not saved";
     }
-    std::string why = englishPhrase(error.status);
+    // A small file nested deep is too large only in its saved form: say why.
+    std::string why = error.nestingLevels ? nestingTooDeepPhrase(error.nestingLevels)
+                                          : englishPhrase(error.status);
     // Where the user's pools are: the line names the backup as the window does.
     if (error.status == XmlStatus::BackupRemains) why += ": " + error.otherFile;
     return file.label + " " + file.text + " is not saved: " + withSystemText(why, error);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/Cli.h"
+#include "cli/CliHost.h"
 #include "cli/Reporter.h"
 #include "pool/PoolCatalogue.h"
 #include "pool/PoolFormat.h"

@@ -13,14 +13,17 @@ int runProgram(const std::vector<std::string>& args) {
     StandardOutput standardOutput;
     std::ostream out(&standardOutput);
     CliHost host;
-    host.runWhole = runWithStopSignalsHeld;
+    host.catchStops = catchStopSignals;
+    host.stopRequested = stopRequested;
     host.outputFailure = [&standardOutput] { return standardOutput.failure(); };
     // Whatever the stream holds is written out first, still in the old mode.
     host.rawOutput = [&out] {
         out.flush();
         passStandardOutputBytesThrough();
     };
-    return runCli(args, out, std::cerr, host);
+    const int code = runCli(args, out, std::cerr, host);
+    runEnded();
+    return code;
 }
 
 }  // namespace cobranth::cli

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "cli/Cli.h"
+#include "cli/CliHost.h"
 #include "cli/OutputText.h"
 
 namespace cobranth::cli {

@@ -1,19 +1,17 @@
 #pragma once
 // How the program ends when it is told to stop (Ctrl+C, a terminal or console
-// window closing, kill) without leaving half a save behind, and why a broken
-// output or a file size limit is a reported failure rather than a kill.
+// window closing, kill), and why a broken output or a file size limit is a
+// reported failure rather than a kill.
 //
-// A stop during a long run: while the tool reads, parses and merges in
-// memory, and after its save, a stop signal acts at once, as it would on any
-// program: nothing is on disk yet, or the save is complete. During the save
-// (the temporary file beside the target written, flushed and renamed into
-// place) the stop waits until the save has ended, whichever way: the target
-// then holds exactly its old bytes or exactly the new ones and no temporary
-// file is left. Then the stop acts, and the process ends as one killed by
-// that signal (on Windows: with STATUS_CONTROL_C_EXIT), so a script sees the
-// interruption. A save of a large file takes up to a second or two; that is
-// how long a stop can wait. SIGKILL, and the end of the few seconds Windows
-// gives a closing console, cannot be held back.
+// The read-only commands just end, as any program does: they write nothing.
+// merge and import catch the stop signals (SIGINT, SIGTERM, SIGHUP; on
+// Windows Ctrl+C, Ctrl+Break and the console closing) for their run: a stop
+// before the target is replaced ends the run at its next check (a pause of
+// the run, each piece of the save, at the latest just before the rename),
+// removes its temporary file, says "interrupted; the target is unchanged"
+// and exits 1. From the rename on the run finishes and reports as usual
+// (exit 0, or 3). A closing console gives the program about five seconds:
+// the event waits for the run to end. SIGKILL cannot be caught.
 #include <functional>
 
 namespace cobranth::cli {
@@ -24,7 +22,11 @@ namespace cobranth::cli {
 // reported). Windows: the console event handler is installed.
 void prepareProcessSignals();
 
-// Runs `step` with the stop signals held back (see above); its result.
-bool runWithStopSignalsHeld(const std::function<bool()>& step);
+// From now on a stop signal does not end the process; stopRequested says it came.
+void catchStopSignals();
+bool stopRequested();
+
+// The run is over and reported: a closing console may end the process now.
+void runEnded();
 
 }  // namespace cobranth::cli

@@ -6,27 +6,9 @@ namespace cobranth::cli {
 
 namespace {
 
-// What users and scripts send to stop a program. The process has one
-// thread, so the process mask is the only one.
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+volatile sig_atomic_t gStopRequested = 0;
 
-class StopSignalsHeld {
-public:
-    StopSignalsHeld() {
-        sigset_t stop;
-        sigemptyset(&stop);
-        for (int s : kStopSignals) sigaddset(&stop, s);
-        sigprocmask(SIG_BLOCK, &stop, &previous_);
-    }
-    // A signal that came meanwhile is delivered here, before sigprocmask
-    // returns, with the disposition it has: by default, the process ends.
-    ~StopSignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-    StopSignalsHeld(const StopSignalsHeld&) = delete;
-    StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
-
-private:
-    sigset_t previous_;
-};
+extern "C" void onStopSignal(int) { gStopRequested = 1; }
 
 }  // namespace
 
@@ -35,9 +17,18 @@ void prepareProcessSignals() {
     signal(SIGXFSZ, SIG_IGN);
 }
 
-bool runWithStopSignalsHeld(const std::function<bool()>& step) {
-    StopSignalsHeld held;
-    return step();
+void catchStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    // A read or write under way goes on; the run looks at the flag at its
+    // next check.
+    action.sa_flags = SA_RESTART;
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &action, nullptr);
 }
+
+bool stopRequested() { return gStopRequested != 0; }
+
+void runEnded() {}
 
 }  // namespace cobranth::cli

@@ -6,46 +6,37 @@ namespace cobranth::cli {
 
 namespace {
 
-// Held by a save while it runs. The console handler only waits for it to be
-// free: it never keeps it, so nothing can wait on the handler in turn.
-CRITICAL_SECTION gSaving;
+volatile LONG gCatching = 0;
 volatile LONG gStopAsked = 0;
+// Set when the run is over: a closing console's event waits for it.
+HANDLE gRunEnded = nullptr;
 
-[[noreturn]] void endAsInterrupted() { ExitProcess(STATUS_CONTROL_C_EXIT); }
-
-// Runs on a thread of its own for each console event (Ctrl+C, Ctrl+Break,
-// the window closing, logoff, shutdown): a save under way ends first, then
-// the process ends as interrupted, also where the default handler would
-// ignore the event (a process started with Ctrl+C disabled).
-BOOL WINAPI onConsoleEvent(DWORD) {
+// Runs on a thread of its own for each console event. Before merge or
+// import catch them, the process ends as interrupted, as by default; then a
+// stop is only asked for, and an event after which the system ends the
+// process anyway (the console closing, logoff, shutdown) waits for the run.
+BOOL WINAPI onConsoleEvent(DWORD event) {
+    if (InterlockedCompareExchange(&gCatching, 0, 0) == 0) ExitProcess(STATUS_CONTROL_C_EXIT);
     InterlockedExchange(&gStopAsked, 1);
-    EnterCriticalSection(&gSaving);
-    LeaveCriticalSection(&gSaving);
-    endAsInterrupted();
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return TRUE;
+    // The system gives a closing console about five seconds.
+    WaitForSingleObject(gRunEnded, 4500);
+    return TRUE;
 }
-
-bool stopAsked() { return InterlockedCompareExchange(&gStopAsked, 0, 0) != 0; }
 
 }  // namespace
 
 void prepareProcessSignals() {
-    InitializeCriticalSection(&gSaving);
+    gRunEnded = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     SetConsoleCtrlHandler(onConsoleEvent, TRUE);
 }
 
-bool runWithStopSignalsHeld(const std::function<bool()>& step) {
-    // No save starts after a stop.
-    if (stopAsked()) endAsInterrupted();
-    EnterCriticalSection(&gSaving);
-    if (stopAsked()) {
-        LeaveCriticalSection(&gSaving);
-        endAsInterrupted();
-    }
-    const bool done = step();
-    LeaveCriticalSection(&gSaving);
-    // The handler is about to end the process; do not carry on in the meantime.
-    if (stopAsked()) endAsInterrupted();
-    return done;
+void catchStopSignals() { InterlockedExchange(&gCatching, 1); }
+
+bool stopRequested() { return InterlockedCompareExchange(&gStopAsked, 0, 0) != 0; }
+
+void runEnded() {
+    if (gRunEnded) SetEvent(gRunEnded);
 }
 
 }  // namespace cobranth::cli

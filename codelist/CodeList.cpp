@@ -90,7 +90,26 @@ std::string firstField(std::string_view line, bool csv) {
     return std::string(trimmed(line.substr(0, end)));
 }
 
+// A skipped entry as the user hears of it: the tool's and the window's
+// lines stay lines even for a list that is one line of megabytes.
+constexpr std::size_t kShownCharacters = 80;
+
+std::string shown(std::string entry) {
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < entry.size(); ++i) {
+        if ((static_cast<unsigned char>(entry[i]) & 0xC0) == 0x80) continue;  // a trail byte
+        if (characters++ == kShownCharacters) {
+            entry.resize(i);
+            entry += "\xE2\x80\xA6";  // …
+            break;
+        }
+    }
+    return entry;
+}
+
 }  // namespace
+
+bool isBlockFile(const std::filesystem::path& file) { return nameEndsWith(file, ".blk"); }
 
 bool isCodeListFile(const std::filesystem::path& file) {
     return nameEndsWith(file, ".blk") || nameEndsWith(file, ".txt") || nameEndsWith(file, ".csv");
@@ -120,7 +139,10 @@ std::string codeListText(std::string_view bytes, std::string& encoding) {
 CodeList parseCodeList(std::string_view bytes, const CodeListOptions& options) {
     CodeList list;
     const std::string text = codeListText(bytes, list.encoding);
+    // The byte-order mark is two bytes, so an odd count is half a character at the end.
+    const bool cutShort = startsWith(list.encoding, "UTF-16") && bytes.size() % 2 != 0;
     std::size_t lineNumber = 0;
+    bool lastLineSeen = false;
     for (std::size_t at = 0; at < text.size();) {
         std::size_t end = text.find_first_of("\r\n", at);
         if (end == std::string::npos) end = text.size();
@@ -128,6 +150,12 @@ CodeList parseCodeList(std::string_view bytes, const CodeListOptions& options) {
         at = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
         ++lineNumber;
 
+        if (cutShort && end == text.size()) {
+            lastLineSeen = true;
+            list.skipped.push_back(SkippedLine{lineNumber, shown(firstField(line, options.csv)),
+                                               CodeRefusal::IncompleteLine});
+            continue;
+        }
         const std::string_view content = trimmed(line);
         if (content.empty() || content.front() == '#') continue;
         std::string entry = firstField(line, options.csv);
@@ -135,9 +163,12 @@ CodeList parseCodeList(std::string_view bytes, const CodeListOptions& options) {
         if (auto code = parseStockCode(entry, options.format, options.bareCodeMarket, why)) {
             list.codes.push_back(ListedCode{lineNumber, std::move(*code)});
         } else {
-            list.skipped.push_back(SkippedLine{lineNumber, std::move(entry), why});
+            list.skipped.push_back(SkippedLine{lineNumber, shown(std::move(entry)), why});
         }
     }
+    // The half character after the last line end is a line of its own.
+    if (cutShort && !lastLineSeen)
+        list.skipped.push_back(SkippedLine{lineNumber + 1, "", CodeRefusal::IncompleteLine});
     return list;
 }
 

@@ -18,6 +18,8 @@ namespace cobranth {
 
 // .blk, .txt or .csv in any letter case.
 bool isCodeListFile(const std::filesystem::path& file);
+// .blk in any letter case: a 通达信 自选股 block, which may also be a target.
+bool isBlockFile(const std::filesystem::path& file);
 
 struct CodeListOptions {
     PoolFormat format = PoolFormat::TdxStatePool;  // the pools the codes go into
@@ -32,7 +34,7 @@ struct ListedCode {
 
 struct SkippedLine {
     std::size_t line = 0;  // from 1
-    std::string text;      // the entry as read, UTF-8
+    std::string text;      // the entry as read, UTF-8; over 80 characters: the first 80 and "…"
     CodeRefusal why = CodeRefusal::NotACode;
 };
 
@@ -51,7 +53,8 @@ std::string codeListText(std::string_view bytes, std::string& encoding);
 // the line's text before its first tab (and, in a .csv, before its first
 // comma; a field in double quotes is taken without them), blanks around it
 // trimmed. Blank lines and lines whose text starts with "#" are skipped
-// without a word.
+// without a word. A UTF-16 list with an odd number of bytes was cut short:
+// its last line, whatever it holds, is skipped as IncompleteLine.
 CodeList parseCodeList(std::string_view bytes, const CodeListOptions& options);
 
 // The largest list read: far beyond any list of stocks.

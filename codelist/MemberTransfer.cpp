@@ -148,6 +148,8 @@ const char* refusalText(TransferRefusal refusal) {
             return "label is not SH, SZ or BJ and six digits";
         case TransferRefusal::UnknownFormat:
             return "no such pool format";
+        case TransferRefusal::NoBlockLine:
+            return "cannot be written as a block line";
     }
     return "no such pool format";
 }

@@ -28,6 +28,7 @@ enum class TransferRefusal {
     CodeNotSixDigits,    // 通达信 code
     LabelNotTdx,         // 大智慧 label other than SH, SZ or BJ and six digits
     UnknownFormat,       // a PoolFormat value that is neither format
+    NoBlockLine,         // a stock a 自选股 block line cannot name (market 0, 1 or 2, six digits)
 };
 
 // The reason in the tool's words: "market has no dzh label".

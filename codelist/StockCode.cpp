@@ -116,6 +116,8 @@ const char* refusalText(CodeRefusal refusal) {
             return "market ambiguous";
         case CodeRefusal::ExtensionMarketDzh:
             return "extension market, not in dzh pools";
+        case CodeRefusal::IncompleteLine:
+            return "incomplete line (the file ends in half a character)";
     }
     return "not a code";
 }

@@ -29,6 +29,7 @@ enum class CodeRefusal {
     UnknownMarket,       // a form whose market letters or number are none of ours
     AmbiguousMarket,     // 东方财富's "0.": 深圳 and 北京 alike
     ExtensionMarketDzh,  // "31#00700" for a 大智慧 pool, which has no such market
+    IncompleteLine,      // the last line of a UTF-16 list that ends in half a character
 };
 
 // The reason in the tool's words: "market not written".

@@ -6,9 +6,9 @@
 namespace cobranth {
 
 bool writeFileAtomically(const std::filesystem::path& target, std::string_view bytes,
-                         FileError* error, const FileStamp* unchangedSince) {
+                         FileError* error, const FileStamp* unchangedSince, SaveWarning* warning) {
     atomic::BufferContent content(bytes);
-    return writeFileAtomically(target, content, error, unchangedSince);
+    return writeFileAtomically(target, content, error, unchangedSince, warning);
 }
 
 bool operator==(const FileStamp& a, const FileStamp& b) {
@@ -48,6 +48,8 @@ const char* englishPhrase(FileFailure failure) {
             return "has other hard links";
         case FileFailure::BackupRemains:
             return "target file not found; a backup of it remains";
+        case FileFailure::Interrupted:
+            return "interrupted";
     }
     return "error";
 }

@@ -6,8 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
+
+#include "file/FileContent.h"
 
 namespace cobranth {
 
@@ -27,6 +30,7 @@ enum class FileFailure {
     WriteFailed,    // any other write error
     HardLinked,     // the target has other hard links, which a replace would split off
     BackupRemains,  // the target is missing, and a backup of it made by a save remains
+    Interrupted,    // the caller asked the save to stop before its rename
 };
 
 // The English phrase of each failure ("has other hard links"), the words
@@ -39,6 +43,16 @@ struct FileError {
     std::string
         systemText;         // UTF-8: the system's own message, in the user's language; may be empty
     std::string otherFile;  // BackupRemains: the backup's file name, UTF-8
+};
+
+// What a save that succeeded still has to tell. folderNotFlushed: the new
+// bytes are in place, but the folder that holds the rename would not flush
+// (POSIX; a file system that cannot flush a folder at all is no warning), so
+// after a power cut the old file may be back. systemText: the system's
+// message, UTF-8, in the user's language.
+struct SaveWarning {
+    bool folderNotFlushed = false;
+    std::string systemText;
 };
 
 // Which file, as of when it was read: enough to tell that another program has
@@ -91,44 +105,37 @@ bool readWholeFile(const std::filesystem::path& file, std::string& content,
 // hard links (HardLinked), a missing target of which a backup of ours remains
 // (BackupRemains). Temporary files of ours for the target that a killed run
 // left (an hour old) are removed. Safe to call from several threads at once,
-// also for one target: the last replace wins, each whole.
+// also for one target: the last replace wins, each whole. `warning`, when
+// given, is set on success (to no warning, or to what the save has to tell)
+// and left alone on false.
 bool writeFileAtomically(const std::filesystem::path& target, std::string_view bytes,
-                         FileError* error = nullptr, const FileStamp* unchangedSince = nullptr);
+                         FileError* error = nullptr, const FileStamp* unchangedSince = nullptr,
+                         SaveWarning* warning = nullptr);
 
 // Every check writeFileAtomically makes before it writes a byte, without
 // writing: the target found (through links), a regular file that may be
 // written (no read-only mark or bit, permission, no other hard links, no
 // backup of ours in place of a missing one), still the file of a valid
-// `unchangedSince`, in a folder that takes a new file. True when a save would
-// get as far as writing; else false with the failure the save would give.
+// `unchangedSince`, in a folder that takes a new file, not held by another
+// save of ours (Busy: where the save would wait for it, this does not), and
+// with room on the disk for `bytesToWrite` more bytes (DiskFull). True when
+// a save would get as far as writing; else false with the failure the save
+// would give. It takes no lock and makes no file.
 bool checkBeforeWriting(const std::filesystem::path& target, FileError* error = nullptr,
-                        const FileStamp* unchangedSince = nullptr);
-
-// Where FileContent puts its bytes: the temporary file of a save.
-class ContentSink {
-public:
-    virtual ~ContentSink() = default;
-    // False when the bytes could not be written; the content then stops.
-    virtual bool write(const char* data, std::size_t size) = 0;
-};
-
-// New content made while it is written, so that a save needs no buffer of
-// its size: `writeTo` hands every byte to the sink, in pieces, in order.
-class FileContent {
-public:
-    virtual ~FileContent() = default;
-    // How many bytes writeTo gives, known before the first is made.
-    virtual std::uint64_t size() const = 0;
-    // False when the sink failed or the bytes could not be made.
-    virtual bool writeTo(ContentSink& sink) = 0;
-};
+                        const FileStamp* unchangedSince = nullptr,
+                        std::uint64_t bytesToWrite = 0);
 
 // writeFileAtomically for content made while it is written, as crash-safe:
 // the temporary file takes the bytes as they come, and only when all of them
 // came (exactly size() of them) is it flushed, checked and renamed. A
 // content that fails or gives another count leaves the target as it was
 // (FileFailure::WriteFailed unless the disk said otherwise).
+// `stopAsked`, when given, is asked after each piece written and once more
+// just before the rename: true ends the save there (Interrupted), the target
+// as it was and the temporary file gone. From the rename on it is not asked.
 bool writeFileAtomically(const std::filesystem::path& target, FileContent& content,
-                         FileError* error = nullptr, const FileStamp* unchangedSince = nullptr);
+                         FileError* error = nullptr, const FileStamp* unchangedSince = nullptr,
+                         SaveWarning* warning = nullptr,
+                         const std::function<bool()>* stopAsked = nullptr);
 
 }  // namespace cobranth

@@ -6,6 +6,7 @@
 #include <locale.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -400,18 +401,30 @@ private:
     [[maybe_unused]] std::uint64_t started_ = 0;
 };
 
-// The replacement is on disk; a folder that refuses fsync (some file systems
-// do) does not make the save a failure.
-void flushFolderOf(const fs::path& file) {
+// The replacement is on disk; a folder that does not flush leaves the
+// rename at risk, but the save is done. File systems that cannot flush a
+// folder say so with EINVAL or ENOTSUP: no warning for what cannot be had.
+// 0 or the errno worth a warning.
+int flushFolderOf(const fs::path& file) {
     fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
     Descriptor dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0) fsync(dir.get());
+    if (dir.get() < 0 || fsync(dir.get()) != 0) {
+        const int code = errno;
+        return code == EINVAL || code == ENOTSUP ? 0 : code;
+    }
+    return 0;
 }
 
 }  // namespace
 
 bool writeFileAtomically(const fs::path& target, FileContent& content, FileError* error,
-                         const FileStamp* unchangedSince) {
+                         const FileStamp* unchangedSince, SaveWarning* warning,
+                         const std::function<bool()>* stopAsked) {
+    const auto stop = [&] { return stopAsked && *stopAsked && (*stopAsked)(); };
+    const auto failStopped = [&] {
+        return failBecause(error, FileFailure::Interrupted, "did not save", target,
+                           "the save was interrupted before it replaced the file");
+    };
     if (content.size() > kMaxFileBytes)
         return failBecause(error, FileFailure::TooLarge, "cannot save", target,
                            atomic::limitText("the new content is over", kMaxFileBytes),
@@ -435,9 +448,14 @@ bool writeFileAtomically(const fs::path& target, FileContent& content, FileError
                             "cannot give the new file the owner and permissions of", target);
     }
     int writeError = 0;  // kept at once: the content's own clean-up may touch errno
+    bool stopped = false;
     EarlyWriteBack writeBack(temp.fd);
     const atomic::ContentOutcome written =
         atomic::writeContent(content, [&](const char* data, std::size_t size) {
+            if (stop()) {
+                stopped = true;
+                return false;
+            }
             if (writeAll(temp.fd, std::string_view(data, size))) {
                 writeBack.wrote(size);
                 return true;
@@ -445,6 +463,7 @@ bool writeFileAtomically(const fs::path& target, FileContent& content, FileError
             writeError = errno;
             return false;
         });
+    if (stopped) return failStopped();
     if (written == atomic::ContentOutcome::WriteFailed)
         return failWith(error, writeError, FileFailure::WriteFailed,
                         "cannot write the new content of", target);
@@ -466,14 +485,24 @@ bool writeFileAtomically(const fs::path& target, FileContent& content, FileError
                            "another save of the file did not finish in time",
                            textOf(EWOULDBLOCK).local);
     if (expected && !stillUnchanged(destination.file, *expected, true, target, error)) return false;
+    // The last moment a stop can take the save back.
+    if (stop()) return failStopped();
     if (rename(temp.path.c_str(), destination.file.c_str()) != 0)
         return failWith(error, errno, FileFailure::WriteFailed, "cannot replace", target);
     temp.installed = true;
-    flushFolderOf(destination.file);
+    const int flushError = flushFolderOf(destination.file);
+    if (warning) {
+        *warning = SaveWarning{};
+        if (flushError != 0) {
+            warning->folderNotFlushed = true;
+            warning->systemText = textOf(flushError).local;
+        }
+    }
     return true;
 }
 
-bool checkBeforeWriting(const fs::path& target, FileError* error, const FileStamp* unchangedSince) {
+bool checkBeforeWriting(const fs::path& target, FileError* error, const FileStamp* unchangedSince,
+                        std::uint64_t bytesToWrite) {
     const FileStamp* expected = unchangedSince && unchangedSince->valid ? unchangedSince : nullptr;
     Destination destination;
     if (!findDestination(target, destination, error) || !checkWritable(destination, target, error))
@@ -485,6 +514,24 @@ bool checkBeforeWriting(const fs::path& target, FileError* error, const FileStam
     if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
         return failWith(error, errno, FileFailure::WriteFailed, "cannot write in the folder of",
                         target);
+    // Another save of ours holds its turn on the file: a shared lock asked
+    // for and let go at once, which no save waits on for long.
+    const int fd = open(destination.file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0) {
+        const bool held = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        close(fd);
+        if (held)
+            return failBecause(error, FileFailure::Busy, "cannot save", target,
+                               "another save of the file is under way",
+                               textOf(EWOULDBLOCK).local);
+    }
+    // The new content goes into a new file beside the old one.
+    struct statvfs space {};
+    if (bytesToWrite > 0 && statvfs(folder.c_str(), &space) == 0 &&
+        static_cast<std::uint64_t>(space.f_bavail) * space.f_frsize < bytesToWrite)
+        return failBecause(error, FileFailure::DiskFull, "cannot save", target,
+                           "not enough free space on the disk for the new content",
+                           textOf(ENOSPC).local);
     return true;
 }
 

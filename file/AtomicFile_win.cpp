@@ -69,7 +69,13 @@ bool readWholeFile(const fs::path& file, std::string& content, FileError* error,
 }
 
 bool writeFileAtomically(const fs::path& target, FileContent& content, FileError* error,
-                         const FileStamp* unchangedSince) {
+                         const FileStamp* unchangedSince, SaveWarning* warning,
+                         const std::function<bool()>* stopAsked) {
+    const auto stop = [&] { return stopAsked && *stopAsked && (*stopAsked)(); };
+    const auto failStopped = [&] {
+        return failBecause(error, FileFailure::Interrupted, "did not save", target,
+                           "the save was interrupted before it replaced the file");
+    };
     if (content.size() > kMaxFileBytes)
         return failBecause(error, FileFailure::TooLarge, "cannot save", target,
                            atomic::limitText("the new content is over", kMaxFileBytes),
@@ -91,12 +97,18 @@ bool writeFileAtomically(const fs::path& target, FileContent& content, FileError
         return failWith(error, GetLastError(), FileFailure::WriteFailed,
                         "cannot create a temporary file beside", target);
     DWORD writeError = ERROR_SUCCESS;  // kept at once: the content's clean-up may touch it
+    bool stopped = false;
     const atomic::ContentOutcome written =
         atomic::writeContent(content, [&](const char* data, std::size_t size) {
+            if (stop()) {
+                stopped = true;
+                return false;
+            }
             if (atomic::writeAll(temp.handle, std::string_view(data, size))) return true;
             writeError = GetLastError();
             return false;
         });
+    if (stopped) return failStopped();
     if (written == atomic::ContentOutcome::WriteFailed)
         return failWith(error, writeError, FileFailure::WriteFailed,
                         "cannot write the new content of", target);
@@ -109,10 +121,18 @@ bool writeFileAtomically(const fs::path& target, FileContent& content, FileError
     if (!temp.closeFile())
         return failWith(error, GetLastError(), FileFailure::WriteFailed,
                         "cannot close the new copy of", target);
-    return atomic::install(destination, temp, target, expected, error);
+    // The last moment a stop can take the save back.
+    if (stop()) return failStopped();
+    if (!atomic::install(destination, temp, target, expected, error)) return false;
+    // The rename is made with MOVEFILE_WRITE_THROUGH: it returns once the
+    // rename is on disk, and a failure there is a failed save. No folder is
+    // flushed apart, so nothing can fail after the replace: never a warning.
+    if (warning) *warning = SaveWarning{};
+    return true;
 }
 
-bool checkBeforeWriting(const fs::path& target, FileError* error, const FileStamp* unchangedSince) {
+bool checkBeforeWriting(const fs::path& target, FileError* error, const FileStamp* unchangedSince,
+                        std::uint64_t bytesToWrite) {
     const FileStamp* expected = unchangedSince && unchangedSince->valid ? unchangedSince : nullptr;
     atomic::Destination destination;
     if (!atomic::findDestination(target, destination, error) ||
@@ -141,6 +161,12 @@ bool checkBeforeWriting(const fs::path& target, FileError* error, const FileStam
     if (!place.valid())
         return failWith(error, GetLastError(), FileFailure::WriteFailed,
                         "cannot write in the folder of", target);
+    // The new content goes into a new file beside the old one. (Saves here
+    // take no turn on the file: the replace itself is one step.)
+    ULARGE_INTEGER free{};
+    if (bytesToWrite > 0 && GetDiskFreeSpaceExW(folder.c_str(), &free, nullptr, nullptr) &&
+        free.QuadPart < bytesToWrite)
+        return failWith(error, ERROR_DISK_FULL, FileFailure::DiskFull, "cannot save", target);
     return true;
 }
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "file/AtomicFile.h"
+#include "file/FileContent.h"
 
 namespace cobranth::atomic {
 

@@ -50,6 +50,23 @@ public:
         spans_.shrink_to_fit();
         bytes_.shrink_to_fit();
     }
+    // Every second text that names a stock in 大智慧's form, two market
+    // letters and six digits (SH600000, sh600000), is made capital, so that
+    // labels in any letter case are one stock (runs across the formats).
+    // Other texts stay as they are: a GBK byte there may look like a letter.
+    void foldStockLabels() {
+        for (const Span& s : spans_) {
+            if (s.secondLength != 8) continue;
+            char* label = bytes_.data() + s.offset + s.firstLength;
+            bool stock = true;
+            for (int i = 0; i < 8 && stock; ++i) {
+                const unsigned char c = static_cast<unsigned char>(label[i]);
+                stock = i < 2 ? ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') : (c >= '0' && c <= '9');
+            }
+            if (!stock) continue;
+            for (int i = 0; i < 2; ++i) label[i] = static_cast<char>(label[i] & ~0x20);
+        }
+    }
     // Appends keys [from, other.size()) of `other`.
     void appendFrom(const MemberKeys& other, std::size_t from) {
         if (from >= other.size()) return;
@@ -73,12 +90,22 @@ inline bool sameKey(const MemberKeys& a, std::size_t i, const MemberKeys& b, std
     return a.second(i) == b.second(j) && a.first(i) == b.first(j);
 }
 
+// An overwrite counts by a 64-bit print of each member's key instead of the
+// key itself: it reads no keys for its work, and a million of them would
+// hold tens of megabytes more at the run's peak. Two stocks share a print
+// with a chance of about one in 10^19 a pair (at a million members, one in
+// tens of millions that a count is one off); a merge never decides by it.
+std::uint64_t stockPrint(std::string_view first, std::string_view second);
+
 // Reads the key of one child after another, as readMemberKeys does.
 class KeyReader {
 public:
     explicit KeyReader(PoolFormat format);
     // Appends the key of `child` (a missing attribute reads as empty) to `keys`.
     void append(const XmlDocument& document, XmlNode child, MemberKeys& keys);
+    // The stockPrint of that key, with its label made capital as
+    // MemberKeys::foldStockLabels makes it when `foldLabels`.
+    std::uint64_t print(const XmlDocument& document, XmlNode child, bool foldLabels = false);
 
 private:
     std::vector<std::string> names_;  // the key's attributes the format has
@@ -94,5 +121,9 @@ private:
 // pool has none. With room for `extra` more keys, for a list that goes on.
 MemberKeys readMemberKeys(const XmlDocument& document, XmlNode pool, PoolFormat format,
                           const Pause& pause = {}, std::size_t extra = 0);
+
+// The prints of the keys of children [first, end) of `pool`, as KeyReader::print.
+std::vector<std::uint64_t> readStockPrints(const XmlDocument& document, XmlNode pool,
+                                           PoolFormat format, int first, bool foldLabels = false);
 
 }  // namespace cobranth

@@ -1,39 +1,71 @@
 #include "merge/PoolChange.h"
 
+#include <algorithm>
+
 #include "merge/KeyIndex.h"
+
 
 namespace cobranth {
 
-PoolChange changeBetween(MemberKeys& before, std::size_t beforeFrom, const MemberKeys& after,
-                         std::size_t afterFrom) {
-    // One index over both lists, the old keys first: a new key's first place
-    // says whether the pool had it, and each old stock is met from the new
-    // list at most once.
-    PoolChange change;
-    const std::size_t own = before.size();
-    before.appendFrom(after, afterFrom);
-    std::vector<unsigned char> kept(own, 0);
-    int keptStocks = 0;
-    {
-        KeyIndex index(before, before.size() - beforeFrom);
-        index.insertEach(beforeFrom, before.size(), [&](std::size_t i, std::size_t held) {
-            if (i < own) {
-                ++change.before.members;
-                if (held == i) ++change.before.stocks;
-                return;
-            }
-            ++change.after.members;
-            if (held == i) {
-                ++change.added;
-            } else if (held < own && !kept[held]) {
-                kept[held] = 1;
-                ++keptStocks;
-            }
-        });
+namespace {
+
+// Sorts prints by their high 32 bits in two passes of sixteen, then puts
+// the few runs that share those bits in order: at a million prints far
+// fewer cache misses than a set probed at random, and half the passes of a
+// full sort.
+void sortPrints(std::vector<std::uint64_t>& prints) {
+    if (prints.size() < (std::size_t{1} << 16)) {
+        std::sort(prints.begin(), prints.end());
+        return;
     }
-    before.truncate(own);
-    change.after.stocks = change.added + keptStocks;
-    change.removed = change.before.stocks - keptStocks;
+    std::vector<std::uint64_t> other(prints.size());
+    std::vector<std::size_t> starts(std::size_t{1} << 16);
+    for (int shift = 32; shift < 64; shift += 16) {
+        std::fill(starts.begin(), starts.end(), 0);
+        for (std::uint64_t p : prints) ++starts[(p >> shift) & 0xFFFF];
+        std::size_t at = 0;
+        for (std::size_t& start : starts) {
+            const std::size_t n = start;
+            start = at;
+            at += n;
+        }
+        for (std::uint64_t p : prints) other[starts[(p >> shift) & 0xFFFF]++] = p;
+        prints.swap(other);
+    }
+    for (std::size_t run = 0; run < prints.size();) {
+        std::size_t end = run + 1;
+        while (end < prints.size() && (prints[end] >> 32) == (prints[run] >> 32)) ++end;
+        if (end - run > 1) std::sort(prints.begin() + run, prints.begin() + end);
+        run = end;
+    }
+}
+
+}  // namespace
+
+PoolChange changeBetweenPrints(std::vector<std::uint64_t> before,
+                               std::vector<std::uint64_t> after) {
+    PoolChange change;
+    change.before.members = static_cast<int>(before.size());
+    change.after.members = static_cast<int>(after.size());
+    sortPrints(before);
+    sortPrints(after);
+    int kept = 0;
+    std::size_t b = 0, a = 0;
+    while (b < before.size() || a < after.size()) {
+        // The next print of either side, and whether each side has it.
+        const bool takeBefore =
+            a == after.size() || (b < before.size() && before[b] <= after[a]);
+        const std::uint64_t print = takeBefore ? before[b] : after[a];
+        const bool inBefore = b < before.size() && before[b] == print;
+        const bool inAfter = a < after.size() && after[a] == print;
+        while (b < before.size() && before[b] == print) ++b;
+        while (a < after.size() && after[a] == print) ++a;
+        change.before.stocks += inBefore;
+        change.after.stocks += inAfter;
+        kept += inBefore && inAfter;
+    }
+    change.added = change.after.stocks - kept;
+    change.removed = change.before.stocks - kept;
     return change;
 }
 

@@ -4,6 +4,8 @@
 // and one repeat. Worked out from the key lists the run reads anyway, never
 // by reading a file again.
 #include <cstddef>
+#include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "merge/MemberKey.h"
@@ -25,11 +27,11 @@ struct PoolChange {
     int removed = 0;  // distinct stocks before that are not there after
 };
 
-// The pool held keys [beforeFrom, end) of `before` and now holds keys
-// [afterFrom, end) of `after` (an overwrite). `before` is used as room and
-// holds its own keys again at the end.
-PoolChange changeBetween(MemberKeys& before, std::size_t beforeFrom, const MemberKeys& after,
-                         std::size_t afterFrom);
+// The pool's members had the prints `before` and now have `after`
+// (stockPrint): an overwrite's count.
+// Takes the prints over: it sorts them.
+PoolChange changeBetweenPrints(std::vector<std::uint64_t> before,
+                               std::vector<std::uint64_t> after);
 
 // The pool held keys [from, end) of `keys`, and the run deleted each whose
 // deleted[i] is not 0 (intersection, difference): nothing came in. A kept

@@ -16,8 +16,11 @@ bool takeSourceMembers(const XmlDocument& source, XmlNode pool, PoolFormat forma
     try {
         members.children = source.childCount(pool);
         members.leading = startsWithLeadingElement(format, source, pool);
-        // Every operation counts its change by the source's keys.
-        members.keys = readMemberKeys(source, pool, format);
+        // An overwrite counts its change by prints of the keys alone.
+        if (operation == MergeOperation::Overwrite)
+            members.prints = readStockPrints(source, pool, format, members.leading ? 2 : 1);
+        else
+            members.keys = readMemberKeys(source, pool, format);
         if (operation == MergeOperation::Overwrite || operation == MergeOperation::Append) {
             const int first = members.leading ? 2 : 1;
             members.copies.reserveFor(source, pool, first);

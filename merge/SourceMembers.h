@@ -2,6 +2,9 @@
 // What a run needs of the source pool, taken from its document before the
 // target is read: the source can be closed first, so the two documents are
 // never held whole at once.
+#include <cstdint>
+#include <vector>
+
 #include "merge/MemberKey.h"
 #include "merge/MergeOperation.h"
 #include "pool/PoolFormat.h"
@@ -17,8 +20,10 @@ struct SourceMembers {
 
     int children = 0;      // the pool's children, a leading element too
     bool leading = false;  // the pool starts with a TdxStatePool leading element
-    // The key of every child, in order.
+    // Append, Intersection and Difference: the key of every child, in order.
     MemberKeys keys;
+    // Overwrite: the stockPrint of every member's key, in order.
+    std::vector<std::uint64_t> prints;
     // Overwrite and Append: a copy of every member (not a leading element),
     // as appendMembers makes them.
     XmlCopies copies;

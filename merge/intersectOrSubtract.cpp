@@ -15,16 +15,19 @@ namespace {
 bool removeByKeys(XmlDocument& target, XmlNode targetPool, const MemberKeys& targetKeys,
                   const MemberKeys& sourceKeys, bool sourceLeading, PoolFormat format,
                   MergeOperation operation, PoolChange& change) {
-    // A source leading element matches nothing: its key stays out of the index.
-    KeyIndex sourceIndex(sourceKeys);
-    const std::size_t firstSource = sourceLeading ? 1 : 0;
-    sourceIndex.insertEach(firstSource, sourceKeys.size(), [](std::size_t, std::size_t) {});
-
     const bool intersection = operation == MergeOperation::Intersection;
     std::vector<unsigned char> marks(targetKeys.size(), 0);  // 1: the child goes
-    sourceIndex.findEach(targetKeys, 0, targetKeys.size(), [&](std::size_t c, std::size_t found) {
-        marks[c] = (found != KeyIndex::npos) != intersection;
-    });
+    {
+        // A source leading element matches nothing: its key stays out of the
+        // index. The index goes before the count takes its own.
+        KeyIndex sourceIndex(sourceKeys);
+        const std::size_t firstSource = sourceLeading ? 1 : 0;
+        sourceIndex.insertEach(firstSource, sourceKeys.size(), [](std::size_t, std::size_t) {});
+        sourceIndex.findEach(targetKeys, 0, targetKeys.size(),
+                             [&](std::size_t c, std::size_t found) {
+                                 marks[c] = (found != KeyIndex::npos) != intersection;
+                             });
+    }
     // Both operations drop the target's leading element, whatever it matched.
     const bool leading = startsWithLeadingElement(format, target, targetPool);
     if (leading) marks[0] = 1;
@@ -50,12 +53,13 @@ bool removeByKeys(XmlDocument& target, XmlNode targetPool, const MemberKeys& tar
 bool intersectOrSubtractKeys(XmlDocument& target, XmlNode targetPool,
                              const MemberKeys& sourceKeys, bool sourceLeading, PoolFormat format,
                              MergeOperation operation, PoolChange& change,
-                             const Pause& pause) {
+                             const Pause& pause, bool foldStockLabels) {
     change = PoolChange{};
     if (operation != MergeOperation::Intersection && operation != MergeOperation::Difference) {
         return true;
     }
-    const MemberKeys targetKeys = readMemberKeys(target, targetPool, format, pause);
+    MemberKeys targetKeys = readMemberKeys(target, targetPool, format, pause);
+    if (foldStockLabels) targetKeys.foldStockLabels();
     for (std::size_t j = 0; j < sourceKeys.size(); ++j) pause();
     return removeByKeys(target, targetPool, targetKeys, sourceKeys, sourceLeading, format,
                         operation, change);

@@ -19,11 +19,13 @@ class XmlNode;
 // nothing. Only deletes, in one pass. Called with a child in each pool; other
 // operations change nothing. Pauses once per target key read, then once for
 // each source key, the turn that key's read had. Sets `change` to what it
-// did to the pool's members (a leading element is none) and stocks. False
+// did to the pool's members (a leading element is none) and stocks. With
+// `foldStockLabels` the target's keys are read as MemberKeys::foldStockLabels
+// leaves them (the source's must be so already). False
 // when the target could not be changed (out of memory).
 bool intersectOrSubtractKeys(XmlDocument& target, XmlNode targetPool,
                              const MemberKeys& sourceKeys, bool sourceLeading, PoolFormat format,
                              MergeOperation operation, PoolChange& change,
-                             const Pause& pause = {});
+                             const Pause& pause = {}, bool foldStockLabels = false);
 
 }  // namespace cobranth

@@ -11,6 +11,7 @@
 #include "merge/MemberKey.h"
 #include "merge/PoolChange.h"
 #include "merge/SourceMembers.h"
+#include "merge/BlockTarget.h"
 #include "merge/appendMembers.h"
 #include "merge/copyCatalogueRow.h"
 #include "merge/intersectOrSubtract.h"
@@ -43,6 +44,11 @@ const char* englishPhrase(MergeFailure failure) {
             return "is beyond the file's state pools";
         case MergeFailure::ListHasNoCodes:
             return "holds no code to import; the target is not changed";
+        case MergeFailure::NothingTransferable:
+            return "holds no member that can go into the target's format; the target is not "
+                   "changed";
+        case MergeFailure::TargetNotABlock:
+            return "is not a block file of the trading program (it is UTF-16)";
         case MergeFailure::TargetChanged:
             return englishPhrase(FileFailure::Changed);
         case MergeFailure::SaveFailed:
@@ -63,12 +69,14 @@ MergeSide sideOf(MergeFailure failure) {
         case MergeFailure::TargetPoolChanged:
         case MergeFailure::TargetChanged:
         case MergeFailure::SaveFailed:
+        case MergeFailure::TargetNotABlock:
             return MergeSide::Target;
         case MergeFailure::SourceMissing:
         case MergeFailure::SourceUnreadable:
         case MergeFailure::SourcePoolMissing:
         case MergeFailure::SourcePoolChanged:
         case MergeFailure::ListHasNoCodes:
+        case MergeFailure::NothingTransferable:
             return MergeSide::Source;
         default:
             return MergeSide::None;
@@ -156,6 +164,32 @@ private:
         return fail(failure, where + " " + why, {}, side.side);
     }
 
+    bool crossFormat() const {
+        return !request_.codeList && !request_.blockTarget && source_.format != target_.format;
+    }
+    // Labels in any letter case are one stock when a run crosses the formats.
+    bool foldLabels() const { return crossFormat() && target_.format == PoolFormat::DzhStatePool; }
+    void fold(MemberKeys& keys) const {
+        if (foldLabels()) keys.foldStockLabels();
+    }
+    void leaveOutFileIds(XmlCopies& copies) const;
+    // Overwrite and Intersection leave the pool empty from a source with
+    // nothing to put in: never what the user meant.
+    bool emptiesThePool() const {
+        return request_.operation == MergeOperation::Overwrite ||
+               request_.operation == MergeOperation::Intersection;
+    }
+    // `failure` of the source, with the outcome so far, kept for its turn.
+    void hold(Held& held, MergeFailure failure, const std::string& what) {
+        held.failed = true;
+        held.outcome = outcome_;
+        held.outcome.failure = failure;
+        held.outcome.side = MergeSide::Source;
+        held.outcome.reason = what + " " + englishPhrase(failure);
+    }
+    bool readList(PoolFormat format, CodeList& codes, Held& unread, Held& noCodes);
+    bool takeTransferred(const XmlDocument& source, XmlNode pool, SourceMembers& members,
+                         Held& nothingToTake);
     bool checkFilesExist();
     bool open(XmlDocument& document, const std::filesystem::path& file, bool keepBytes);
     bool findPool(const XmlDocument& document, ListedPool& listed, const Side& side,
@@ -164,6 +198,8 @@ private:
     bool countUnchanged(const XmlDocument& target, XmlNode pool);
     bool runSourceFirst();
     bool runAppend();
+    bool blockSource(std::vector<StockCode>& stocks, Held& unread, Held& nothingToTake);
+    bool runBlock();
     bool finish(XmlDocument& target);
 
     const MergeRequest& request_;
@@ -203,6 +239,15 @@ bool Run::checkFilesExist() {
 }
 
 bool Run::open(XmlDocument& document, const std::filesystem::path& file, bool keepBytes) {
+    // A large file's parse pauses too, each pause a step of the run's progress.
+    if (pause_) {
+        if (options_.progress) {
+            std::error_code ec;
+            const auto size = std::filesystem::file_size(file, ec);
+            if (!ec) options_.progress->expect(static_cast<std::size_t>(size >> 22));
+        }
+        document.pauseWhileReading([this](double) { pause_(); });
+    }
     // The bytes kept for an undo come from the one read the run works on.
     if (keepBytes) return document.openKeepingBytes(file);
     return options_.open ? options_.open(document, file) : document.open(file);
@@ -250,15 +295,14 @@ bool Run::findPool(const XmlDocument& document, ListedPool& listed, const Side& 
     return true;
 }
 
-// A list of codes as the source: read now, as a pool file is read at the
-// run, and built as a pool of the target's format in memory. Its failures
-// are held for their turn.
-bool Run::readCodeListSource(SourceMembers& members, Held& unread, Held& noCodes) {
+// The list of codes, read now as a pool file is read at the run, for pools
+// of `format`. False with `unread` or `noCodes` held when there is nothing
+// to go on with.
+bool Run::readList(PoolFormat format, CodeList& codes, Held& unread, Held& noCodes) {
     const CodeListSource& list = *request_.codeList;
     CodeListOptions listOptions;
-    listOptions.format = target_.format;
+    listOptions.format = format;
     listOptions.bareCodeMarket = list.bareCodeMarket;
-    CodeList codes;
     FileError readError;
     if (!readCodeList(list.file, listOptions, codes, &readError)) {
         unread.failed = true;
@@ -267,28 +311,29 @@ bool Run::readCodeListSource(SourceMembers& members, Held& unread, Held& noCodes
         unread.outcome.listError = readError;
         unread.outcome.reason = "list file " + printable(list.file) + ": " +
                                 englishPhrase(readError.failure);
-        return true;
+        return false;
     }
     outcome_.listCodes = codes.codes.size();
     outcome_.skippedLines = codes.skipped;
-    const MergeOperation operation = request_.operation;
-    // A list with no code to import would leave the pool empty: that is never
-    // what the user meant.
-    if (codes.codes.empty() &&
-        (operation == MergeOperation::Overwrite || operation == MergeOperation::Intersection)) {
-        noCodes.failed = true;
-        noCodes.outcome = outcome_;
-        noCodes.outcome.failure = MergeFailure::ListHasNoCodes;
-        noCodes.outcome.side = MergeSide::Source;
-        noCodes.outcome.reason = "list file " + printable(list.file) + " " +
-                                 englishPhrase(MergeFailure::ListHasNoCodes);
-        return true;
+    if (codes.codes.empty() && emptiesThePool()) {
+        hold(noCodes, MergeFailure::ListHasNoCodes, "list file " + printable(list.file));
+        return false;
     }
+    return true;
+}
+
+// A list of codes as the source: read now, as a pool file is read at the
+// run, and built as a pool of the target's format in memory. Its failures
+// are held for their turn.
+bool Run::readCodeListSource(SourceMembers& members, Held& unread, Held& noCodes) {
+    CodeList codes;
+    if (!readList(target_.format, codes, unread, noCodes)) return true;
+    const MergeOperation operation = request_.operation;
     CodeListPool pool;
     if (!buildCodeListPool(target_.format, codes, pool)) return outOfMemory();
     source_.format = target_.format;
     source_.row = pool.row;
-    source_.row.filePath = list.file;
+    source_.row.filePath = request_.codeList->file;
     source_.rowNumber = 0;
     XmlNode node;
     if (!findPool(pool.document, source_, kSourceSide, node)) return false;
@@ -297,10 +342,43 @@ bool Run::readCodeListSource(SourceMembers& members, Held& unread, Held& noCodes
     return true;
 }
 
+// A 大智慧 member's tid names a record of its own file's trades: a copy into
+// another file would point at another record, or at none.
+void Run::leaveOutFileIds(XmlCopies& copies) const {
+    if (target_.format != PoolFormat::DzhStatePool) return;
+    std::error_code ec;
+    if (std::filesystem::equivalent(source_.row.filePath, target_.row.filePath, ec)) return;
+    copies.leaveOutOthers({"tid"});
+}
+
+// A pool of the other format: made, in memory, a pool of the target's
+// format, and taken from there as a list's pool is. A source with members of
+// which none can go would empty the pool under Overwrite and Intersection:
+// refused, held for its turn.
+bool Run::takeTransferred(const XmlDocument& source, XmlNode pool, SourceMembers& members,
+                          Held& nothingToTake) {
+    CodeListPool made;
+    if (!buildTransferredPool(source, pool, source_.format, target_.format, made,
+                              outcome_.leftOut))
+        return outOfMemory();
+    const MergeOperation operation = request_.operation;
+    if (made.members == 0 && !outcome_.leftOut.empty() && emptiesThePool()) {
+        hold(nothingToTake, MergeFailure::NothingTransferable,
+             "source pool " + source_.row.poolPath);
+        return true;
+    }
+    const XmlNode node = made.document.find(made.row.poolPath);
+    // Made in capitals: its labels need no folding.
+    if (!takeSourceMembers(made.document, node, target_.format, operation, members))
+        return outOfMemory();
+    return true;
+}
+
 // Intersection and Difference with an empty side change nothing; the pool's
 // stocks are still counted.
 bool Run::countUnchanged(const XmlDocument& target, XmlNode pool) {
-    const MemberKeys keys = readMemberKeys(target, pool, target_.format);
+    MemberKeys keys = readMemberKeys(target, pool, target_.format);
+    fold(keys);
     const bool leading = startsWithLeadingElement(target_.format, target, pool);
     const PoolChange change = changeByDeletion(keys, leading ? 1 : 0, {});
     outcome_.before = change.before;
@@ -335,8 +413,12 @@ bool Run::runSourceFirst() {
             sourcePoolFailure.failed = true;
             sourcePoolFailure.outcome = std::move(outcome_);
             outcome_ = MergeOutcome{};
-        } else if (!takeSourceMembers(document, pool, format, operation, members)) {
-            return outOfMemory();
+        } else if (crossFormat()) {
+            if (!takeTransferred(document, pool, members, sourcePoolFailure)) return false;
+        } else {
+            leaveOutFileIds(members.copies);
+            if (!takeSourceMembers(document, pool, format, operation, members))
+                return outOfMemory();
         }
     }
 
@@ -353,18 +435,15 @@ bool Run::runSourceFirst() {
         options_.progress->expect(static_cast<std::size_t>(document.childCount(pool)) +
                                   2 * static_cast<std::size_t>(members.children));
     PoolChange change;
+    std::vector<std::uint64_t> printsBefore;
     bool done = true;
     try {
         switch (operation) {
             case MergeOperation::Overwrite: {
-                // The pool's keys before its members are replaced, counted
-                // against the source's, whose members it then holds.
-                MemberKeys before = readMemberKeys(document, pool, format);
+                // The prints of the pool's members before they are replaced;
+                // counted against the source's once the run is saved.
                 const bool leading = startsWithLeadingElement(format, document, pool);
-                change = changeBetween(before, leading ? 1 : 0, members.keys,
-                                       members.leading ? 1 : 0);
-                before = MemberKeys();
-                members.keys = MemberKeys();
+                printsBefore = readStockPrints(document, pool, format, leading ? 2 : 1, foldLabels());
                 int removed = 0, copies = 0;
                 done = replaceMembers(document, pool, members, format, removed, copies, pause_);
                 break;
@@ -382,6 +461,7 @@ bool Run::runSourceFirst() {
                     static_cast<std::size_t>(planned.targetCount) + sourceMembers > 1;
                 if (planned.dedupe) {
                     MemberKeys keys = readMemberKeys(document, pool, format, pause_, sourceMembers);
+                    fold(keys);
                     planned.plan = planAppend(keys, members.keys, members.leading);
                 } else {
                     planned.plan.leaveOut.assign(sourceMembers, 0);
@@ -403,18 +483,25 @@ bool Run::runSourceFirst() {
                     return finish(document);
                 }
                 done = intersectOrSubtractKeys(document, pool, members.keys, members.leading,
-                                               format, operation, change, pause_);
+                                               format, operation, change, pause_, foldLabels());
                 break;
         }
     } catch (const std::bad_alloc&) {
         done = false;
     }
     if (!done) return outOfMemory();
+    if (operation == MergeOperation::Overwrite) {
+        // Counted with the document let go: the count's room is not taken
+        // on top of the run's.
+        if (!finish(document)) return false;
+        document.close();
+        change = changeBetweenPrints(std::move(printsBefore), std::move(members.prints));
+    }
     outcome_.before = change.before;
     outcome_.after = change.after;
     outcome_.added = change.added;
     outcome_.removed = change.removed;
-    return finish(document);
+    return operation == MergeOperation::Overwrite || finish(document);
 }
 
 // Append of two pool files: what it does depends only on the members' keys,
@@ -430,6 +517,7 @@ bool Run::runAppend() {
     const PoolFormat format = target_.format;
     Held targetPoolFailure;
     PlannedAppend planned(format);
+    leaveOutFileIds(planned.copies);
     XmlDocument document;
     {
         if (!open(document, target_.row.filePath, false))
@@ -500,20 +588,26 @@ bool Run::runAppend() {
 bool Run::finish(XmlDocument& target) {
     const std::filesystem::path& file = target_.row.filePath;
     const auto notSaved = [&](const XmlError& error) {
+        if (error.status == XmlStatus::Interrupted) throw StopRun{};
         return failOnFile(error.status == XmlStatus::Changed ? MergeFailure::TargetChanged
                                                              : MergeFailure::SaveFailed,
                           "target file", file, error.reason, error);
     };
+    // Asked once more before anything is written.
+    if (options_.stop && options_.stop()) throw StopRun{};
     if (request_.dryRun) {
         XmlError error;
-        if (target.savedSize() > kMaxFileBytes) {
+        const std::uint64_t size = target.savedSize();
+        if (size > kMaxFileBytes) {
             error.status = XmlStatus::TooLarge;
             error.fileFailure = FileFailure::TooLarge;
-            error.reason = englishPhrase(FileFailure::TooLarge);
+            error.nestingLevels = target.nestingOverTheLimit();
+            error.reason = error.nestingLevels ? nestingTooDeepPhrase(error.nestingLevels)
+                                               : englishPhrase(FileFailure::TooLarge);
             return notSaved(error);
         }
         FileError why;
-        if (checkBeforeWriting(file, &why, &target.fileStamp())) return true;
+        if (checkBeforeWriting(file, &why, &target.fileStamp(), size)) return true;
         error.status = statusOfFileFailure(why.failure, true);
         error.fileFailure = why.failure;
         error.systemText = why.systemText;
@@ -525,21 +619,148 @@ bool Run::finish(XmlDocument& target) {
     SaveOptions save;
     save.unchangedSince = target.fileStamp();
     if (options_.keepForUndo) save.writtenSha256 = &outcome_.writtenSha256;
-    const std::function<bool()> write = [&] { return target.save(file, save); };
-    if (!(options_.runWhole ? options_.runWhole(write) : write()))
-        return notSaved(target.lastError());
+    save.warning = &outcome_.warning;
+    save.stopAsked = options_.stop;
+    if (!target.save(file, save)) return notSaved(target.lastError());
     outcome_.saved = true;
     // The tree is done with: the bytes it was read from go to the caller.
     if (options_.keepForUndo) target.takeBytesAsRead(outcome_.bytesBefore);
     return true;
 }
 
+// The source of a block target as the block lines it can name, in order:
+// a list's codes, or a pool's members by market and code. Its failures are
+// held for their turn.
+bool Run::blockSource(std::vector<StockCode>& stocks, Held& unread, Held& nothingToTake) {
+    const bool empties = emptiesThePool();
+    const auto nameStock = [&](std::string_view key, int member, std::string what) {
+        if (key.size() == 7) {
+            StockCode code;
+            code.tdxMarket = key[0] - '0';
+            code.code = std::string(key.substr(1));
+            stocks.push_back(std::move(code));
+        } else {
+            outcome_.leftOut.push_back({member, std::move(what), TransferRefusal::NoBlockLine});
+        }
+    };
+    if (request_.codeList) {
+        // 通达信's list forms, extension markets too: they are named, not lost.
+        CodeList codes;
+        if (!readList(PoolFormat::TdxStatePool, codes, unread, nothingToTake)) return true;
+        int member = 0;
+        for (const ListedCode& listed : codes.codes) {
+            const MemberKeyTexts keys = memberKeyTexts(PoolFormat::TdxStatePool, listed.code);
+            const auto key = crossFormatKey(PoolFormat::TdxStatePool, keys.first, keys.second);
+            nameStock(key ? *key : std::string_view(), ++member,
+                      "setcode " + keys.first + ", code " + keys.second);
+        }
+    } else {
+        XmlDocument document;
+        if (!open(document, source_.row.filePath, false)) {
+            unread.failed = true;
+            failUnread(MergeFailure::SourceUnreadable, "source file", source_.row.filePath,
+                       document);
+            unread.outcome = std::move(outcome_);
+            outcome_ = MergeOutcome{};
+            return true;
+        }
+        XmlNode pool;
+        if (!findPool(document, source_, kSourceSide, pool)) {
+            nothingToTake.failed = true;
+            nothingToTake.outcome = std::move(outcome_);
+            outcome_ = MergeOutcome{};
+            return true;
+        }
+        const PoolSchema& schema = poolSchema(source_.format);
+        const int children = document.childCount(pool);
+        const int first = startsWithLeadingElement(source_.format, document, pool) ? 2 : 1;
+        for (int i = first; i <= children; ++i) {
+            const XmlNode member = document.child(pool, i);
+            std::string firstKey, secondKey;
+            if (*schema.firstKeyAttribute)
+                document.getAttribute(member, schema.firstKeyAttribute, firstKey);
+            document.getAttribute(member, schema.secondKeyAttribute, secondKey);
+            const auto key = crossFormatKey(source_.format, firstKey, secondKey);
+            nameStock(key ? *key : std::string_view(), i - first + 1,
+                      *schema.firstKeyAttribute
+                          ? std::string(schema.firstKeyAttribute) + " " + firstKey + ", " +
+                                schema.secondKeyAttribute + " " + secondKey
+                          : std::string(schema.secondKeyAttribute) + " " + secondKey);
+        }
+    }
+    if (stocks.empty() && !outcome_.leftOut.empty() && empties)
+        hold(nothingToTake, MergeFailure::NothingTransferable, "the source");
+    return true;
+}
+
+// A 自选股 block as the target: the source first, as the pool runs read it,
+// then the block's bytes, edited line by line, and the one atomic save.
+bool Run::runBlock() {
+    std::vector<StockCode> stocks;
+    Held sourceUnread, sourceFailure;
+    if (!blockSource(stocks, sourceUnread, sourceFailure)) return false;
+
+    const std::filesystem::path& file = target_.row.filePath;
+    std::string bytes;
+    FileError readError;
+    FileStamp stamp;
+    if (!readWholeFile(file, bytes, &readError, &stamp)) {
+        XmlError error;
+        error.status = statusOfFileFailure(readError.failure, false);
+        error.fileFailure = readError.failure;
+        error.systemText = readError.systemText;
+        error.reason = readError.reason;
+        return failOnFile(MergeFailure::TargetUnreadable, "target file", file,
+                          englishPhrase(readError.failure), error);
+    }
+    if (sourceUnread.failed) return failWith(sourceUnread);
+    BlockEdit edit = editBlock(bytes, request_.operation, stocks);
+    if (edit.refusal != BlockRefusal::None)
+        return failOnFile(MergeFailure::TargetNotABlock, "target file", file,
+                          englishPhrase(MergeFailure::TargetNotABlock));
+    if (sourceFailure.failed) return failWith(sourceFailure);
+    outcome_.before = {static_cast<int>(edit.before.members), static_cast<int>(edit.before.stocks)};
+    outcome_.after = {static_cast<int>(edit.after.members), static_cast<int>(edit.after.stocks)};
+    outcome_.added = static_cast<int>(edit.added);
+    outcome_.removed = static_cast<int>(edit.removed);
+
+    const auto notSaved = [&](const FileError& why) {
+        if (why.failure == FileFailure::Interrupted) throw StopRun{};
+        XmlError error;
+        error.status = statusOfFileFailure(why.failure, true);
+        error.fileFailure = why.failure;
+        error.systemText = why.systemText;
+        error.otherFile = why.otherFile;
+        error.reason = why.reason.empty() ? englishPhrase(why.failure) : why.reason;
+        return failOnFile(why.failure == FileFailure::Changed ? MergeFailure::TargetChanged
+                                                              : MergeFailure::SaveFailed,
+                          "target file", file, error.reason, error);
+    };
+    FileError why;
+    if (request_.dryRun) {
+        return checkBeforeWriting(file, &why, &stamp, edit.bytes.size()) || notSaved(why);
+    }
+    if (options_.stop && options_.stop()) throw StopRun{};
+    if (!writeFileAtomically(file, edit.bytes, &why, &stamp, &outcome_.warning))
+        return notSaved(why);
+    outcome_.saved = true;
+    if (options_.keepForUndo) {
+        outcome_.writtenSha256 = sha256(edit.bytes);
+        outcome_.bytesBefore = std::move(bytes);
+    }
+    return true;
+}
+
 MergeOutcome Run::go() {
     try {
         if (!checkFilesExist()) return std::move(outcome_);
-        const bool done = request_.operation == MergeOperation::Append && !request_.codeList
-                              ? runAppend()
-                              : runSourceFirst();
+        // A source that is no pool file of the target's format is built in
+        // memory and taken at once: Append then needs no three reads.
+        const bool done =
+            request_.blockTarget ? runBlock()
+            : request_.operation == MergeOperation::Append && !request_.codeList && !crossFormat()
+                ? runAppend()
+                : runSourceFirst();
         if (done) {
             outcome_.failure = MergeFailure::None;
             if (options_.progress) options_.progress->finish();

@@ -17,6 +17,7 @@
 #include "merge/MergeOperation.h"
 #include "merge/Pause.h"
 #include "merge/PoolChange.h"
+#include "merge/TransferredPool.h"
 #include "pool/PoolCatalogue.h"
 #include "pool/PoolFormat.h"
 #include "xml/XmlDocument.h"
@@ -37,6 +38,8 @@ enum class MergeFailure {
     WrongFormat,       // a pool is not a state pool of the format its side is read as
     RowBeyondPools,    // a pool asked for by its row: the file has fewer (see rowCount)
     ListHasNoCodes,    // Overwrite or Intersection from a list with no code to import
+    NothingTransferable,  // ... from a pool of the other format none of whose members can go
+    TargetNotABlock,   // a block target that is no 通达信 block (UTF-16)
     TargetChanged,     // another program saved the target during the run
     SaveFailed,        // the target could not be written, or a dry run found it would not be
     OutOfMemory,       // the run did not fit in memory; nothing was written
@@ -51,7 +54,10 @@ const char* englishPhrase(MergeFailure failure);
 enum class MergeSide { None, Target, Source };
 MergeSide sideOf(MergeFailure failure);
 
-// A pool as one side lists it.
+// A pool as one side lists it. The two sides may be read as different
+// formats: the source's members are then made members of the target's
+// format (transferMember), those that cannot be are left out, and a stock is
+// the same on both sides by market and code, a label's letters in any case.
 struct ListedPool {
     PoolFormat format = PoolFormat::TdxStatePool;  // what the side's file is read as
     // filePath is the file; the other texts are the pool as the side listed
@@ -75,6 +81,11 @@ struct MergeRequest {
     ListedPool source;
     std::optional<CodeListSource> codeList;
     MergeOperation operation = MergeOperation::Overwrite;
+    // The target is a 通达信 自选股 block (.blk) and not a pool file: its code
+    // lines are edited as bytes (editBlock), every other line kept; only
+    // target.row.filePath is looked at. The source's members that a block
+    // line cannot name are left out and named in the outcome.
+    bool blockTarget = false;
     // Everything up to the save, and every check the save makes before it
     // writes; nothing is written.
     bool dryRun = false;
@@ -94,6 +105,8 @@ struct MergeOutcome {
     // The list of codes as this run read it (a list source only).
     std::size_t listCodes = 0;
     std::vector<SkippedLine> skippedLines;
+    // A source pool of the other format: its members that cannot go.
+    std::vector<LeftOutMember> leftOut;
 
     // Set once the operation was carried out, also in a dry run.
     PoolCounts before;
@@ -101,6 +114,9 @@ struct MergeOutcome {
     int added = 0;    // distinct stocks in the pool after that were not in it before
     int removed = 0;  // distinct stocks in it before that are not in it after
     bool saved = false;
+    // A save that replaced the target but could not flush its folder: the
+    // change may not outlive a power cut.
+    SaveWarning warning;
 
     // With MergeOptions::keepForUndo, on a save: the target's bytes as the
     // run read them, and the SHA-256 of the bytes it wrote.
@@ -120,12 +136,10 @@ struct MergeOptions {
     // Reads one pool file (XmlDocument::open when empty); the tool counts on
     // every file being read through it.
     std::function<bool(XmlDocument& document, const std::filesystem::path& file)> open;
-    // Asked at every pause: true ends the run there, nothing written (a
-    // preview that a command ends). Empty: never.
+    // Asked at every pause, before the save and by the save itself until
+    // its rename: true ends the run there, nothing written (Stopped: a
+    // preview that a command ends, a tool told to stop). Empty: never.
     std::function<bool()> stop;
-    // Runs the one step that writes the target (when empty it just runs): the
-    // tool holds its stop signals back around it.
-    std::function<bool(const std::function<bool()>& save)> runWhole;
 };
 
 // Carries out `request`: the checks before anything is touched, the source

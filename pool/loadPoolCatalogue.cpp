@@ -25,8 +25,10 @@ std::string poolDisplayLine(const std::string& poolId, const std::string& captio
     return line;
 }
 
-XmlError loadPoolCatalogue(const std::filesystem::path& file, PoolSink& sink, PoolFormat format) {
+XmlError loadPoolCatalogue(const std::filesystem::path& file, PoolSink& sink, PoolFormat format,
+                           std::function<void(double)> whileReading) {
     XmlDocument doc;
+    doc.pauseWhileReading(std::move(whileReading));
     // A file that does not open leaves a document where no path is reached,
     // so the walk below finds nothing and the sink is only cleared.
     doc.open(file);
@@ -65,6 +67,19 @@ void loadPoolCatalogue(const XmlDocument& doc, PoolSink& sink, PoolFormat format
         std::string line = poolDisplayLine(row.poolId, row.caption);
         sink.add(line, std::move(row));
     }
+}
+
+PoolFormat otherFormat(PoolFormat format) {
+    return format == PoolFormat::TdxStatePool ? PoolFormat::DzhStatePool
+                                              : PoolFormat::TdxStatePool;
+}
+
+StatePoolsOfBoth countStatePoolsOfBoth(const XmlDocument& document, PoolFormat format) {
+    PoolCatalogue asFormat, asOther;
+    CatalogueFiller fillFormat(asFormat), fillOther(asOther);
+    loadPoolCatalogue(document, fillFormat, format);
+    loadPoolCatalogue(document, fillOther, otherFormat(format));
+    return {asFormat.rowCount(), asOther.rowCount()};
 }
 
 }  // namespace cobranth

@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "pool/PoolCatalogue.h"
@@ -34,11 +35,25 @@ private:
 // Opens `file`, clears the sink and hands it each state pool of the format:
 // display line "ID：" + id + TAB + "状态池" + " " + caption (GBK) and its row.
 // A file that does not open gives a clear and nothing else; the result says
-// why it did not open (status Ok when it did).
-XmlError loadPoolCatalogue(const std::filesystem::path& file, PoolSink& sink, PoolFormat format);
+// why it did not open (status Ok when it did). `whileReading`, when given,
+// is called while the file is parsed (XmlDocument::pauseWhileReading).
+XmlError loadPoolCatalogue(const std::filesystem::path& file, PoolSink& sink, PoolFormat format,
+                           std::function<void(double)> whileReading = {});
 
 // The same on a document already open (a closed one gives a clear only).
 void loadPoolCatalogue(const XmlDocument& document, PoolSink& sink, PoolFormat format);
+
+// The other of the two formats.
+PoolFormat otherFormat(PoolFormat format);
+
+// How many state pools `file` holds as `format`'s pools and as the other's,
+// read once: a file with none of the format it was read as but some of the
+// other is most likely the other program's (0, 0 for a file that does not open).
+struct StatePoolsOfBoth {
+    std::size_t asFormat = 0;
+    std::size_t asOther = 0;
+};
+StatePoolsOfBoth countStatePoolsOfBoth(const XmlDocument& document, PoolFormat format);
 
 // The display line of one state pool, GBK bytes.
 std::string poolDisplayLine(const std::string& poolId, const std::string& caption);

@@ -95,6 +95,19 @@ bool listHas(std::string_view names, std::string_view wanted) {
 
 bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
+// The table's encodings of two bytes and more: Big5, Shift_JIS, EUC-KR, EUC-JP.
+bool isMultibyte(const Charset& charset) {
+    return charset.codePage == 950 || charset.codePage == 932 || charset.codePage == 949 ||
+           charset.codePage == 20932;
+}
+
+// U+E000-U+F8FF, or a lead surrogate of planes 15 and 16 (U+F0000-U+10FFFF).
+bool holdsPrivateUse(std::u16string_view text) {
+    for (const char16_t c : text)
+        if ((c >= 0xE000 && c <= 0xF8FF) || (c >= 0xDB80 && c <= 0xDBFF)) return true;
+    return false;
+}
+
 }  // namespace
 
 const Charset* findCharset(std::string_view name) {
@@ -124,8 +137,18 @@ CharsetResult platformToUtf16(std::string_view name, std::string_view bytes, std
     // A name outside the table still goes to iconv, which knows many more;
     // Windows has no code page for it.
     std::string asWritten(name);
-    return detail::decodeWithPlatform(charset ? charset->iconvName : asWritten.c_str(),
-                                      charset ? charset->codePage : 0, bytes, out);
+    std::u16string text;
+    CharsetResult result = detail::decodeWithPlatform(
+        charset ? charset->iconvName : asWritten.c_str(), charset ? charset->codePage : 0, bytes,
+        text);
+    if (result.status != CharsetStatus::Ok) return result;
+    if (charset && isMultibyte(*charset) && holdsPrivateUse(text)) {
+        result.status = CharsetStatus::NotReversible;
+        result.privateUse = true;
+        return result;
+    }
+    out = std::move(text);
+    return result;
 }
 
 }  // namespace cobranth::text

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/CharsetResult.h"
+
 namespace cobranth::text {
 
 enum class CharsetFamily {
@@ -32,26 +34,14 @@ const Charset* findCharset(std::string_view name);
 // encoding name.
 bool isEncodingName(std::string_view name);
 
-enum class CharsetStatus {
-    Ok,
-    Unsupported,
-    Invalid,
-    // The text does not convert back to the bytes: the converter dropped or
-    // changed characters (glibc's BIG5 reads C7 5E C7 45 as nothing), so a
-    // save would lose them.
-    NotReversible,
-};
-
-struct CharsetResult {
-    CharsetStatus status = CharsetStatus::Ok;
-    std::size_t offset = 0;  // Invalid: the first byte that is not a character
-};
-
 // `bytes` in the encoding `name` as UTF-16, through the platform's converter.
 // Unsupported for a name of another family, a name that is no encoding name,
 // and one the platform does not know: on Windows only the table's names, on
 // POSIX whatever iconv knows. Ok only when the text converted back gives
-// `bytes` again. `out` is changed only on Ok.
+// `bytes` again and, in Big5, Shift_JIS, EUC-JP and EUC-KR, holds no
+// private-use character (U+E000-U+F8FF, planes 15 and 16): their converters
+// read user-defined and vendor codes so, differently from one system to the
+// next. `out` is changed only on Ok.
 CharsetResult platformToUtf16(std::string_view name, std::string_view bytes, std::u16string& out);
 
 }  // namespace cobranth::text

@@ -234,7 +234,10 @@ XmlEncodingOutcome declaredOther(std::string& bytes, std::string_view name,
     if (result.status == CharsetStatus::Unsupported) return unsupported(name);
     if (result.status == CharsetStatus::NotReversible) {
         XmlEncodingOutcome o = unsupported(name);
-        o.reason += ": its converter does not give these bytes back";
+        o.reason += result.privateUse
+                        ? ": its converter reads these bytes as private-use characters, "
+                          "which have no meaning of their own"
+                        : ": its converter does not give these bytes back";
         return o;
     }
     if (result.status == CharsetStatus::Invalid)

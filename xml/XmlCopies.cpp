@@ -64,7 +64,8 @@ namespace {
 // `attributes` first and in that order, and every value copied goes as it
 // stands (no byte a given value writes as a reference). 0 when it is not.
 std::size_t runPrefixToCopy(const xml::Tree& s, const xml::Node& node,
-                            const std::vector<std::string>& attributes, OtherAttributes others) {
+                            const std::vector<std::string>& attributes, OtherAttributes others,
+                            const std::vector<std::string>& leftOut) {
     if (node.attrCount != 0) return 0;
     const std::string_view run = s.savedAttributes(node);
     // The run is ` name="value"` repeated: names hold no '=', values no '"'.
@@ -78,7 +79,12 @@ std::size_t runPrefixToCopy(const xml::Tree& s, const xml::Node& node,
     }
     if (others == OtherAttributes::CopyAfter) {
         while (at < run.size()) {
-            std::size_t close = run.find('=', at) + 2;
+            const std::size_t equals = run.find('=', at);
+            // One left out: the copy is made attribute by attribute instead.
+            const std::string_view name = run.substr(at + 1, equals - at - 1);
+            for (const std::string& out : leftOut)
+                if (name == out) return 0;
+            std::size_t close = equals + 2;
             for (; run[close] != '"'; ++close) classes |= xml::classOf(run[close]);
             at = close + 1;
         }
@@ -96,13 +102,24 @@ bool XmlCopies::add(const XmlDocument& source, XmlNode from) {
         starts_.reserve(starts_.size() + 1);
         bytes_ += name_;
         const std::size_t prefix =
-            s.live(from.index_) ? runPrefixToCopy(s, s.nodes[from.index_], attributes_, others_)
-                                : 0;
+            s.live(from.index_)
+                ? runPrefixToCopy(s, s.nodes[from.index_], attributes_, others_, leftOut_)
+                : 0;
         if (prefix != 0) {
             bytes_.append(s.savedAttributes(s.nodes[from.index_]).data(), prefix);
         } else {
-            if (others_ == OtherAttributes::CopyAfter)
+            if (others_ == OtherAttributes::CopyAfter) {
                 xml::listedThenOthers(s, from.index_, attributes_, scratch_->names);
+                std::vector<std::string>& names = scratch_->names;
+                for (const std::string& out : leftOut_) {
+                    for (std::size_t i = attributes_.size(); i < names.size(); ++i) {
+                        if (names[i] == out) {
+                            names.erase(names.begin() + static_cast<std::ptrdiff_t>(i));
+                            break;
+                        }
+                    }
+                }
+            }
             const std::vector<std::string>& names =
                 others_ == OtherAttributes::CopyAfter ? scratch_->names : attributes_;
             const std::size_t plainSize = xml::findCopies(s, from.index_, names, scratch_->found);

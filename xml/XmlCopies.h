@@ -28,6 +28,9 @@ public:
     // False when `name` or an attribute name is no name, or an attribute
     // comes twice: nothing can be added then.
     bool valid() const { return valid_; }
+    // With CopyAfter: attributes of these names are not among the others
+    // copied (an id that means something only in the copied element's file).
+    void leaveOutOthers(std::vector<std::string> names) { leftOut_ = std::move(names); }
     // Room for copies of the children of `parent` from position `first` on,
     // but those `leaveOut` marks (by their place from `first`), taken once
     // instead of doubling as the copies come. Its pages are mapped at once,
@@ -46,6 +49,7 @@ private:
     std::string name_;
     std::vector<std::string> attributes_;
     OtherAttributes others_;
+    std::vector<std::string> leftOut_;
     bool valid_ = false;
     std::string bytes_;                // per copy: its name, then its attributes in save form
     std::vector<std::size_t> starts_;  // where each copy's bytes start

@@ -62,7 +62,7 @@ bool failAt(Impl& d, XmlStatus status, std::size_t offset, std::string reason,
 }
 
 bool failSave(Impl& d, XmlStatus status, std::string reason, std::string systemText = {}) {
-    d.error = XmlError{status, 0, 0, std::move(reason), {}, std::move(systemText), {}, {}};
+    d.error = XmlError{status, 0, 0, std::move(reason), {}, std::move(systemText), {}, {}, 0};
     return false;
 }
 
@@ -88,7 +88,7 @@ bool parseHeld(Impl& d, bool keepAsRead = false) {
                          "converted to GB18030 the file is over the size limit of " +
                              std::to_string(kMaxFileBytes) + " bytes");
     xml::ParseFailure failure;
-    if (!xml::parseTree(d, failure))
+    if (!xml::parseTree(d, failure, &d.whileReading))
         return failAt(d, failure.status, failure.offset, failure.reason);
     d.loaded = true;
     return true;
@@ -225,104 +225,6 @@ private:
 
 }  // namespace
 
-const char* statusName(XmlStatus status) {
-    static constexpr const char* kNames[] = {
-        "Ok",           "FileNotFound",        "NotAFile",      "ReadFailed",       "TooLarge",
-        "OutOfMemory",  "UnsupportedEncoding", "BadEncoding",   "NoRoot",           "BadMarkup",
-        "Unterminated", "UnclosedTag",         "MismatchedTag", "ContentAfterRoot", "NothingToSave",
-        "ReadOnly",     "AccessDenied",        "Busy",          "DiskFull",         "Changed",
-        "WriteFailed",  "HardLinked",          "BackupRemains",    "UnsupportedEntity",
-    };
-    auto i = static_cast<std::size_t>(status);
-    return i < sizeof kNames / sizeof kNames[0] ? kNames[i] : "Unknown";
-}
-
-const char* englishPhrase(XmlStatus status) {
-    using F = FileFailure;
-    switch (status) {
-        case XmlStatus::Ok:
-            return "no error";
-        case XmlStatus::FileNotFound:
-            return englishPhrase(F::NotFound);
-        case XmlStatus::NotAFile:
-            return englishPhrase(F::NotAFile);
-        case XmlStatus::ReadFailed:
-            return englishPhrase(F::ReadFailed);
-        case XmlStatus::TooLarge:
-            return englishPhrase(F::TooLarge);
-        case XmlStatus::OutOfMemory:
-            return englishPhrase(F::OutOfMemory);
-        case XmlStatus::UnsupportedEncoding:
-            return "unsupported encoding";
-        case XmlStatus::BadEncoding:
-            return "bytes that are not valid in the file's encoding";
-        case XmlStatus::NoRoot:
-            return "no root element";
-        case XmlStatus::BadMarkup:
-            return "malformed markup";
-        case XmlStatus::Unterminated:
-            return "the file ends inside markup";
-        case XmlStatus::UnclosedTag:
-            return "an element is not closed";
-        case XmlStatus::MismatchedTag:
-            return "an end tag does not match its element";
-        case XmlStatus::ContentAfterRoot:
-            return "content after the root element";
-        case XmlStatus::NothingToSave:
-            return "no document to save";
-        case XmlStatus::ReadOnly:
-            return englishPhrase(F::ReadOnly);
-        case XmlStatus::AccessDenied:
-            return englishPhrase(F::AccessDenied);
-        case XmlStatus::Busy:
-            return englishPhrase(F::Busy);
-        case XmlStatus::DiskFull:
-            return englishPhrase(F::DiskFull);
-        case XmlStatus::Changed:
-            return englishPhrase(F::Changed);
-        case XmlStatus::WriteFailed:
-            return englishPhrase(F::WriteFailed);
-        case XmlStatus::HardLinked:
-            return englishPhrase(F::HardLinked);
-        case XmlStatus::BackupRemains:
-            return englishPhrase(F::BackupRemains);
-        case XmlStatus::UnsupportedEntity:
-            return "uses an entity its document type declares";
-    }
-    return "error";
-}
-
-XmlStatus statusOfFileFailure(FileFailure failure, bool saving) {
-    switch (failure) {
-        case FileFailure::TooLarge:
-            return XmlStatus::TooLarge;
-        case FileFailure::OutOfMemory:
-            return XmlStatus::OutOfMemory;
-        case FileFailure::NotFound:
-            return saving ? XmlStatus::WriteFailed : XmlStatus::FileNotFound;
-        case FileFailure::NotAFile:
-            return saving ? XmlStatus::WriteFailed : XmlStatus::NotAFile;
-        case FileFailure::ReadOnly:
-            return saving ? XmlStatus::ReadOnly : XmlStatus::ReadFailed;
-        case FileFailure::AccessDenied:
-            return saving ? XmlStatus::AccessDenied : XmlStatus::ReadFailed;
-        case FileFailure::Busy:
-            return saving ? XmlStatus::Busy : XmlStatus::ReadFailed;
-        case FileFailure::DiskFull:
-            return saving ? XmlStatus::DiskFull : XmlStatus::ReadFailed;
-        case FileFailure::Changed:
-            return saving ? XmlStatus::Changed : XmlStatus::ReadFailed;
-        case FileFailure::HardLinked:
-            return saving ? XmlStatus::HardLinked : XmlStatus::ReadFailed;
-        case FileFailure::BackupRemains:
-            return saving ? XmlStatus::BackupRemains : XmlStatus::FileNotFound;
-        case FileFailure::None:
-        case FileFailure::ReadFailed:
-        case FileFailure::WriteFailed:
-            break;
-    }
-    return saving ? XmlStatus::WriteFailed : XmlStatus::ReadFailed;
-}
 
 // Allocation failure is the one exception the standard library may raise here;
 // every entry point turns it into its failure result.
@@ -348,11 +250,26 @@ bool XmlDocument::takeBytesAsRead(std::string& bytes) {
     return true;
 }
 
+void XmlDocument::pauseWhileReading(std::function<void(double)> pause) {
+    impl_->whileReading = std::move(pause);
+}
+
 bool XmlDocument::openBytes(std::string_view bytes) { return openFrom(*impl_, nullptr, bytes); }
 
 std::uint64_t XmlDocument::savedSize(const SaveOptions& options) const {
     return xml::savedSize(*impl_, options);
 }
+
+// One count on a document that fits; two and a walk on one too large.
+std::size_t XmlDocument::nestingOverTheLimit(const SaveOptions& options) const {
+    if (options.indent.empty() || xml::savedSize(*impl_, options, kMaxFileBytes) <= kMaxFileBytes)
+        return 0;
+    SaveOptions flat = options;
+    flat.indent.clear();
+    if (xml::savedSize(*impl_, flat, kMaxFileBytes) > kMaxFileBytes) return 0;
+    return xml::deepestLevel(*impl_);
+}
+
 
 bool XmlDocument::serialise(ByteSink& sink, const SaveOptions& options) const {
     try {
@@ -376,11 +293,19 @@ bool XmlDocument::save(const std::filesystem::path& file, const SaveOptions& opt
     try {
         if (!d.loaded) return failSave(d, XmlStatus::NothingToSave, englishPhrase(XmlStatus::NothingToSave));
         const std::uint64_t size = xml::savedSize(d, options, kMaxFileBytes);
-        if (size > kMaxFileBytes)
-            return failSave(d, XmlStatus::TooLarge,
-                            "the saved form of " + file.u8string() +
-                                " would be over the size limit of " +
-                                std::to_string(kMaxFileBytes) + " bytes");
+        if (size > kMaxFileBytes) {
+            // A small file nested deep is no large file: the reason says what makes it large.
+            const std::size_t levels = nestingOverTheLimit(options);
+            if (levels == 0)
+                return failSave(d, XmlStatus::TooLarge,
+                                "the saved form of " + file.u8string() +
+                                    " would be over the size limit of " +
+                                    std::to_string(kMaxFileBytes) + " bytes");
+            failSave(d, XmlStatus::TooLarge,
+                     "cannot save " + file.u8string() + ": " + nestingTooDeepPhrase(levels));
+            d.error.nestingLevels = levels;
+            return false;
+        }
         std::string kept;
         SaveOptions form = options;
         if (options.written) form.written = &kept;
@@ -388,7 +313,9 @@ bool XmlDocument::save(const std::filesystem::path& file, const SaveOptions& opt
         FileError why;
         const FileStamp* expected =
             options.unchangedSince.valid ? &options.unchangedSince : nullptr;
-        if (!writeFileAtomically(file, content, &why, expected)) {
+        SaveWarning warning;
+        const std::function<bool()>* stopAsked = options.stopAsked ? &options.stopAsked : nullptr;
+        if (!writeFileAtomically(file, content, &why, expected, &warning, stopAsked)) {
             if (content.outOfMemory) return failSave(d, XmlStatus::OutOfMemory, englishPhrase(XmlStatus::OutOfMemory));
             failSave(d, statusOfFileFailure(why.failure, true), why.reason, why.systemText);
             d.error.otherFile = why.otherFile;
@@ -397,6 +324,7 @@ bool XmlDocument::save(const std::filesystem::path& file, const SaveOptions& opt
         }
         if (options.written) *options.written = std::move(kept);
         if (options.writtenSha256) *options.writtenSha256 = content.digest();
+        if (options.warning) *options.warning = std::move(warning);
         return true;
     } catch (const std::bad_alloc&) {
         return failSave(d, XmlStatus::OutOfMemory, englishPhrase(XmlStatus::OutOfMemory));

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,79 +22,13 @@
 #include "file/AtomicFile.h"
 #include "file/Sha256.h"
 #include "xml/ByteSink.h"
+#include "xml/XmlStatus.h"
 
 namespace cobranth {
 
-enum class XmlStatus {
-    Ok,
-    FileNotFound,         // no such file
-    NotAFile,             // a directory or other non-regular entry
-    ReadFailed,           // the file could not be read
-    TooLarge,             // the input (or the saved form) is over the size limit
-    OutOfMemory,          // the tree or the saved form does not fit in memory
-    UnsupportedEncoding,  // declared in an encoding that cannot be converted (see encoding)
-    BadEncoding,          // bytes not valid in the encoding they must be in
-    NoRoot,               // empty file, or no element at all
-    BadMarkup,            // a construct that does not parse (stray '<', bad name, ...)
-    Unterminated,         // the file ends inside a tag, comment, CDATA or reference
-    UnclosedTag,          // an element is still open at the end of the file
-    MismatchedTag,        // an end tag that does not match the open element
-    ContentAfterRoot,     // a second root element or text after the root
-    NothingToSave,        // save of an empty document
-    ReadOnly,             // save: the target is marked read-only
-    AccessDenied,         // save: no permission to write the target or its folder
-    Busy,                 // save: the target is held by another program
-    DiskFull,             // save: no space left
-    Changed,              // save: the target is no longer the file that was read
-    WriteFailed,          // save: any other failure to write (see reason)
-    HardLinked,           // save: the target has other hard links
-    BackupRemains,        // save: the target is missing, a backup of it remains (otherFile)
-    UnsupportedEntity,    // uses a general entity its document type declares
-};
-
-// The status's own name ("TooLarge"), for messages and tests.
-const char* statusName(XmlStatus status);
-
-// The English phrase of each status ("not a regular file"), the words every
-// English text uses for it; the statuses of file failures take the file
-// layer's phrase (englishPhrase(FileFailure)).
-const char* englishPhrase(XmlStatus status);
-
-// The status a failure of the file layer gives: of a read as open reports it
-// (`saving` false: FileNotFound, NotAFile, TooLarge, OutOfMemory, else
-// ReadFailed) or of a save (`saving` true: TooLarge, OutOfMemory, ReadOnly,
-// AccessDenied, Busy, DiskFull, Changed, HardLinked, BackupRemains, else
-// WriteFailed).
-XmlStatus statusOfFileFailure(FileFailure failure, bool saving);
-
-struct XmlError {
-    XmlStatus status = XmlStatus::Ok;
-    std::size_t offset = 0;  // byte offset in the input where parsing stopped
-    std::size_t line = 0;    // line of that offset, from 1; 0 when no byte was parsed
-    std::string reason;      // one line for people, English, no trailing newline
-    std::string encoding;    // UnsupportedEncoding/BadEncoding: the encoding's name
-    std::string systemText;  // file failures: the system's message (UTF-8), may be empty
-    std::string otherFile;   // BackupRemains: the backup's file name (UTF-8)
-    // File failures: the file layer's own kind, finer than the status (a read
-    // held up by another program is ReadFailed here, Busy there).
-    FileFailure fileFailure = FileFailure::None;
-};
-
-// Save form. Callers keep the defaults; other values exist for completeness.
-struct SaveOptions {
-    std::string encoding = "gb18030";  // named in the declaration
-    std::string lineEnd = "\r\n";
-    std::string indent = "\t";
-    // Not form: with a valid stamp the target must still be that file just
-    // before it is replaced (XmlStatus::Changed otherwise, nothing written).
-    FileStamp unchangedSince;
-    // Not form: when given, receives the bytes written (on success only).
-    // Costs a copy of them; the digest below does not.
-    std::string* written = nullptr;
-    // Not form: when given, receives the SHA-256 of the bytes written (on
-    // success only), taken as they go out.
-    Sha256Digest* writtenSha256 = nullptr;
-};
+namespace xml {
+struct Document;
+}  // namespace xml
 
 // What XmlDocument::copyAttributes does with the attributes of the source
 // element that are not among the names it is given.
@@ -148,6 +83,11 @@ public:
     // file's bytes as read, and the document is closed (its tree held them).
     // False, `bytes` untouched, when the document was not opened so.
     bool takeBytesAsRead(std::string& bytes);
+    // Every open from now on calls `pause` with the share of the file parsed,
+    // about every 4 MB of it (never for a smaller file), so that a window
+    // keeps repainting while a large file is read. It may throw to end the
+    // open; the document is then empty. Empty: no pauses.
+    void pauseWhileReading(std::function<void(double)> pause);
     // The same parse on bytes already in memory (tests, fuzzing).
     bool openBytes(std::string_view bytes);
     // The next open takes room for `elements` more elements than the file
@@ -163,6 +103,10 @@ public:
     // them (one pass over the elements); 0 if the document is empty. A save
     // over kMaxFileBytes fails with TooLarge before anything is built.
     std::uint64_t savedSize(const SaveOptions& options = {}) const;
+    // When the saved form is over kMaxFileBytes only for its indent, one more
+    // per level (it would fit without): the document's deepest level, as
+    // XmlError::nestingLevels of such a save gives it; else 0.
+    std::size_t nestingOverTheLimit(const SaveOptions& options = {}) const;
     // Drops the tree and unsaved changes. False if no tree was held.
     bool close();
     bool isOpen() const;
@@ -266,7 +210,6 @@ public:
 
 private:
     friend class XmlCopies;
-    struct Impl;
     // The copies' bytes behind this document's and room for `newNodes`
     // elements; `base` receives where the bytes start. False, nothing
     // changed, when they do not fit.
@@ -276,7 +219,7 @@ private:
     // (room taken).
     void placeCopy(const XmlCopies& copies, std::size_t i, std::size_t base, std::size_t end,
                    std::uint32_t parent, std::uint32_t slot);
-    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<xml::Document> impl_;
 };
 
 }  // namespace cobranth

@@ -1,9 +1,10 @@
 #pragma once
 // The reader: file bytes in, the tree out (part of XmlDocument).
 #include <cstddef>
+#include <functional>
 #include <string>
 
-#include "xml/XmlDocument.h"
+#include "xml/XmlStatus.h"
 #include "xml/XmlTree.h"
 
 namespace cobranth::xml {
@@ -18,6 +19,10 @@ struct ParseFailure {
 // Builds the tree from `tree.held` (an empty tree otherwise). False, with
 // `failure` set, if the bytes are no complete document; the tree is then left
 // for the caller to clear.
-bool parseTree(Tree& tree, ParseFailure& failure);
+// `pause`, when given, is called with the share of the bytes parsed about
+// every 4 MB of them: a window lets its events run there. It may throw to
+// end the parse; the tree is then half made and must be reset.
+bool parseTree(Tree& tree, ParseFailure& failure,
+               const std::function<void(double)>* pause = nullptr);
 
 }  // namespace cobranth::xml

@@ -30,12 +30,13 @@
 // is O(1) amortised however appends to different elements interleave.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "file/AtomicFile.h"
-#include "xml/XmlDocument.h"
+#include "xml/XmlStatus.h"
 
 namespace cobranth::xml {
 
@@ -158,6 +159,8 @@ private:
 // A document: its tree and what its last open or save left behind.
 struct Document : Tree {
     XmlError error;
+    // Called while an open parses (parseTree's pause); kept across opens.
+    std::function<void(double)> whileReading;
     FileStamp stamp;      // of the file `open` read
     // openKeepingBytes: the bytes as read are kept, in `held` itself unless
     // the encoding step converted them (then the originals in `asRead`).
@@ -190,6 +193,5 @@ private:
 
 namespace cobranth {
 
-struct XmlDocument::Impl : xml::Document {};
 
 }  // namespace cobranth

@@ -165,6 +165,20 @@ std::uint64_t savedSize(const Tree& tree, const SaveOptions& options, std::uint6
     return counter.total;
 }
 
+std::size_t deepestLevel(const Tree& tree) {
+    if (!tree.loaded) return 0;
+    struct Deepest {
+        std::size_t depth = 0;
+        bool start(std::uint32_t, std::size_t at) {
+            depth = at > depth ? at : depth;
+            return true;
+        }
+        bool end(std::uint32_t, std::size_t) { return true; }
+    } deepest;
+    walk(tree, deepest);
+    return deepest.depth + 1;
+}
+
 bool writeTree(const Tree& tree, const SaveOptions& options, Output& out) {
     Writer writer{tree, Layout{options}, out};
     return writer.declaration() && walk(tree, writer);

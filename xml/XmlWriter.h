@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "xml/XmlDocument.h"
+#include "xml/XmlStatus.h"
 #include "xml/XmlTree.h"
 
 namespace cobranth::xml {
@@ -34,6 +34,10 @@ protected:
 // counting stops once it passes `limit` (the result is then above `limit`).
 std::uint64_t savedSize(const Tree& tree, const SaveOptions& options,
                         std::uint64_t limit = std::numeric_limits<std::uint64_t>::max());
+
+// The number of elements on the longest path from the root down (the root
+// alone: 1); 0 if the tree is empty.
+std::size_t deepestLevel(const Tree& tree);
 
 // The whole document in save form. False if `out` gave no room (what was
 // written so far stays written).

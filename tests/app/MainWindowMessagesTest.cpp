@@ -24,6 +24,11 @@ MergeOutcome withBackup(MergeOutcome report, const char* backup) {
     return report;
 }
 
+MergeOutcome nestedDeep(MergeOutcome report, std::size_t levels) {
+    report.error.nestingLevels = levels;
+    return report;
+}
+
 TEST(ExecuteFailedMessage, NamesTheReasonOfEveryFailure) {
     using F = MergeFailure;
     using S = XmlStatus;
@@ -65,6 +70,9 @@ TEST(ExecuteFailedMessage, NamesTheReasonOfEveryFailure) {
         {report(F::SaveFailed, S::TooLarge, 0, {}, "File too large"), u"目标文件过大"},
         {report(F::SaveFailed, S::WriteFailed), u"目标文件写入出错"},
         {report(F::SaveFailed, S::TooLarge), u"目标文件过大"},
+        // Too large only in its saved form, one tab a level: the file itself is small.
+        {nestedDeep(report(F::SaveFailed, S::TooLarge), 100000),
+         u"目标文件保存后会超过 2 GB：嵌套 100000 层，每层一个制表符"},
         {report(F::SaveFailed, S::OutOfMemory), u"内存不足"},
         {report(F::OutOfMemory), u"内存不足"},
         {report(F::SaveFailed, S::HardLinked), u"目标文件有多个硬链接"},

@@ -201,7 +201,8 @@ TEST(CliExport, EveryFormAndTheMembersLeftOut) {
                                                  " | stk setcode=31 code=00700 | "
                                                  "stk setcode=1 code=601318"))));
     const std::string dzh = u8(dir.write(
-        "d.xml", poolFile(Dzh, children(Dzh, targetPool(Dzh) + " | stk label=HK00700"))));
+        "d.xml", poolFile(Dzh, children(Dzh, targetPool(Dzh) +
+                                                 " | stk label=HK00700 | stk label=sz300750"))));
     const struct {
         std::string file;
         PoolFormat format;
@@ -218,9 +219,10 @@ TEST(CliExport, EveryFormAndTheMembersLeftOut) {
          "\"000001\"},\n  {\"market\": \"BJ\", \"code\": \"830799\"},\n  {\"market\": \"SH\", "
          "\"code\": \"601318\"}\n]\n",
          "member 4: setcode 31, code 00700: cannot be written in the json form\n"},
-        {dzh, Dzh, "blk", "1600000\r\n0000001\r\n2830799\r\n",
+        // A label's letters in any case name its market.
+        {dzh, Dzh, "blk", "1600000\r\n0000001\r\n2830799\r\n0300750\r\n",
          "member 4: label HK00700: cannot be written in the blk form\n"},
-        {dzh, Dzh, "prefix", "SH600000\nSZ000001\nBJ830799\n",
+        {dzh, Dzh, "prefix", "SH600000\nSZ000001\nBJ830799\nSZ300750\n",
          "member 4: label HK00700: cannot be written in the prefix form\n"},
     };
     for (const auto& c : cases) {
@@ -285,6 +287,39 @@ TEST(CliExport, ExportThenImportGivesTheSameKeysInOrder) {
             EXPECT_EQ(run({"export", "--format", formatArg(format), "--as", as, target, "2"}).out,
                       exported.out);
         }
+    }
+}
+
+// A block as the target of merge and import, with its one row, and count
+// and members reading it; its other lines stay as they are.
+TEST(CliBlockTarget, MergeImportCountAndMembers) {
+    TempDir dir;
+    const auto block = u8(dir.write("ZXG.BLK", "# mine\r\n1600000\r\n31#00700\r\n"));
+    const auto pools = u8(dir.write(
+        "p.xml", poolFile(PoolFormat::TdxStatePool,
+                          children(PoolFormat::TdxStatePool,
+                                   "stk setcode=0 code=000001|stk setcode=31 code=00700"))));
+    const CliResult merged =
+        run({"merge", "--format", "tdx", "--op", "append", "--json", block, "1", pools, "1"});
+    EXPECT_EQ(merged.code, 0) << merged.err;
+    EXPECT_EQ(merged.out,
+              "{\"before\": 1, \"after\": 2, \"added\": 1, \"removed\": 0, "
+              "\"repeats_before\": 0, \"repeats_after\": 0, \"saved\": true}\n");
+    EXPECT_EQ(merged.err, "member 2: setcode 31, code 00700: cannot be written as a block line\n");
+    EXPECT_EQ(readBytes(dir.file("ZXG.BLK")), "# mine\r\n1600000\r\n31#00700\r\n0000001\r\n");
+
+    const auto list = u8(dir.write("codes.txt", "SH600000\n"));
+    EXPECT_EQ(run({"import", "--format", "tdx", "--op", "intersection", block, "1", list}).out,
+              "1\n");
+    EXPECT_EQ(readBytes(dir.file("ZXG.BLK")), "# mine\r\n1600000\r\n31#00700\r\n");
+    EXPECT_EQ(run({"count", "--format", "tdx", block, "1"}).out, "1\n");
+    EXPECT_EQ(run({"members", "--format", "dzh", block, "1"}).out, "\t\tSH600000\n");
+
+    for (const Args& args : {Args{"merge", "--format", "tdx", "--op", "append", block, "2", pools, "1"},
+                             Args{"count", "--format", "tdx", block, "2"}}) {
+        const CliResult r = run(args);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_NE(r.err.find("beyond the one row of the block"), std::string::npos) << r.err;
     }
 }
 

@@ -218,10 +218,10 @@ bool awaitTemporaryFile(const fs::path& folder, std::chrono::steady_clock::durat
 }
 
 // Each stop signal at random moments of a long merge, and at moments inside
-// its save (once its temporary file shows): the process ends as killed by the
-// signal or, signalled too late, as done; the target holds exactly the old or
-// exactly the new bytes; no temporary file is left. A stop during the save
-// waits for it, so then the target holds the new bytes.
+// its save (once its temporary file shows): the run says it was interrupted
+// and exits 1 with the target as it was or, signalled after its rename (or
+// before it began), ends as done or killed; the target holds exactly the old
+// or exactly the new bytes; no temporary file is left.
 TEST(CliExe, StopSignalsNeverLeaveHalfASave) {
     LargeMerge merge;
     using Clock = std::chrono::steady_clock;
@@ -257,20 +257,29 @@ TEST(CliExe, StopSignalsNeverLeaveHalfASave) {
             kill(child.pid(), sig);
             const ChildEnd end = child.wait();
 
-            EXPECT_TRUE((end.exited && end.code == 0) || end.signal == sig)
+            const bool interrupted = end.exited && end.code == 1;
+            EXPECT_TRUE((end.exited && end.code == 0) || interrupted || end.signal == sig)
                 << "exited " << end.exited << " code " << end.code << " signal " << end.signal
                 << " " << end.err;
             EXPECT_EQ(temporaryFilesIn(merge.dir.path()), std::vector<std::string>{});
             const std::string now = readBytes(merge.target);
             EXPECT_TRUE(now == merge.before || now == after)
                 << "target of " << now.size() << " bytes is neither";
-            if (inSave) {
-                EXPECT_EQ(now == after, true) << "a stop during the save undid it";
-                caughtInSave += end.signal == sig;
+            if (interrupted) {
+                EXPECT_EQ(now, merge.before) << "interrupted, yet the target changed";
+                EXPECT_NE(end.err.find("interrupted; the target is unchanged"), std::string::npos)
+                    << end.err;
             }
+            if (end.exited && end.code == 0) {
+                EXPECT_EQ(now, after);
+            }
+            if (end.signal == sig) {
+                EXPECT_EQ(now, merge.before);
+            }
+            if (inSave) caughtInSave += interrupted;
         }
     }
-    // Without at least one stop that came during a save the test proved little.
+    // Without at least one stop that a save took back the test proved little.
     EXPECT_GT(caughtInSave, 0);
 }
 

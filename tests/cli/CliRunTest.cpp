@@ -141,35 +141,45 @@ TEST(CliReads, NothingIsReadAgainAfterTheFirstRead) {
     }
 }
 
-TEST(CliSave, RunsWholeInsideTheHostsStep) {
-    TempDir dir;
+// A stop asked for at any moment before the rename ends the run with the
+// target as it was and nothing left beside it; from the rename on the run
+// finishes. Every moment the run asks is tried, the first to the last.
+TEST(CliStop, AStopBeforeTheRenameLeavesTheTargetAsItWas) {
     const std::string original = readBytes(fixturePath("pool/tdx_pools.xml"));
-    const fs::path target = dir.write("t.xml", original);
-    int steps = 0;
-    std::string seenBefore;
-    std::string seenAfter;
-    cli::CliHost host;
-    host.runWhole = [&](const std::function<bool()>& save) {
-        ++steps;
-        seenBefore = readBytes(target);
-        const bool saved = save();
-        seenAfter = readBytes(target);
-        return saved;
-    };
-    const Args merge{"merge", "--format", "tdx", "--op", "append", u8(target), "1", kTdx, "2"};
-    Args dryRun = merge;
-    dryRun.push_back("--dry-run");
-    ASSERT_EQ(run(dryRun, host).code, 0);
-    EXPECT_EQ(steps, 0);
-
-    const CliResult r = run(merge, host);
-    EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.out, "6\n");
-    EXPECT_EQ(steps, 1);
-    EXPECT_EQ(seenBefore, original);
-    EXPECT_NE(seenAfter, original);
-    EXPECT_EQ(readBytes(target), seenAfter);
-    EXPECT_EQ(countPoolMembers(PoolFormat::TdxStatePool, target, "@1/@1/@2/@1"), 6);
+    for (const char* op : {"overwrite", "append"}) {
+        SCOPED_TRACE(op);
+        TempDir dir;
+        const fs::path target = dir.write("t.xml", original);
+        const Args merge{"merge", "--format", "tdx", "--op", op, u8(target), "1", kTdx, "2"};
+        int asks = 0, stopAt = 0;
+        bool caught = false;
+        cli::CliHost host;
+        host.catchStops = [&] { caught = true; };
+        host.stopRequested = [&] { return ++asks >= stopAt; };
+        // How often an unstopped run asks.
+        stopAt = 1 << 30;
+        ASSERT_EQ(run(merge, host).code, 0);
+        EXPECT_TRUE(caught);
+        const std::string after = readBytes(target);
+        const int total = asks;
+        ASSERT_GT(total, 1);
+        for (stopAt = 1; stopAt <= total; ++stopAt) {
+            SCOPED_TRACE(stopAt);
+            writeBytes(target, original);
+            asks = 0;
+            expectError(run(merge, host), 1,
+                        "cobranth-cli: merge: interrupted; the target is unchanged");
+            EXPECT_EQ(readBytes(target), original);
+            EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()),
+                      1);
+        }
+        // Asked no more after the rename.
+        writeBytes(target, original);
+        asks = 0;
+        stopAt = total + 1;
+        EXPECT_EQ(run(merge, host).code, 0);
+        EXPECT_EQ(readBytes(target), after);
+    }
 }
 
 TEST(CliSave, AnotherProgramsSaveSinceTheReadIsKept) {
@@ -181,13 +191,15 @@ TEST(CliSave, AnotherProgramsSaveSinceTheReadIsKept) {
     theirs.erase(theirs.find("\t\t\t<cell id=\"9\""),
                  std::string("\t\t\t<cell id=\"9\" type=\"8\"/>\n").size());
     ASSERT_NE(theirs, original);
+    // Saved by the other program right after the tool's read.
     cli::CliHost host;
-    host.runWhole = [&](const std::function<bool()>& save) {
-        writeBytes(target, theirs);
-        return save();
+    host.open = [&](XmlDocument& document, const fs::path& file) {
+        const bool opened = document.open(file);
+        if (file == target) writeBytes(target, theirs);
+        return opened;
     };
     expectError(
-        run({"merge", "--format", "tdx", "--op", "append", u8(target), "1", kTdx, "2"}, host), 1,
+        run({"merge", "--format", "tdx", "--op", "overwrite", u8(target), "1", kTdx, "2"}, host), 1,
         "cobranth-cli: merge: target file " + u8(target) +
             " was changed by another program since it was read; it is not saved");
     EXPECT_EQ(readBytes(target), theirs);

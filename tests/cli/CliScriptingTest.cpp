@@ -14,6 +14,12 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
 #endif
 
 namespace cobranth {
@@ -280,6 +286,28 @@ TEST(CliDryRun, PrintsTheRunAndLeavesEveryFileAsItWas) {
                   std::to_string(c.after) + "\n");
     }
 }
+
+#ifndef _WIN32
+// A target another save of ours holds is refused by the dry run as the run
+// would refuse it, without the run's wait for its turn.
+TEST(CliDryRun, RefusesATargetAnotherSaveHolds) {
+    TempDir dir;
+    const std::string target =
+        u8(dir.write("t.xml", readBytes(fixturePath("pool/tdx_pools.xml"))));
+    const Args args{"merge", "--dry-run", "--format", "tdx", "--op", "overwrite",
+                    target,  "2",         kTdx,       "1"};
+    const int fd = open(target.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);
+    const auto start = std::chrono::steady_clock::now();
+    const CliResult held = run(args);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    close(fd);
+    EXPECT_EQ(held.code, 1);
+    EXPECT_NE(held.err.find("is not saved"), std::string::npos) << held.err;
+    EXPECT_EQ(run(args).code, 0);
+}
+#endif
 
 // What stops the save before it writes stops the dry run the same way: the
 // same exit and the same line, and no file changes.

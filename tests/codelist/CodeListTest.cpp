@@ -164,6 +164,59 @@ TEST(CodeList, UndecodableBytesAreReportedNotDropped) {
     EXPECT_EQ(summary(parsed(utf16le(wide))), "1:1 600000 | 2:\xEF\xBF\xBD:not a code");
 }
 
+// A long entry (a whole file on one line) is kept as its first 80
+// characters, not bytes, and "…".
+TEST(CodeList, ALongSkippedEntryIsCutAtEightyCharacters) {
+    const std::string eighty(80, 'x');
+    std::string chinese;
+    for (int k = 0; k < 81; ++k) chinese += "\xE4\xB8\xAD";  // 中
+    const struct {
+        const char* what;
+        std::string entry;
+        std::string kept;
+    } cases[] = {
+        {"80 characters", eighty, eighty},
+        {"81 characters", eighty + "y", eighty + "\xE2\x80\xA6"},
+        {"81 Chinese characters", chinese, chinese.substr(0, 240) + "\xE2\x80\xA6"},
+        {"a line of 10 MB", std::string(10 << 20, 'z'), std::string(80, 'z') + "\xE2\x80\xA6"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CodeList list = parsed("SH600000\n" + c.entry + "\tname\n");
+        ASSERT_EQ(list.skipped.size(), 1u);
+        EXPECT_EQ(list.skipped[0].line, 2u);
+        EXPECT_TRUE(list.skipped[0].text == c.kept) << list.skipped[0].text.size() << " bytes";
+    }
+}
+
+// UTF-16 in an odd number of bytes was cut short: its last line is reported
+// as incomplete and never imported, whatever its complete part holds.
+TEST(CodeList, AUtf16ListEndingInHalfACharacterHasAnIncompleteLastLine) {
+    const char* incomplete = "incomplete line (the file ends in half a character)";
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string expected;
+    } cases[] = {
+        {"a code, then half a character", utf16le(u"SH600000\r\nSZ000001") + std::string(1, '\0'),
+         std::string("1:1 600000 | 2:SZ000001:") + incomplete},
+        {"big-endian", utf16be(u"SH600000\nSZ000001") + std::string(1, '\0'),
+         std::string("1:1 600000 | 2:SZ000001:") + incomplete},
+        {"half a character after the last line end", utf16le(u"SH600000\r\n") + "3",
+         std::string("1:1 600000 | 2::") + incomplete},
+        {"a comment cut short", utf16le(u"SH600000\n# end") + "\x0A",
+         std::string("1:1 600000 | 2:# end:") + incomplete},
+        {"nothing but the mark and half a character", "\xFF\xFE\x31",
+         std::string("1::") + incomplete},
+        {"whole characters", utf16le(u"SH600000\nSZ000001"), "1:1 600000 | 2:0 000001"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(summary(parsed(c.bytes)), c.expected) << c.what;
+    }
+    // A GBK or UTF-8 list has no half characters to count.
+    EXPECT_EQ(summary(parsed("SH600000\nSZ000001")), "1:1 600000 | 2:0 000001");
+}
+
 TEST(CodeList, FileExtensionsAndReads) {
     for (const char* name : {"a.blk", "ZXG.BLK", "b.txt", "c.Csv", "自选股.blk"}) {
         EXPECT_TRUE(isCodeListFile(std::filesystem::u8path(name))) << name;

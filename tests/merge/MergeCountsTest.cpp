@@ -9,6 +9,8 @@
 #include <utility>
 
 #include "RequestRows.h"
+#include "merge/MemberKey.h"
+#include "merge/PoolChange.h"
 #include "pool/PoolSchema.h"
 #include "pool/countPoolMembers.h"
 #include "support/PoolFiles.h"
@@ -178,6 +180,36 @@ TEST(Counts, AgreeWithTheFilesForRandomPools) {
             EXPECT_EQ(outcome.removed, countIn(was.stocks, is.stocks));
         }
     }
+}
+
+// An overwrite's count from the keys' prints, for pools large enough to be
+// counted another way than small ones: the numbers a set of the keys gives.
+TEST(Counts, OfLargePoolsByPrintsAgreeWithSetsOfTheKeys) {
+    std::mt19937 random(17);
+    for (int round = 0; round < 4; ++round) {
+        const int n = round % 2 ? 3000 : 40000;
+        std::vector<std::string> before, after;
+        for (int i = 0; i < n; ++i) before.push_back(std::to_string(random() % (n * 2)));
+        for (int i = 0; i < n + 17; ++i) after.push_back(std::to_string(n + random() % (n * 2)));
+        std::vector<std::uint64_t> printsBefore, printsAfter;
+        for (const std::string& key : before) printsBefore.push_back(stockPrint("1", key));
+        for (const std::string& key : after) printsAfter.push_back(stockPrint("1", key));
+        const PoolChange change = changeBetweenPrints(printsBefore, printsAfter);
+        const std::set<std::string> was(before.begin(), before.end());
+        const std::set<std::string> is(after.begin(), after.end());
+        int kept = 0;
+        for (const std::string& key : is) kept += was.count(key) != 0;
+        EXPECT_EQ(change.before.members, n);
+        EXPECT_EQ(change.after.members, n + 17);
+        EXPECT_EQ(change.before.stocks, static_cast<int>(was.size()));
+        EXPECT_EQ(change.after.stocks, static_cast<int>(is.size()));
+        EXPECT_EQ(change.added, static_cast<int>(is.size()) - kept);
+        EXPECT_EQ(change.removed, static_cast<int>(was.size()) - kept);
+    }
+    // The texts of a key apart: "a" + "bc" is not "ab" + "c"; nor a text
+    // with a zero byte more.
+    EXPECT_NE(stockPrint("a", "bc"), stockPrint("ab", "c"));
+    EXPECT_NE(stockPrint("", std::string("1\0", 2)), stockPrint("", "1"));
 }
 
 }  // namespace

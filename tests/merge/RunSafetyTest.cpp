@@ -291,5 +291,32 @@ TEST(RunSafety, DigestOfTheBytesWrittenIsThatOfTheFile) {
     EXPECT_EQ(toHex(report.writtenSha256), toHex(Sha256Digest{}));
 }
 
+// A stop asked for at a pause (a preview a command ends, a tool told to
+// stop) ends the run there, also inside a large file's parse, with nothing
+// written; the one asked at the last moment before the save too.
+TEST(RunSafety, AStopAtAnyPauseWritesNothing) {
+    TempDir dir;
+    std::string many = "M";
+    for (int i = 0; i < 120000; ++i) many += "|stk setcode=1 code=" + std::to_string(100000 + i);
+    const auto source = dir.write("source.xml", testing::poolFile(Tdx, children(Tdx, many)));
+    ASSERT_GT(std::filesystem::file_size(source), std::uintmax_t{4} << 20);
+    const std::string before = testing::poolFile(Tdx, children(Tdx, "L|a|b"));
+    for (MergeOperation op : kOperations) {
+        const auto target = dir.write("target.xml", before);
+        int asked = 0;
+        MergeOptions options;
+        options.pause = [] {};
+        options.stop = [&] { return ++asked == 1; };
+        MergeOutcome outcome;
+        EXPECT_FALSE(mergeRows(Tdx, requestRow(target, Tdx), requestRow(source, Tdx), op, &outcome,
+                               options));
+        EXPECT_EQ(outcome.failure, MergeFailure::Stopped);
+        EXPECT_EQ(readBytes(target), before);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                                std::filesystem::directory_iterator()),
+                  2);
+    }
+}
+
 }  // namespace
 }  // namespace cobranth

@@ -171,3 +171,26 @@ TEST(LoadPoolCatalogue, AnOpenDocumentListsTheSame) {
 
 }  // namespace
 }  // namespace cobranth
+
+namespace cobranth {
+namespace {
+
+// A file read as the other program's: none of the format it is read as, the
+// other's all there, so the window can say which 类型 it looks like.
+TEST(CountStatePoolsOfBoth, TellsAFileOfTheOtherKind) {
+    XmlDocument tdx, dzh;
+    ASSERT_TRUE(tdx.open(testing::fixturePath("pool/tdx_pools.xml")));
+    ASSERT_TRUE(dzh.open(testing::fixturePath("pool/dzh_pools.xml")));
+    const StatePoolsOfBoth tdxAsDzh = countStatePoolsOfBoth(tdx, PoolFormat::DzhStatePool);
+    EXPECT_EQ(tdxAsDzh.asFormat, 0u);
+    EXPECT_EQ(tdxAsDzh.asOther, 3u);
+    const StatePoolsOfBoth dzhAsDzh = countStatePoolsOfBoth(dzh, PoolFormat::DzhStatePool);
+    EXPECT_GT(dzhAsDzh.asFormat, 0u);
+    EXPECT_EQ(dzhAsDzh.asOther, 0u);
+    EXPECT_EQ(otherFormat(PoolFormat::TdxStatePool), PoolFormat::DzhStatePool);
+    XmlDocument none;
+    EXPECT_EQ(countStatePoolsOfBoth(none, PoolFormat::TdxStatePool).asOther, 0u);
+}
+
+}  // namespace
+}  // namespace cobranth

@@ -76,7 +76,6 @@ void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.what; }
 
 const DecodeCase kDecodes[] = {
     {"Big5", "Big5", "a\xA4\xA4\xA4\xE5", "a中文"},
-    {"Big5 ETEN extension, private use on both", "Big5", "\xC6\xA1", "\uF6B1"},
     {"Big5 user-defined row", "Big5", "a\x81\x40", nullptr, 1},
     {"Big5 lead byte at the end", "Big5", "ab\xA4", nullptr, 2},
     {"Big5 lead byte before ASCII", "Big5", "\xA4\x22", nullptr, 0},
@@ -152,6 +151,32 @@ TEST(Charset, TextThatDoesNotConvertBackIsRefused) {
         std::u16string own;
         EXPECT_EQ(platformToUtf16(c.encoding, c.ownForm, own).status, CharsetStatus::Ok) << c.what;
     }
+}
+
+// Text read as private-use characters converts back, but outside its
+// converter it means nothing (a save in GB18030 would keep only the codes):
+// refused in the multibyte encodings, the same on both platforms.
+TEST(Charset, PrivateUseTextOfAMultibyteEncodingIsRefused) {
+    const struct {
+        const char* what;
+        const char* encoding;
+        std::string bytes;
+    } cases[] = {
+        {"Big5 ETEN kana", "BIG5", "\xC7\x5E\xC7\x45\xC7\x51\xC7\x60"},
+        {"Big5 ETEN extension after text", "Big5", "a\xA4\xA4\xC6\xA1"},
+        {"Shift_JIS user-defined code", "Shift_JIS", "\xF0\x40"},
+    };
+    for (const auto& c : cases) {
+        std::u16string out = u"untouched";
+        const CharsetResult result = platformToUtf16(c.encoding, c.bytes, out);
+        EXPECT_EQ(result.status, CharsetStatus::NotReversible) << c.what;
+        EXPECT_TRUE(result.privateUse) << c.what;
+        EXPECT_EQ(out, u"untouched") << c.what;
+    }
+    std::u16string out;
+    const CharsetResult plain = platformToUtf16("Big5", "\xA4\xA4", out);
+    EXPECT_EQ(plain.status, CharsetStatus::Ok);
+    EXPECT_FALSE(plain.privateUse);
 }
 
 TEST(Charset, OtherFamiliesAndUnknownNamesAreNotThePlatforms) {

@@ -1,7 +1,8 @@
 // XmlDocument against libxml2: a document opened and saved by XmlDocument
 // must hold the same element tree as the input, as libxml2 reads both. Inputs
 // are seeded generated documents (GBK names and values, references, CDATA,
-// comments, nesting; also as UTF-8 and UTF-16) and the machine's own XML files.
+// comments, nesting; also as UTF-8 and UTF-16) and the XML files under
+// tests/fixtures/xml/diff.
 //
 // libxml2 reads the input in the encoding XmlDocument takes it to be in: as
 // libxml2 itself detects it wherever XmlDocument converts the bytes (a BOM, a
@@ -15,13 +16,10 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <random>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "support/TestFiles.h"
@@ -34,20 +32,12 @@
 namespace cobranth {
 namespace {
 
-namespace fs = std::filesystem;
-
 std::string trimmed(std::string_view s) {
     const char* blank = " \t\r\n";
     std::size_t a = s.find_first_not_of(blank);
     if (a == std::string_view::npos) return {};
     std::size_t b = s.find_last_not_of(blank);
     return std::string(s.substr(a, b - a + 1));
-}
-
-std::string lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
 }
 
 // The encoding libxml2 is told to read the input in, so that both read the
@@ -392,60 +382,30 @@ TEST(XmlDiff, GeneratedDocumentsMatchLibxml2) {
     std::printf("generated: %d of 1600 documents hold the same tree\n", same);
 }
 
-std::vector<fs::path> machineXmlFiles(std::size_t limit) {
-    std::vector<fs::path> all;
-    std::error_code ec;
-    fs::recursive_directory_iterator it("/usr/share", fs::directory_options::skip_permission_denied,
-                                        ec),
-        end;
-    for (; !ec && it != end; it.increment(ec)) {
-        const fs::path& p = it->path();
-        if (lower(p.extension().string()) != ".xml") continue;
-        std::error_code sizeError;
-        if (!it->is_regular_file(sizeError)) continue;
-        auto size = it->file_size(sizeError);
-        if (sizeError || size == 0 || size >= 2 * 1024 * 1024) continue;
-        all.push_back(p);
+// Hand-written files in the forms real XML files take that the generator does
+// not make: namespaces, document types with and without an internal subset,
+// character references beyond the BMP, values over several lines, CDATA
+// holding markup, other encodings. A file whose entities libxml2 leaves
+// unexpanded cannot be compared: that outcome is expected of it, not skipped.
+TEST(XmlDiff, RepositoryFilesMatchLibxml2) {
+    const std::pair<const char*, Outcome> files[] = {
+        {"namespaces.xml", Outcome::Same},
+        {"doctype-external.xml", Outcome::Same},
+        {"doctype-internal-subset.xml", Outcome::Same},
+        {"entity-used.xml", Outcome::Entities},
+        {"references.xml", Outcome::Same},
+        {"cdata-mixed.xml", Outcome::Same},
+        {"latin1.xml", Outcome::Same},
+        {"utf16be-bom.xml", Outcome::Same},
+        {"gbk-pool.xml", Outcome::Same},
+    };
+    for (const auto& [name, expected] : files) {
+        const std::string bytes =
+            testing::readBytes(testing::fixturePath(std::string("xml/diff/") + name));
+        ASSERT_FALSE(bytes.empty()) << name;
+        const Verdict v = compare(bytes);
+        EXPECT_EQ(v.outcome, expected) << name << ": " << v.detail;
     }
-    std::sort(all.begin(), all.end());
-    if (all.size() <= limit) return all;
-    // An even spread over the sorted list, so one folder's files cannot fill the quota.
-    std::vector<fs::path> chosen;
-    for (std::size_t k = 0; k < limit; ++k) chosen.push_back(all[k * all.size() / limit]);
-    return chosen;
-}
-
-TEST(XmlDiff, MachineFilesMatchLibxml2) {
-    std::vector<fs::path> files = machineXmlFiles(300);
-    if (files.empty()) GTEST_SKIP() << "no XML files under /usr/share";
-    int same = 0, libxmlRejects = 0, entities = 0;
-    for (const fs::path& file : files) {
-        std::string bytes = testing::readBytes(file);
-        Verdict v = compare(bytes);
-        switch (v.outcome) {
-            case Outcome::Same:
-                ++same;
-                break;
-            case Outcome::LibxmlRejects:
-                ++libxmlRejects;
-                std::printf("skipped, libxml2 rejects it: %s\n", file.string().c_str());
-                break;
-            case Outcome::Entities:
-                ++entities;
-                break;
-            case Outcome::XmlDocumentRejects:
-                ADD_FAILURE() << file << ": libxml2 reads it, XmlDocument rejects it: " << v.detail;
-                break;
-            case Outcome::Differs:
-                ADD_FAILURE() << file << ": trees differ\n" << v.detail;
-                break;
-        }
-    }
-    std::printf(
-        "machine files: %zu tried, %d same tree, %d skipped (libxml2 rejects them read as "
-        "XmlDocument reads them), %d skipped (DTD entities)\n",
-        files.size(), same, libxmlRejects, entities);
-    EXPECT_GT(same, 0);
 }
 
 }  // namespace

@@ -271,6 +271,10 @@ const EncodingCase kCases[] = {
      "<a v=\"\xA4\xA4\xA2\xCC\"/>", kUnsupported, "Big5"},
     {"Shift_JIS text that does not convert back", Bom::None, declared("Shift_JIS"),
      "<a v=\"\x87\x90\"/>", kUnsupported, "Shift_JIS"},
+    // Read as private-use characters, which convert back but would be saved
+    // as GB18030's private-use codes, the text gone.
+    {"Big5 read as private-use characters", Bom::None, declared("BIG5"),
+     "<a v=\"\xC7\x5E\xC7\x45\xC7\x51\xC7\x60\"/>", kUnsupported, "BIG5"},
     {"iconv suffix", Bom::None, declared("ascii//TRANSLIT"), "<a v=\"\xE9\"/>", kUnsupported,
      "ascii//TRANSLIT"},
     {"EBCDIC cannot declare itself in ASCII", Bom::None, declared("IBM037"), "<a/>", kUnsupported,

@@ -99,6 +99,10 @@ const SaveCase kSaveCases[] = {
     {"cdata after spaces", "<a>\n  <![CDATA[ z ]]>\n</a>", "\r\n<a><![CDATA[ z ]]></a>"},
     {"empty cdata", "<a><![CDATA[]]></a>", "\r\n<a><![CDATA[]]></a>"},
     {"cdata after text dropped", "<a>t<![CDATA[z]]></a>", "\r\n<a>t</a>"},
+    {"text after cdata dropped", "<a><![CDATA[z]]> y</a>", "\r\n<a><![CDATA[z]]></a>"},
+    {"second cdata dropped", "<a><![CDATA[z]]><![CDATA[w]]></a>", "\r\n<a><![CDATA[z]]></a>"},
+    {"the ideographic space is text, not a blank", "<a>\xA1\xA1x\xA1\xA1</a>",
+     "\r\n<a>\xA1\xA1x\xA1\xA1</a>"},
     {"cdata then children", "<a><![CDATA[z]]><b/></a>", "\r\n<a><![CDATA[z]]>\r\n\t<b/>\r\n</a>"},
     {"cdata holding ]]", "<a><![CDATA[x]]]]><b/></a>", "\r\n<a><![CDATA[x]]]]>\r\n\t<b/>\r\n</a>"},
 

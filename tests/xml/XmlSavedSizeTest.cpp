@@ -192,7 +192,6 @@ TEST(SavedSize, SaveOverTheLimitFailsBeforeBuilding) {
     const auto file = dir.write("target.xml", "<old/>");
     EXPECT_FALSE(doc.save(file));
     EXPECT_EQ(doc.lastError().status, XmlStatus::TooLarge);
-    EXPECT_NE(doc.lastError().reason.find("size limit"), std::string::npos);
     EXPECT_EQ(testing::readBytes(file), "<old/>");
     EXPECT_TRUE(doc.isOpen());
 
@@ -202,6 +201,50 @@ TEST(SavedSize, SaveOverTheLimitFailsBeforeBuilding) {
     ASSERT_TRUE(doc.save(file, flat)) << doc.lastError().reason;
     EXPECT_EQ(doc.lastError().status, XmlStatus::Ok);
     EXPECT_EQ(std::filesystem::file_size(file), doc.savedSize(flat));
+}
+
+// A save over the limit says what makes it large: the nesting, where the
+// indent alone does (a small file of 50,000 levels), else the size.
+TEST(SavedSize, TheReasonOfASaveOverTheLimitNamesTheNesting) {
+    std::string deep;
+    for (int k = 0; k < 50000; ++k) deep += "<e>";
+    for (int k = 0; k < 50000; ++k) deep += "</e>";
+    std::string wide = "<r>";
+    for (int k = 0; k < 50000; ++k) wide += "<e/>";
+    wide += "</r>";
+    SaveOptions longLineEnd;
+    longLineEnd.lineEnd = std::string(50000, '\n');
+    const struct {
+        const char* what;
+        std::string input;
+        SaveOptions form;
+        std::size_t levels;
+        const char* reasonHas;
+    } cases[] = {
+        {"50,000 levels", deep, {}, 50000,
+         "pool.xml: the saved form would be over 2 GB: nested 50000 levels, one tab per level"},
+        {"as large without the indent", wide, longLineEnd, 0,
+         "would be over the size limit of 2147483647 bytes"},
+    };
+    testing::TempDir dir;
+    const auto file = dir.write("pool.xml", "<old/>");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        XmlDocument doc;
+        ASSERT_TRUE(doc.openBytes(c.input));
+        EXPECT_EQ(doc.nestingOverTheLimit(c.form), c.levels);
+        EXPECT_FALSE(doc.save(file, c.form));
+        EXPECT_EQ(doc.lastError().status, XmlStatus::TooLarge);
+        EXPECT_EQ(doc.lastError().nestingLevels, c.levels);
+        EXPECT_NE(doc.lastError().reason.find(c.reasonHas), std::string::npos)
+            << doc.lastError().reason;
+        EXPECT_EQ(testing::readBytes(file), "<old/>");
+        // The same tree in a form that fits is not too deep.
+        SaveOptions flat = c.form;
+        flat.indent.clear();
+        flat.lineEnd.clear();
+        EXPECT_EQ(doc.nestingOverTheLimit(flat), 0u);
+    }
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "text/Charset.h"
+#include "text/CharsetResult.h"
 
 namespace cobranth::text::detail {
 

@@ -1,0 +1,3 @@
+#pragma once
+#include <file/AtomicFile.h>
+#include <pool/PoolLayout.h>

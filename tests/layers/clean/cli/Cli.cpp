@@ -1,0 +1,2 @@
+#include <merge/Merge.h>
+#include "../codelist/Codes.h"

@@ -1,0 +1,2 @@
+#include "AtomicFile.h"
+#include "../text/Utf.h"

@@ -1,0 +1,2 @@
+#include "text/Utf.h"
+#include "text/detail/Surrogates.h"

@@ -1,0 +1,2 @@
+#include "xml/Document.h"
+#include "xml/Parser.h"

@@ -1,0 +1,2 @@
+#pragma once
+#include "text/Utf.h"

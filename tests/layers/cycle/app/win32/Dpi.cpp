@@ -1,0 +1,1 @@
+#include "app/win32/Dpi.h"

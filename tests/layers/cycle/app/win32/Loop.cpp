@@ -1,0 +1,3 @@
+#include "app/win32/Loop.h"
+
+#include "app/win32/Window.h"

@@ -1,0 +1,2 @@
+#include "app/win32/Window.h"
+#include "app/win32/Dpi.h"

@@ -1,0 +1,2 @@
+#include "xml/Reader.h"
+#include "Tree.h"

@@ -1,0 +1,2 @@
+#include "xml/Tree.h"
+#include "xml/Reader.h"

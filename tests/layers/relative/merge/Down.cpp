@@ -1,0 +1,3 @@
+#include "../pool/PoolLayout.h"
+#include "Down.h"
+#include "./Down.h"

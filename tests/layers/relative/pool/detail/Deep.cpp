@@ -1,0 +1,2 @@
+#include "../../codelist/Codes.h"
+#include "../../text/Utf.h"

@@ -1,0 +1,3 @@
+#include "app/Controls.h"
+#include "app/win32/Dpi.h"
+#include "win32/Dpi.h"

@@ -1,0 +1,3 @@
+#pragma once
+#include "app/Controls.h"
+#include "text/Utf.h"

@@ -1,0 +1,2 @@
+#include "app/win32/Dpi.h"
+#include "cli/Cli.h"

@@ -1,0 +1,2 @@
+#pragma once
+#include "app/win32/Dpi.h"
