@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/Catalogues.h"
 #include "app/FailureMessages.h"
 #include "app/MainWindowControls.h"
 #include "app/RunUndo.h"
@@ -17,12 +18,6 @@
 #include "pool/PoolFormat.h"
 
 namespace cobranth {
-
-// The program-wide tables, one per side, alive for the whole run.
-struct Catalogues {
-    PoolCatalogue source;
-    PoolCatalogue target;
-};
 
 class MainWindowHandlers {
 public:

@@ -4,7 +4,8 @@
 #include <filesystem>
 #include <string>
 
-#include "app/MainWindowHandlers.h"
+#include "app/Catalogues.h"
+#include "app/MainWindowControls.h"
 #include "file/PlatformPath.h"
 #include "pool/PoolFormat.h"
 

@@ -1,5 +1,10 @@
 #pragma once
-#include "app/MainWindowHandlers.h"
+#include <string>
+
+#include "app/Catalogues.h"
+#include "app/MainWindowControls.h"
+#include "pool/PoolFormat.h"
+#include "xml/XmlDocument.h"
 
 namespace cobranth {
 
