@@ -216,10 +216,23 @@ std::optional<WindowMessage> MainWindowHandlers::loadSide(Side side) {
     XmlError opened;
     {
         XmlDocument document;
-        // A large file's parse lets the window repaint too.
-        document.pauseWhileReading([this](double) { workPause(); });
+        // A large file's parse pauses too (a small one's never does): then
+        // the parse is a hundred steps of the load, before its pools.
+        int parsed = -1;
+        const auto parseUpTo = [this, &parsed](int steps) {
+            if (parsed < 0) {
+                model_.progress.expect(100);
+                parsed = 0;
+            }
+            for (; parsed < steps; ++parsed) model_.progress.step();
+        };
+        document.pauseWhileReading([this, &parseUpTo](double share) {
+            parseUpTo(static_cast<int>(share * 100));
+            workPause();
+        });
         // A file that does not open lists nothing: the sink is only cleared.
         document.open(pathFromWindowText(model.file));
+        if (parsed >= 0) parseUpTo(100);
         CountingSink counted;
         loadPoolCatalogue(document, counted, format);
         model_.progress.expect(counted.pools);

@@ -172,13 +172,20 @@ const Files& filesFor(int members, Codes codes) {
 
 // ---------------------------------------------------------------- the two jobs
 
-bool ourRun(MergeOperation operation, const Files& f) {
+bool ourRun(MergeOperation operation, const Files& f, bool withProgress = false) {
     cobranth::MergeRequest request;
     request.target.format = request.source.format = PoolFormat::TdxStatePool;
     request.target.row = f.targetRow;
     request.source.row = f.sourceRow;
     request.operation = operation;
-    return cobranth::mergePools(request).carriedOut();
+    // As the window runs it: a pause at every step, told how far the run is.
+    cobranth::WorkProgress progress;
+    cobranth::MergeOptions options;
+    if (withProgress) {
+        options.pause = [&progress] { benchmark::DoNotOptimize(progress.fraction()); };
+        options.progress = &progress;
+    }
+    return cobranth::mergePools(request, options).carriedOut();
 }
 
 // The operation in memory as the run makes it, its counts included.
@@ -384,7 +391,23 @@ void cases(benchmark::internal::Benchmark* b) {
     }
     b->Unit(benchmark::kMillisecond);
 }
+// The same run with the window's pause and progress: what progress costs.
+void BM_MergeWithProgress(benchmark::State& state) {
+    const auto operation = static_cast<MergeOperation>(state.range(0));
+    const Files& f = filesFor(static_cast<int>(state.range(1)), static_cast<Codes>(state.range(2)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        resetTarget(f.target, f.targetBytes);
+        state.ResumeTiming();
+        if (!ourRun(operation, f, true)) {
+            state.SkipWithError("merge run failed");
+            break;
+        }
+    }
+}
+
 BENCHMARK(BM_Merge)->Apply(cases);
+BENCHMARK(BM_MergeWithProgress)->Apply(cases);
 BENCHMARK(BM_Pugixml)->Apply(cases);
 
 // ---------------------------------------------------------------- summary

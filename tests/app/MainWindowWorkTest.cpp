@@ -79,6 +79,28 @@ TEST_F(WorkTest, ALoadSaysWhatItReadsAndEndsWithItsOutcome) {
     }
 }
 
+// A file large enough that its parse pauses: the parse shows as the first
+// part of the load's percentage, which only grows.
+TEST_F(WorkTest, ALargeFilesParseShowsHowFarTheLoadIs) {
+    const std::u16string large = poolFile("large.xml", tdxFile("L", {80000, 80000}));
+    ASSERT_GT(std::filesystem::file_size(dir.file("large.xml")), std::uintmax_t{4} << 20);
+    std::vector<std::u16string> said;
+    atEveryPause([&](int) { said.push_back(c.messageLabel.text()); });
+    handlers.onTargetDrop(large);
+    stopProbing();
+    ASSERT_GE(said.size(), 3u);  // at least one in the parse, then one a pool
+    int last = -1;
+    for (const std::u16string& text : said) {
+        const auto open = text.find(u"（"), close = text.find(u"%）");
+        ASSERT_EQ(text.rfind(u"正在读取目标文件…（", 0), 0u) << text::utf16ToUtf8(text);
+        const int percent = std::stoi(text::utf16ToUtf8(text.substr(open + 1, close - open - 1)));
+        EXPECT_GE(percent, last);
+        EXPECT_LT(percent, 100);
+        last = percent;
+    }
+    EXPECT_EQ(c.messageLabel.text(), u"目标文件OK");
+}
+
 TEST_F(WorkTest, ARunSaysHowFarItIsHereAndOnTheTaskbar) {
     selectBoth(2, 1);
     w.window.progress.clear();
