@@ -70,22 +70,38 @@ PoolChange changeBetweenPrints(std::vector<std::uint64_t> before,
 }
 
 PoolChange changeByDeletion(const MemberKeys& keys, std::size_t from,
-                            const std::vector<unsigned char>& deleted, std::size_t leading) {
-    // A stock stays while any of its members does: marked at its first place.
+                            const std::vector<unsigned char>& deleted, std::size_t leading,
+                            const std::vector<std::uint32_t>& matchedAt, std::size_t sources) {
+    // Each stock marked once at its one place: the source key its members
+    // matched, else its first member among the others. Bit 1: the pool held
+    // it; bit 2: it holds it still. A stock stays while any member does.
+    constexpr unsigned char kHeld = 1, kStays = 2;
     PoolChange change;
-    std::vector<unsigned char> stays(keys.size(), 0);
-    KeyIndex index(keys);
-    index.insertEach(from, keys.size(), [&](std::size_t i, std::size_t held) {
+    std::vector<unsigned char> matchedStock(matchedAt.empty() ? 0 : sources, 0);
+    std::vector<unsigned char> otherStock(keys.size(), 0);
+    std::size_t others = 0;
+    for (std::size_t i = from; i < keys.size(); ++i)
+        others += matchedAt.empty() || matchedAt[i] == kUnmatched;
+    KeyIndex index(keys, others);
+    const auto count = [&](unsigned char& stock, std::size_t i) {
         ++change.before.members;
-        if (held == i) ++change.before.stocks;
-        const bool goes = i < deleted.size() && deleted[i];
-        if (goes || i == leading) return;
+        if (!(stock & kHeld)) {
+            stock |= kHeld;
+            ++change.before.stocks;
+        }
+        if ((i < deleted.size() && deleted[i]) || i == leading) return;
         ++change.after.members;
-        if (!stays[held]) {
-            stays[held] = 1;
+        if (!(stock & kStays)) {
+            stock |= kStays;
             ++change.after.stocks;
         }
-    });
+    };
+    for (std::size_t i = from; i < keys.size(); ++i) {
+        if (!matchedAt.empty() && matchedAt[i] != kUnmatched)
+            count(matchedStock[matchedAt[i]], i);
+        else
+            count(otherStock[index.insert(i)], i);
+    }
     change.removed = change.before.stocks - change.after.stocks;
     return change;
 }

@@ -38,9 +38,15 @@ PoolChange changeBetweenPrints(std::vector<std::uint64_t> before,
 // child at `leading` is no member after the run: in a TdxStatePool pool the
 // first child left may be one not named "stk", which the layout takes for a
 // leading element.
+// `matchedAt[i]`, when given, is the place among `sources` keys of the
+// first key equal to key i (kUnmatched for none), as the operation found it:
+// those keys are told apart by that place, without being hashed again.
 inline constexpr std::size_t kNoLeading = static_cast<std::size_t>(-1);
+inline constexpr std::uint32_t kUnmatched = 0xFFFFFFFFu;
 PoolChange changeByDeletion(const MemberKeys& keys, std::size_t from,
                             const std::vector<unsigned char>& deleted,
-                            std::size_t leading = kNoLeading);
+                            std::size_t leading = kNoLeading,
+                            const std::vector<std::uint32_t>& matchedAt = {},
+                            std::size_t sources = 0);
 
 }  // namespace cobranth

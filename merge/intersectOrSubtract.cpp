@@ -17,6 +17,8 @@ bool removeByKeys(XmlDocument& target, XmlNode targetPool, const MemberKeys& tar
                   MergeOperation operation, PoolChange& change) {
     const bool intersection = operation == MergeOperation::Intersection;
     std::vector<unsigned char> marks(targetKeys.size(), 0);  // 1: the child goes
+    // Where each target key was found among the source's, for the count.
+    std::vector<std::uint32_t> matchedAt(targetKeys.size(), kUnmatched);
     {
         // A source leading element matches nothing: its key stays out of the
         // index. The index goes before the count takes its own.
@@ -26,6 +28,8 @@ bool removeByKeys(XmlDocument& target, XmlNode targetPool, const MemberKeys& tar
         sourceIndex.findEach(targetKeys, 0, targetKeys.size(),
                              [&](std::size_t c, std::size_t found) {
                                  marks[c] = (found != KeyIndex::npos) != intersection;
+                                 if (found != KeyIndex::npos)
+                                     matchedAt[c] = static_cast<std::uint32_t>(found);
                              });
     }
     // Both operations drop the target's leading element, whatever it matched.
@@ -44,7 +48,8 @@ bool removeByKeys(XmlDocument& target, XmlNode targetPool, const MemberKeys& tar
         target.elementName(target.child(targetPool, static_cast<int>(firstKept) + 1)) !=
             kMemberElementName)
         newLeading = firstKept;
-    change = changeByDeletion(targetKeys, leading ? 1 : 0, marks, newLeading);
+    change = changeByDeletion(targetKeys, leading ? 1 : 0, marks, newLeading, matchedAt,
+                              sourceKeys.size());
     return deleted == 0 || target.deleteMarkedChildren(targetPool, marks) == deleted;
 }
 
