@@ -62,6 +62,18 @@ public:
     std::size_t pools = 0;
 };
 
+const char16_t* programName(PoolFormat format) {
+    return format == PoolFormat::DzhStatePool ? u"大智慧" : u"通达信";
+}
+
+// A file that opened, with no state pool of the format it is read as but some
+// of the other: most likely the wrong 类型 was chosen.
+std::u16string otherFormatHint(Side side, PoolFormat format) {
+    return concat({side == Side::Source ? u"来源文件OK" : u"目标文件OK", u"，但里面没有",
+                   programName(format), u"状态池（它像是", programName(otherFormat(format)),
+                   u"的文件，请改选“类型”）"});
+}
+
 Side otherSide(Side side) { return side == Side::Source ? Side::Target : Side::Source; }
 
 // The paths of a drop: one, or several each followed by CR LF.
@@ -149,6 +161,16 @@ void MainWindowHandlers::selectLine(Side side, int k) {
     model.selected = k < 0 || model.lines == 0 ? -1 : std::min(k, model.lines - 1);
 }
 
+void MainWindowHandlers::selectTypeValue(int value) {
+    const ComboItems items = controlSpec(ControlId::FormatCombo).items;
+    for (std::size_t k = 0; k < items.count; ++k) {
+        if (items.first[k].value != value) continue;
+        if (controls_.formatCombo.selectedIndex() != int(k))
+            controls_.formatCombo.setSelectedIndex(int(k));
+        return;
+    }
+}
+
 void MainWindowHandlers::clearList(Side side) {
     windowSide(controls_, side).list.clear();
     model_.side(side).lines = 0;
@@ -189,7 +211,8 @@ void MainWindowHandlers::onCreated() {
     if (closed()) return;
     controls_.formatCombo.setSelectedIndex(0);
     controls_.operationCombo.setSelectedIndex(0);
-    model_.source.format = model_.target.format = selectedFormat(controls_);
+    model_.source.format = selectedFormat(controls_, Side::Source);
+    model_.target.format = selectedFormat(controls_, Side::Target);
     model_.source.file = controlSpec(ControlId::SourceFileLabel).text;
     model_.target.file = controlSpec(ControlId::TargetFileLabel).text;
     model_.message = controlSpec(ControlId::MessageLabel).text;
@@ -200,11 +223,14 @@ void MainWindowHandlers::onCreated() {
 
 std::optional<WindowMessage> MainWindowHandlers::loadSide(Side side) {
     SideModel& model = model_.side(side);
-    const PoolFormat format = selectedFormat(controls_);
+    const PoolFormat format = selectedFormat(controls_, side);
     model.format = format;
     model.listed = false;
+    model.looksOtherFormat = false;
     ++loads_;
-    if (side == Side::Source && model.isCodeList()) return loadCodeList(model.file, format);
+    // A list's codes become members of the target's format.
+    if (side == Side::Source && model.isCodeList())
+        return loadCodeList(model.file, selectedFormat(controls_, Side::Target));
     if (!model_.closing()) {
         model_.work = side == Side::Source ? WorkState::LoadingSource : WorkState::LoadingTarget;
         model_.progress = WorkProgress{};
@@ -231,6 +257,10 @@ std::optional<WindowMessage> MainWindowHandlers::loadSide(Side side) {
                       model_, model);
         loadPoolCatalogue(document, sink, format);
         opened = document.lastError();
+        if (opened.status == XmlStatus::Ok) {
+            const StatePoolsOfBoth pools = countStatePoolsOfBoth(document, format);
+            model.looksOtherFormat = pools.asFormat == 0 && pools.asOther > 0;
+        }
     }
     // A file that opens but holds no state pool is still a good file.
     if (opened.status == XmlStatus::Ok) {
@@ -310,6 +340,8 @@ std::optional<WindowMessage> MainWindowHandlers::dropOnSide(Side side,
                               onlyFirst,
                           skippedLinesText(model_.source.skippedLines)},
             MessageKind::CodeListLoaded);
+    } else if (model_.side(side).looksOtherFormat) {
+        say(concat({otherFormatHint(side, model_.side(side).format), onlyFirst}));
     } else {
         say(concat({source ? u"来源文件OK" : u"目标文件OK", onlyFirst}));
     }
@@ -514,6 +546,7 @@ void MainWindowHandlers::onSwap() {
     const int sourceLine = model_.source.selected;
     const int targetLine = model_.target.selected;
     std::swap(model_.source, model_.target);
+    selectTypeValue(swappedTypeValue(controls_.formatCombo.selectedValue()));
     controls_.sourceFileLabel.setText(model_.source.file);
     controls_.targetFileLabel.setText(model_.target.file);
     // The catalogues are rebuilt from the files, not exchanged; a side whose

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/Catalogues.h"
 #include "app/FailureMessages.h"
 #include "app/MainWindowControls.h"
 #include "app/RunUndo.h"
@@ -17,12 +18,6 @@
 #include "pool/PoolFormat.h"
 
 namespace cobranth {
-
-// The program-wide tables, one per side, alive for the whole run.
-struct Catalogues {
-    PoolCatalogue source;
-    PoolCatalogue target;
-};
 
 class MainWindowHandlers {
 public:
@@ -127,6 +122,8 @@ private:
     // Line k of the side's list selected, in the model and the list alike,
     // under the selection contract.
     void selectLine(Side side, int k);
+    // The 类型 item of that value selected, raising no event.
+    void selectTypeValue(int value);
     // The side's list emptied.
     void clearList(Side side);
     // The pause of work: shows how far it is, then lets events in.

@@ -1,5 +1,6 @@
 // 执行, its preview, and the session's undo and redo of its runs.
 #include "app/CodeListSource.h"
+#include "app/LeftOutMembers.h"
 #include "app/MainWindowHandlers.h"
 #include "app/MessageText.h"
 #include "app/WindowSide.h"
@@ -22,6 +23,12 @@ std::u16string poolChangeText(const MergeOutcome& outcome) {
         text += concat({u"，重复 ", digits(outcome.before.repeats()), u"→",
                         digits(outcome.after.repeats()), u" 行"});
     return text + u"）";
+}
+
+// Two tooltip texts, one under the other; either may be empty.
+std::u16string joinLines(const std::u16string& first, const std::u16string& second) {
+    if (first.empty() || second.empty()) return first + second;
+    return concat({first, u"\n", second});
 }
 
 // The failures of a run that a reload of the lists answers.
@@ -64,9 +71,9 @@ void MainWindowHandlers::onExecute() {
 }
 
 MergeRequest MainWindowHandlers::mergeRequest(int sourceLine, int targetLine) const {
-    const auto format = selectedFormat(controls_);
+    const SideFormats formats = selectedFormats(controls_);
     MergeRequest request;
-    request.target.format = format;
+    request.target.format = formats.target;
     request.target.row =
         copyCatalogueRow(catalogues_.target, static_cast<std::size_t>(targetLine) + 1);
     request.target.row.filePath = pathFromWindowText(model_.target.file);
@@ -74,7 +81,7 @@ MergeRequest MainWindowHandlers::mergeRequest(int sourceLine, int targetLine) co
         // The list as its file holds it now, as a pool file is read at 执行.
         request.codeList = CodeListSource{pathFromWindowText(model_.source.file), std::nullopt};
     } else {
-        request.source.format = format;
+        request.source.format = formats.source;
         request.source.row =
             copyCatalogueRow(catalogues_.source, static_cast<std::size_t>(sourceLine) + 1);
         request.source.row.filePath = pathFromWindowText(model_.source.file);
@@ -121,7 +128,9 @@ void MainWindowHandlers::runMerge(int sourceLine, int targetLine) {
         if (recorded.released > 0)
             text += concat({kFailuresJoin, u"最早的 ", digits(long(recorded.released)),
                             u" 步撤销已释放"});
-        message = WindowMessage{text, skippedLinesText(outcome.skippedLines)};
+        text += leftOutSuffix(outcome.leftOut);
+        message = WindowMessage{text, joinLines(skippedLinesText(outcome.skippedLines),
+                                                leftOutMembersText(outcome.leftOut))};
     }
     // The counts as they are now, then what the run did: the run's outcome is
     // what the label keeps.
@@ -199,8 +208,9 @@ void MainWindowHandlers::runPreview() {
     // Ended by a command: computed again at the next show.
     if (outcome.failure == MergeFailure::Stopped) return;
     previewFor_ = key;
-    previewLine_ = outcome.carriedOut() ? u"执行后：" + poolChangeText(outcome)
-                                        : executeFailedMessage(outcome).text;
+    previewLine_ = outcome.carriedOut()
+                       ? concat({u"执行后：", poolChangeText(outcome), leftOutSuffix(outcome.leftOut)})
+                       : executeFailedMessage(outcome).text;
 }
 
 void MainWindowHandlers::onUndo() {

@@ -23,7 +23,10 @@ struct SideModel {
     // The chosen file, as the file label shows it.
     std::u16string file;
     SideKind kind = SideKind::None;
-    PoolFormat format = PoolFormat::TdxStatePool;  // the 类型 its list was read with
+    PoolFormat format = PoolFormat::TdxStatePool;  // what 类型 read its file as
+    // The file, read as `format`, has no state pools of it but has some of
+    // the other format's: most likely the other program's file.
+    bool looksOtherFormat = false;
     // A list of codes as last read (drop, 刷新, 执行): its codes and skipped lines.
     std::size_t listCodes = 0;
     std::vector<SkippedLine> skippedLines;
