@@ -13,10 +13,12 @@ namespace {
 
 constexpr char16_t kExecuteKeys[] = u"Ctrl+Z 撤销，Ctrl+Y 重做";
 
-// "目标池由 A 支变为 B 支（新增 X，移除 Y）", with "，重复 R→R′ 行" when the
-// repeated lines changed: what a run did, or a dry run would do.
-std::u16string poolChangeText(const MergeOutcome& outcome) {
-    std::u16string text = concat({u"目标池由 ", digits(outcome.before.members), u" 支变为 ",
+// "目标池由 A 支变为 B 支（新增 X，移除 Y）" ("目标板块由…" into a block), with
+// "，重复 R→R′ 行" when the repeated lines changed: what a run did, or a dry
+// run would do.
+std::u16string poolChangeText(const MergeOutcome& outcome, bool block) {
+    std::u16string text = concat({block ? u"目标板块由 " : u"目标池由 ",
+                                  digits(outcome.before.members), u" 支变为 ",
                                   digits(outcome.after.members), u" 支（新增 ",
                                   digits(outcome.added), u"，移除 ", digits(outcome.removed)});
     if (outcome.before.repeats() != outcome.after.repeats())
@@ -74,8 +76,11 @@ MergeRequest MainWindowHandlers::mergeRequest(int sourceLine, int targetLine) co
     const SideFormats formats = selectedFormats(controls_);
     MergeRequest request;
     request.target.format = formats.target;
-    request.target.row =
-        copyCatalogueRow(catalogues_.target, static_cast<std::size_t>(targetLine) + 1);
+    // A block's one row names no pool: only its file is looked at.
+    request.blockTarget = model_.target.isBlock();
+    if (!request.blockTarget)
+        request.target.row =
+            copyCatalogueRow(catalogues_.target, static_cast<std::size_t>(targetLine) + 1);
     request.target.row.filePath = pathFromWindowText(model_.target.file);
     if (model_.source.isCodeList()) {
         // The list as its file holds it now, as a pool file is read at 执行.
@@ -99,7 +104,8 @@ void MainWindowHandlers::runMerge(int sourceLine, int targetLine) {
 
     RunStep step;
     step.file = request.target.row.filePath;
-    step.poolName = text::gb18030ToUtf16Lenient(request.target.row.caption);
+    step.block = request.blockTarget;
+    if (!step.block) step.poolName = text::gb18030ToUtf16Lenient(request.target.row.caption);
     MergeOptions options;
     options.pause = Pause([this] { workPause(); });
     options.progress = &model_.progress;
@@ -121,7 +127,7 @@ void MainWindowHandlers::runMerge(int sourceLine, int targetLine) {
         step.bytesToWrite = std::move(outcome.bytesBefore);
         step.expectedHash = outcome.writtenSha256;
         RunHistory::Recorded recorded = history_.record(std::move(step));
-        std::u16string text = u"执行完成：" + poolChangeText(outcome);
+        std::u16string text = u"执行完成：" + poolChangeText(outcome, request.blockTarget);
         // In place, but its folder did not flush: it may not outlive a power cut.
         if (outcome.warning.folderNotFlushed) text += u"（但无法确认已写入磁盘）";
         if (!recorded.kept) text += u"（此次执行无法撤销：文件过大）";
@@ -209,7 +215,7 @@ void MainWindowHandlers::runPreview() {
     if (outcome.failure == MergeFailure::Stopped) return;
     previewFor_ = key;
     previewLine_ = outcome.carriedOut()
-                       ? concat({u"执行后：", poolChangeText(outcome), leftOutSuffix(outcome.leftOut)})
+                       ? concat({u"执行后：", poolChangeText(outcome, request.blockTarget), leftOutSuffix(outcome.leftOut)})
                        : executeFailedMessage(outcome).text;
 }
 
@@ -248,7 +254,9 @@ void MainWindowHandlers::applyHistoryStep(StepDirection direction) {
     switch (applyStep(step, &error)) {
         case StepOutcome::Done: {
             // Turned round by applyStep: membersAfter is what the file holds now.
-            const std::u16string pool = concat({name, u" 的“", step.poolName, u"”"});
+            // A block has no pool name: its file is what was changed.
+            const std::u16string pool =
+                step.block ? name + u" " : concat({name, u" 的“", step.poolName, u"”"});
             const int members = step.membersAfter;
             if (undo) {
                 history_.undone();
