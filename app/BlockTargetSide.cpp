@@ -29,7 +29,8 @@ std::optional<WindowMessage> readBlockTarget(const std::u16string& path, BlockRe
 
 std::u16string blockLoadedText(std::size_t members, std::size_t unreadLines) {
     std::u16string text = concat({u"目标文件OK（自选股板块，", digits(long(members)), u" 支）"});
-    if (unreadLines > 0) text += concat({u"（保留 ", digits(long(unreadLines)), u" 行未识别的行）"});
+    if (unreadLines > 0)
+        text += concat({u"（保留 ", digits(long(unreadLines)), u" 行未识别的行）"});
     return text;
 }
 

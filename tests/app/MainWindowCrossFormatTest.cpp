@@ -101,9 +101,10 @@ TEST_F(CrossFormatTest, ARunMovesTheMembersThatCanGoAndNamesTheOthers) {
 TEST_F(CrossFormatTest, DistinctReasonsAreJoinedAndEveryMemberNamed) {
     // 大智慧→通达信: a label of no 通达信 market, then one with seven digits.
     writeBytes(dir.file("dzh.xml"),
-               testing::poolFile(kDzh, children(kDzh, "stk p=1 t=1 label=HK00700 | stk p=2 t=2 "
-                                             "label=SZ000001 | stk p=3 t=3 label=HK00005 | "
-                                             "stk p=4 t=4 label=SH6000011")));
+               testing::poolFile(kDzh, children(kDzh,
+                                                "stk p=1 t=1 label=HK00700 | stk p=2 t=2 "
+                                                "label=SZ000001 | stk p=3 t=3 label=HK00005 | "
+                                                "stk p=4 t=4 label=SH6000011")));
     type(3);
     handlers.onSourceDrop(dzh);
     handlers.onTargetDrop(tdx);
@@ -160,10 +161,13 @@ TEST_F(CrossFormatTest, AFileOfTheOtherProgramSaysSo) {
     };
     const Case cases[] = {
         {0, true, "dzh", u"来源文件OK，但里面没有通达信状态池（它像是大智慧的文件，请改选“类型”）"},
-        {0, false, "dzh", u"目标文件OK，但里面没有通达信状态池（它像是大智慧的文件，请改选“类型”）"},
+        {0, false, "dzh",
+         u"目标文件OK，但里面没有通达信状态池（它像是大智慧的文件，请改选“类型”）"},
         {1, true, "tdx", u"来源文件OK，但里面没有大智慧状态池（它像是通达信的文件，请改选“类型”）"},
-        {2, false, "tdx", u"目标文件OK，但里面没有大智慧状态池（它像是通达信的文件，请改选“类型”）"},
-        {3, false, "dzh", u"目标文件OK，但里面没有通达信状态池（它像是大智慧的文件，请改选“类型”）"},
+        {2, false, "tdx",
+         u"目标文件OK，但里面没有大智慧状态池（它像是通达信的文件，请改选“类型”）"},
+        {3, false, "dzh",
+         u"目标文件OK，但里面没有通达信状态池（它像是大智慧的文件，请改选“类型”）"},
         {2, true, "tdx", u"来源文件OK"},
         {2, false, "dzh", u"目标文件OK"},
     };
