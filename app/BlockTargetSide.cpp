@@ -3,7 +3,6 @@
 #include "app/MessageText.h"
 #include "app/WindowSide.h"
 #include "file/AtomicFile.h"
-#include "text/Gb18030.h"
 
 namespace cobranth {
 
@@ -35,11 +34,8 @@ std::u16string blockLoadedText(std::size_t members, std::size_t unreadLines) {
 }
 
 std::string blockListLine(const std::u16string& path, std::size_t members) {
-    std::string line;
-    text::utf16ToGb18030(concat({u"自选股板块：", fileNameOf(pathFromWindowText(path)), u"（",
-                                 digits(long(members)), u" 支）"}),
-                         line);
-    return line;
+    return listLineBytes(concat({u"自选股板块：", fileNameOf(pathFromWindowText(path)), u"（",
+                                 digits(long(members)), u" 支）"}));
 }
 
 }  // namespace cobranth

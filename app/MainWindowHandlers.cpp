@@ -472,19 +472,22 @@ void MainWindowHandlers::sayAfterReload(const std::optional<WindowMessage>& fail
             say(kRefreshedText);
             break;
         case MessageKind::CodeListLoaded:
-            // The list as read now, not as it was at its drop.
-            if (model_.source.isCodeList() && model_.source.listed) {
+        case MessageKind::BlockLoaded: {
+            // The list or the block as read now, not as it was at its drop,
+            // and on the side it is on now: 交换 moves a block across.
+            const bool list = model_.source.isCodeList() && model_.source.listed;
+            const bool block = model_.target.isBlock() && model_.target.listed;
+            if (list && (kindBefore == MessageKind::CodeListLoaded || !block)) {
                 say(WindowMessage{codeListLoadedText(model_.source.listCodes,
                                                      model_.source.skippedLines.size()),
                                   skippedLinesText(model_.source.skippedLines)},
                     MessageKind::CodeListLoaded);
-            }
-            break;
-        case MessageKind::BlockLoaded:
-            if (model_.target.isBlock() && model_.target.listed)
+            } else if (block) {
                 say(blockLoadedText(model_.target.listCodes, model_.target.unreadLines),
                     MessageKind::BlockLoaded);
+            }
             break;
+        }
         default:
             break;
     }

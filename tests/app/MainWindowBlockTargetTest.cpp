@@ -158,12 +158,15 @@ TEST_F(BlockTargetTest, ACodeListRunsIntoABlock) {
 TEST_F(BlockTargetTest, SwapMovesABlockBetweenTheSides) {
     const std::u16string pool = poolFile("p.xml", testing::poolFile(kTdx, children(kTdx, "L|a|b")));
     const std::u16string block = poolFile("b.blk", "1600001\r\n0000002\r\n");
-    handlers.onSourceDrop(block);
     handlers.onTargetDrop(pool);
+    handlers.onSourceDrop(block);
     userSelectsSource(0);
     userSelectsTarget(1);
 
+    EXPECT_EQ(message(), u"来源文件OK（代码列表，2 支，跳过 0 行）");
     handlers.onSwap();
+    // The list's words follow it to the side it is on now.
+    EXPECT_EQ(message(), u"目标文件OK（自选股板块，2 支）");
     EXPECT_EQ(c.sourceFileLabel.text(), pool);
     EXPECT_EQ(c.targetFileLabel.text(), block);
     EXPECT_EQ(c.sourceList.count(), 2);
