@@ -229,9 +229,12 @@ std::optional<WindowMessage> MainWindowHandlers::loadSide(Side side) {
     model.listed = false;
     model.looksOtherFormat = false;
     ++loads_;
-    // A list's codes become members of the target's format.
+    // A list's codes become members of the target's format, or lines of a
+    // block, which takes 通达信's codes.
     if (side == Side::Source && model.isCodeList())
-        return loadCodeList(model.file, selectedFormat(controls_, Side::Target));
+        return loadCodeList(model.file, model_.target.isBlock()
+                                            ? PoolFormat::TdxStatePool
+                                            : selectedFormat(controls_, Side::Target));
     if (side == Side::Target && model.isBlock()) return loadBlock(model.file);
     if (!model_.closing()) {
         model_.work = side == Side::Source ? WorkState::LoadingSource : WorkState::LoadingTarget;

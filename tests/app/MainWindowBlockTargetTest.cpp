@@ -153,6 +153,20 @@ TEST_F(BlockTargetTest, ACodeListRunsIntoABlock) {
     executeFromLine0();
     EXPECT_EQ(readBytes(dir.file("b.blk")), "1600002\r\n");
     EXPECT_EQ(message(), u"执行完成：目标板块由 2 支变为 1 支（新增 0，移除 1）");
+    // A block takes 通达信's codes whatever 类型 says: an extension market is
+    // listed, then named as the line a block cannot hold.
+    c.formatCombo.setSelectedIndex(1);  // 大智慧
+    writeBytes(dir.file("codes.txt"), "1600002\r\n31#00700\r\n");
+    handlers.refreshLists();
+    EXPECT_EQ(text::gb18030ToUtf8Lenient(w.fakes.list(ControlId::SourceList).lines.at(0)),
+              "代码列表：codes.txt（2 支）");
+    w.fakes.combo(ControlId::OperationCombo).selected = 1;  // 追加
+    executeFromLine0();
+    EXPECT_EQ(readBytes(dir.file("b.blk")), "1600002\r\n");
+    EXPECT_EQ(
+        message(),
+        u"执行完成：目标板块由 1 支变为 1 支（新增 0，移除 0）（1 支无法转入：无法写成板块行）");
+    EXPECT_EQ(detail(), u"第 2 支：setcode 31, code 00700：无法写成板块行");
 }
 
 TEST_F(BlockTargetTest, SwapMovesABlockBetweenTheSides) {
