@@ -127,14 +127,16 @@ void MainWindowHandlers::runMerge(int sourceLine, int targetLine) {
         step.bytesToWrite = std::move(outcome.bytesBefore);
         step.expectedHash = outcome.writtenSha256;
         RunHistory::Recorded recorded = history_.record(std::move(step));
-        std::u16string text = u"执行完成：" + poolChangeText(outcome, request.blockTarget);
+        // What could not go belongs to what the run did; the suffixes after
+        // it are about the save and the undo list.
+        std::u16string text = concat({u"执行完成：", poolChangeText(outcome, request.blockTarget),
+                                      leftOutSuffix(outcome.leftOut)});
         // In place, but its folder did not flush: it may not outlive a power cut.
         if (outcome.warning.folderNotFlushed) text += u"（但无法确认已写入磁盘）";
         if (!recorded.kept) text += u"（此次执行无法撤销：文件过大）";
         if (recorded.released > 0)
             text += concat({kFailuresJoin, u"最早的 ", digits(long(recorded.released)),
                             u" 步撤销已释放"});
-        text += leftOutSuffix(outcome.leftOut);
         message = WindowMessage{text, joinLines(skippedLinesText(outcome.skippedLines),
                                                 leftOutMembersText(outcome.leftOut))};
     }
@@ -215,7 +217,8 @@ void MainWindowHandlers::runPreview() {
     if (outcome.failure == MergeFailure::Stopped) return;
     previewFor_ = key;
     previewLine_ = outcome.carriedOut()
-                       ? concat({u"执行后：", poolChangeText(outcome, request.blockTarget), leftOutSuffix(outcome.leftOut)})
+                       ? concat({u"执行后：", poolChangeText(outcome, request.blockTarget),
+                                 leftOutSuffix(outcome.leftOut)})
                        : executeFailedMessage(outcome).text;
 }
 
