@@ -22,16 +22,6 @@ std::u16string fileNameOf(const std::u16string& path) {
     return slash == std::u16string::npos ? path : path.substr(slash + 1);
 }
 
-std::string gbk(const std::u16string& text) {
-    std::string out;
-    // GB18030 holds every character; a lone surrogate is the only thing that
-    // does not convert, and a name with one still shows.
-    if (!text::utf16ToGb18030(text, out)) {
-        text::utf16ToGb18030(text::utf8ToUtf16(text::utf16ToUtf8(text)), out);
-    }
-    return out;
-}
-
 constexpr std::size_t kSkippedLinesShown = 100;
 
 }  // namespace
@@ -85,12 +75,12 @@ std::u16string codeCountText(int codes) {
 }
 
 std::string codeListLine(const std::u16string& path, std::size_t codes) {
-    return gbk(u"代码列表：" + fileNameOf(path) + u"（" + number(codes) + u" 支）");
+    return listLineBytes(u"代码列表：" + fileNameOf(path) + u"（" + number(codes) + u" 支）");
 }
 
 PoolRow codeListRow(const std::u16string& path) {
     PoolRow row;
-    row.caption = gbk(fileNameOf(path));
+    row.caption = listLineBytes(fileNameOf(path));
     return row;
 }
 

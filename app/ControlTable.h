@@ -6,6 +6,7 @@
 // UTF-16, rectangles are client-area pixels at 96 DPI.
 #include <cstddef>
 
+#include "app/TypeFormats.h"
 #include "merge/MergeOperation.h"
 #include "pool/PoolFormat.h"
 
@@ -116,6 +117,8 @@ constexpr int operationValue(MergeOperation op) { return static_cast<int>(op); }
 inline constexpr ComboItem kFormatItems[] = {
     {u"通达信状态池_转移", formatValue(PoolFormat::TdxStatePool)},
     {u"大智慧状态池_转移", formatValue(PoolFormat::DzhStatePool)},
+    {u"通达信→大智慧_转移", kTdxToDzhTypeValue},
+    {u"大智慧→通达信_转移", kDzhToTdxTypeValue},
 };
 inline constexpr ComboItem kOperationItems[] = {
     {u"覆盖", operationValue(MergeOperation::Overwrite)},

@@ -259,4 +259,13 @@ WindowMessage openFailedMessage(Side side, const XmlError& error) {
     return {text, systemWords(error.systemText)};
 }
 
+WindowMessage fileReadFailedMessage(Side side, const FileError& error) {
+    XmlError opened;
+    opened.status = statusOfFileFailure(error.failure, false);
+    opened.systemText = error.systemText;
+    // The file layer's kind, so a held list reads as a held pool file does.
+    opened.fileFailure = error.failure;
+    return openFailedMessage(side, opened);
+}
+
 }  // namespace cobranth

@@ -46,6 +46,9 @@ WindowMessage executeFailedMessage(const MergeOutcome& outcome);
 // "目标文件不存在", "来源文件编码 X 无法识别".
 WindowMessage openFailedMessage(Side side, const XmlError& error);
 
+// Why the side's file, read whole as bytes (a list, a block), could not be read.
+WindowMessage fileReadFailedMessage(Side side, const FileError& error);
+
 // The system's words of a file failure, one line, for the detail.
 std::u16string systemWords(const std::string& utf8);
 

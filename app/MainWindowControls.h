@@ -33,7 +33,7 @@ struct MainWindowControls {
     ButtonControl& clearButton;    // 清空
     CheckBoxControl& topmostBox;   // 窗口置顶
     LabelControl& formatLabel;
-    ComboControl& formatCombo;  // values are PoolFormat
+    ComboControl& formatCombo;  // values as sideFormatsOfType reads them
     LabelControl& operationLabel;
     ComboControl& operationCombo;  // values are MergeOperation
     ButtonControl& executeButton;  // 执行

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/BlockTargetSide.h"
 #include "app/CodeListSource.h"
 #include "app/MessageText.h"
 #include "app/WindowSide.h"
@@ -61,6 +62,18 @@ public:
     void add(const std::string&, PoolRow) override { ++pools; }
     std::size_t pools = 0;
 };
+
+const char16_t* programName(PoolFormat format) {
+    return format == PoolFormat::DzhStatePool ? u"大智慧" : u"通达信";
+}
+
+// A file that opened, with no state pool of the format it is read as but some
+// of the other: most likely the wrong 类型 was chosen.
+std::u16string otherFormatHint(Side side, PoolFormat format) {
+    return concat({side == Side::Source ? u"来源文件OK" : u"目标文件OK", u"，但里面没有",
+                   programName(format), u"状态池（它像是", programName(otherFormat(format)),
+                   u"的文件，请改选“类型”）"});
+}
 
 Side otherSide(Side side) { return side == Side::Source ? Side::Target : Side::Source; }
 
@@ -149,6 +162,16 @@ void MainWindowHandlers::selectLine(Side side, int k) {
     model.selected = k < 0 || model.lines == 0 ? -1 : std::min(k, model.lines - 1);
 }
 
+void MainWindowHandlers::selectTypeValue(int value) {
+    const ComboItems items = controlSpec(ControlId::FormatCombo).items;
+    for (std::size_t k = 0; k < items.count; ++k) {
+        if (items.first[k].value != value) continue;
+        if (controls_.formatCombo.selectedIndex() != int(k))
+            controls_.formatCombo.setSelectedIndex(int(k));
+        return;
+    }
+}
+
 void MainWindowHandlers::clearList(Side side) {
     windowSide(controls_, side).list.clear();
     model_.side(side).lines = 0;
@@ -189,7 +212,8 @@ void MainWindowHandlers::onCreated() {
     if (closed()) return;
     controls_.formatCombo.setSelectedIndex(0);
     controls_.operationCombo.setSelectedIndex(0);
-    model_.source.format = model_.target.format = selectedFormat(controls_);
+    model_.source.format = selectedFormat(controls_, Side::Source);
+    model_.target.format = selectedFormat(controls_, Side::Target);
     model_.source.file = controlSpec(ControlId::SourceFileLabel).text;
     model_.target.file = controlSpec(ControlId::TargetFileLabel).text;
     model_.message = controlSpec(ControlId::MessageLabel).text;
@@ -200,11 +224,18 @@ void MainWindowHandlers::onCreated() {
 
 std::optional<WindowMessage> MainWindowHandlers::loadSide(Side side) {
     SideModel& model = model_.side(side);
-    const PoolFormat format = selectedFormat(controls_);
+    const PoolFormat format = selectedFormat(controls_, side);
     model.format = format;
     model.listed = false;
+    model.looksOtherFormat = false;
     ++loads_;
-    if (side == Side::Source && model.isCodeList()) return loadCodeList(model.file, format);
+    // A list's codes become members of the target's format, or lines of a
+    // block, which takes 通达信's codes.
+    if (side == Side::Source && model.isCodeList())
+        return loadCodeList(model.file, model_.target.isBlock()
+                                            ? PoolFormat::TdxStatePool
+                                            : selectedFormat(controls_, Side::Target));
+    if (side == Side::Target && model.isBlock()) return loadBlock(model.file);
     if (!model_.closing()) {
         model_.work = side == Side::Source ? WorkState::LoadingSource : WorkState::LoadingTarget;
         model_.progress = WorkProgress{};
@@ -244,6 +275,10 @@ std::optional<WindowMessage> MainWindowHandlers::loadSide(Side side) {
                       model_, model);
         loadPoolCatalogue(document, sink, format);
         opened = document.lastError();
+        if (opened.status == XmlStatus::Ok) {
+            const StatePoolsOfBoth pools = countStatePoolsOfBoth(document, format);
+            model.looksOtherFormat = pools.asFormat == 0 && pools.asOther > 0;
+        }
     }
     // A file that opens but holds no state pool is still a good file.
     if (opened.status == XmlStatus::Ok) {
@@ -260,14 +295,8 @@ std::optional<WindowMessage> MainWindowHandlers::loadCodeList(const std::u16stri
     catalogues_.source.clear();
     CodeList codes;
     FileError error;
-    if (!readCodeListSource(path, format, codes, error)) {
-        XmlError opened;
-        opened.status = statusOfFileFailure(error.failure, false);
-        opened.systemText = error.systemText;
-        // The file layer's kind, so a held list reads as a held pool file does.
-        opened.fileFailure = error.failure;
-        return openFailedMessage(Side::Source, opened);
-    }
+    if (!readCodeListSource(path, format, codes, error))
+        return fileReadFailedMessage(Side::Source, error);
     // One line, and its row so that line k still has row k.
     list.addLine(codeListLine(path, codes.codes.size()));
     catalogues_.source.append(codeListRow(path));
@@ -278,6 +307,45 @@ std::optional<WindowMessage> MainWindowHandlers::loadCodeList(const std::u16stri
     model_.source.skippedLines = std::move(codes.skipped);
     controls_.sourceCountLabel.setText(codeCountText(static_cast<int>(codes.codes.size())));
     return std::nullopt;
+}
+
+std::optional<WindowMessage> MainWindowHandlers::loadBlock(const std::u16string& path) {
+    clearList(Side::Target);
+    catalogues_.target.clear();
+    BlockRead block;
+    if (auto failed = readBlockTarget(path, block)) return failed;
+    // One line, and its row so that line k still has row k.
+    controls_.targetList.addLine(blockListLine(path, block.counts.members));
+    catalogues_.target.append(codeListRow(path));
+    controls_.targetList.showAddedLines();
+    model_.target.lines = 1;
+    model_.target.listed = true;
+    model_.target.listCodes = block.counts.members;
+    model_.target.unreadLines = block.unreadLines;
+    controls_.targetCountLabel.setText(memberCountText(long(block.counts.members)));
+    return std::nullopt;
+}
+
+bool MainWindowHandlers::showBlockAsRead() {
+    SideModel& model = model_.target;
+    BlockRead block;
+    if (auto failed = readBlockTarget(model.file, block)) {
+        controls_.targetCountLabel.setText(u"共有 ? 支股票");
+        say(*failed, MessageKind::OpenFailed);
+        return false;
+    }
+    if (block.counts.members != model.listCodes) {
+        const int selected = model.selected;
+        clearList(Side::Target);
+        controls_.targetList.addLine(blockListLine(model.file, block.counts.members));
+        controls_.targetList.showAddedLines();
+        model.lines = 1;
+        selectLine(Side::Target, selected);
+    }
+    model.listCodes = block.counts.members;
+    model.unreadLines = block.unreadLines;
+    controls_.targetCountLabel.setText(memberCountText(long(block.counts.members)));
+    return true;
 }
 
 void MainWindowHandlers::onSourceDrop(const std::u16string& dropped) {
@@ -302,7 +370,8 @@ std::optional<WindowMessage> MainWindowHandlers::dropOnSide(Side side,
     const bool several = paths.size() > 1;
     const std::u16string onlyFirst = several ? u"（只打开了第一个文件）" : u"";
     const bool codeList = source && isCodeListPath(path);
-    if (!hasXmlExtension(path) && !codeList) {
+    const bool block = !source && isBlockPath(path);
+    if (!hasXmlExtension(path) && !codeList && !block) {
         std::u16string text = source ? u"来源文件不正确" : u"目标文件不正确";
         // Among several, the one looked at is named.
         if (several)
@@ -312,7 +381,8 @@ std::optional<WindowMessage> MainWindowHandlers::dropOnSide(Side side,
         say(refused);
         return refused;
     }
-    setSideFile(side, path, codeList ? SideKind::CodeList : SideKind::PoolFile);
+    setSideFile(side, path,
+                codeList ? SideKind::CodeList : block ? SideKind::Block : SideKind::PoolFile);
     std::optional<WindowMessage> failed = loadSide(side);
     if (failed) {
         failed->text += onlyFirst;
@@ -323,6 +393,11 @@ std::optional<WindowMessage> MainWindowHandlers::dropOnSide(Side side,
                               onlyFirst,
                           skippedLinesText(model_.source.skippedLines)},
             MessageKind::CodeListLoaded);
+    } else if (block) {
+        say(blockLoadedText(model_.target.listCodes, model_.target.unreadLines) + onlyFirst,
+            MessageKind::BlockLoaded);
+    } else if (model_.side(side).looksOtherFormat) {
+        say(concat({otherFormatHint(side, model_.side(side).format), onlyFirst}));
     } else {
         say(concat({source ? u"来源文件OK" : u"目标文件OK", onlyFirst}));
     }
@@ -359,6 +434,8 @@ void MainWindowHandlers::openWithDialog(Side side) {
     std::vector<FileFilter> filters{{u"状态池文件 (*.xml)", u"*.xml"}};
     if (side == Side::Source)
         filters.push_back({u"代码列表 (*.blk;*.txt;*.csv)", u"*.blk;*.txt;*.csv"});
+    else
+        filters.push_back({u"自选股板块 (*.blk)", u"*.blk"});
     filters.push_back({u"所有文件 (*.*)", u"*.*"});
     const std::u16string chosen = controls_.window.chooseFileToOpen(filters);
     if (chosen.empty()) return;
@@ -411,14 +488,22 @@ void MainWindowHandlers::sayAfterReload(const std::optional<WindowMessage>& fail
             say(kRefreshedText);
             break;
         case MessageKind::CodeListLoaded:
-            // The list as read now, not as it was at its drop.
-            if (model_.source.isCodeList() && model_.source.listed) {
+        case MessageKind::BlockLoaded: {
+            // The list or the block as read now, not as it was at its drop,
+            // and on the side it is on now: 交换 moves a block across.
+            const bool list = model_.source.isCodeList() && model_.source.listed;
+            const bool block = model_.target.isBlock() && model_.target.listed;
+            if (list && (kindBefore == MessageKind::CodeListLoaded || !block)) {
                 say(WindowMessage{codeListLoadedText(model_.source.listCodes,
                                                      model_.source.skippedLines.size()),
                                   skippedLinesText(model_.source.skippedLines)},
                     MessageKind::CodeListLoaded);
+            } else if (block) {
+                say(blockLoadedText(model_.target.listCodes, model_.target.unreadLines),
+                    MessageKind::BlockLoaded);
             }
             break;
+        }
         default:
             break;
     }
@@ -447,6 +532,8 @@ void MainWindowHandlers::checkSyncStillFits(bool failureShown) {
 bool MainWindowHandlers::showCount(Side side) {
     using Outcome = MemberCountShown::Outcome;
     const SideModel& model = model_.side(side);
+    // A block's one line counts its code lines as its file holds them now.
+    if (model.isBlock()) return model.selected < 0 || showBlockAsRead();
     // A list's one line counts its codes, as last read.
     if (model.isCodeList()) {
         if (model.selected >= 0)
@@ -514,9 +601,10 @@ void MainWindowHandlers::onTopmostClicked() {
 
 void MainWindowHandlers::onSwap() {
     if (!commandAllowed()) return;
-    // A list cannot take a run's result: nothing is exchanged.
-    if (model_.source.isCodeList()) {
-        say(u"代码列表不能作为目标");
+    // Of the lists only a 自选股 block can take a run's result: nothing is
+    // exchanged otherwise.
+    if (model_.source.isCodeList() && !isBlockPath(model_.source.file)) {
+        say(u"只有 .blk 自选股板块可以作为目标");
         return;
     }
     // Nothing to exchange without a file on each side.
@@ -527,6 +615,10 @@ void MainWindowHandlers::onSwap() {
     const int sourceLine = model_.source.selected;
     const int targetLine = model_.target.selected;
     std::swap(model_.source, model_.target);
+    // A block is a list of codes as the source and a block as the target.
+    if (model_.target.isCodeList()) model_.target.kind = SideKind::Block;
+    if (model_.source.isBlock()) model_.source.kind = SideKind::CodeList;
+    selectTypeValue(swappedTypeValue(controls_.formatCombo.selectedValue()));
     controls_.sourceFileLabel.setText(model_.source.file);
     controls_.targetFileLabel.setText(model_.target.file);
     // The catalogues are rebuilt from the files, not exchanged; a side whose

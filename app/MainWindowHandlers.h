@@ -122,6 +122,8 @@ private:
     // Line k of the side's list selected, in the model and the list alike,
     // under the selection contract.
     void selectLine(Side side, int k);
+    // The 类型 item of that value selected, raising no event.
+    void selectTypeValue(int value);
     // The side's list emptied.
     void clearList(Side side);
     // The pause of work: shows how far it is, then lets events in.
@@ -131,6 +133,11 @@ private:
     std::optional<WindowMessage> loadSide(Side side);
     // The source side's load of a list of codes: one line, one row.
     std::optional<WindowMessage> loadCodeList(const std::u16string& path, PoolFormat format);
+    // The target side's load of a 自选股 block: one line, one row.
+    std::optional<WindowMessage> loadBlock(const std::u16string& path);
+    // The block's line and count as its file holds it now, the line's
+    // selection kept; false, with the reason said, when it cannot be read.
+    bool showBlockAsRead();
     // Opens the first path dropped and says the outcome; the failure, if any.
     std::optional<WindowMessage> dropOnSide(Side side, const std::u16string& dropped);
     void openWithDialog(Side side);

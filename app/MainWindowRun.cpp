@@ -1,5 +1,6 @@
 // 执行, its preview, and the session's undo and redo of its runs.
 #include "app/CodeListSource.h"
+#include "app/LeftOutMembers.h"
 #include "app/MainWindowHandlers.h"
 #include "app/MessageText.h"
 #include "app/WindowSide.h"
@@ -12,16 +13,24 @@ namespace {
 
 constexpr char16_t kExecuteKeys[] = u"Ctrl+Z 撤销，Ctrl+Y 重做";
 
-// "目标池由 A 支变为 B 支（新增 X，移除 Y）", with "，重复 R→R′ 行" when the
-// repeated lines changed: what a run did, or a dry run would do.
-std::u16string poolChangeText(const MergeOutcome& outcome) {
-    std::u16string text = concat({u"目标池由 ", digits(outcome.before.members), u" 支变为 ",
+// "目标池由 A 支变为 B 支（新增 X，移除 Y）" ("目标板块由…" into a block), with
+// "，重复 R→R′ 行" when the repeated lines changed: what a run did, or a dry
+// run would do.
+std::u16string poolChangeText(const MergeOutcome& outcome, bool block) {
+    std::u16string text = concat({block ? u"目标板块由 " : u"目标池由 ",
+                                  digits(outcome.before.members), u" 支变为 ",
                                   digits(outcome.after.members), u" 支（新增 ",
                                   digits(outcome.added), u"，移除 ", digits(outcome.removed)});
     if (outcome.before.repeats() != outcome.after.repeats())
         text += concat({u"，重复 ", digits(outcome.before.repeats()), u"→",
                         digits(outcome.after.repeats()), u" 行"});
     return text + u"）";
+}
+
+// Two tooltip texts, one under the other; either may be empty.
+std::u16string joinLines(const std::u16string& first, const std::u16string& second) {
+    if (first.empty() || second.empty()) return first + second;
+    return concat({first, u"\n", second});
 }
 
 // The failures of a run that a reload of the lists answers.
@@ -64,17 +73,20 @@ void MainWindowHandlers::onExecute() {
 }
 
 MergeRequest MainWindowHandlers::mergeRequest(int sourceLine, int targetLine) const {
-    const auto format = selectedFormat(controls_);
+    const SideFormats formats = selectedFormats(controls_);
     MergeRequest request;
-    request.target.format = format;
-    request.target.row =
-        copyCatalogueRow(catalogues_.target, static_cast<std::size_t>(targetLine) + 1);
+    request.target.format = formats.target;
+    // A block's one row names no pool: only its file is looked at.
+    request.blockTarget = model_.target.isBlock();
+    if (!request.blockTarget)
+        request.target.row =
+            copyCatalogueRow(catalogues_.target, static_cast<std::size_t>(targetLine) + 1);
     request.target.row.filePath = pathFromWindowText(model_.target.file);
     if (model_.source.isCodeList()) {
         // The list as its file holds it now, as a pool file is read at 执行.
         request.codeList = CodeListSource{pathFromWindowText(model_.source.file), std::nullopt};
     } else {
-        request.source.format = format;
+        request.source.format = formats.source;
         request.source.row =
             copyCatalogueRow(catalogues_.source, static_cast<std::size_t>(sourceLine) + 1);
         request.source.row.filePath = pathFromWindowText(model_.source.file);
@@ -92,7 +104,8 @@ void MainWindowHandlers::runMerge(int sourceLine, int targetLine) {
 
     RunStep step;
     step.file = request.target.row.filePath;
-    step.poolName = text::gb18030ToUtf16Lenient(request.target.row.caption);
+    step.block = request.blockTarget;
+    if (!step.block) step.poolName = text::gb18030ToUtf16Lenient(request.target.row.caption);
     MergeOptions options;
     options.pause = Pause([this] { workPause(); });
     options.progress = &model_.progress;
@@ -114,14 +127,18 @@ void MainWindowHandlers::runMerge(int sourceLine, int targetLine) {
         step.bytesToWrite = std::move(outcome.bytesBefore);
         step.expectedHash = outcome.writtenSha256;
         RunHistory::Recorded recorded = history_.record(std::move(step));
-        std::u16string text = u"执行完成：" + poolChangeText(outcome);
+        // What could not go belongs to what the run did; the suffixes after
+        // it are about the save and the undo list.
+        std::u16string text = concat({u"执行完成：", poolChangeText(outcome, request.blockTarget),
+                                      leftOutSuffix(outcome.leftOut)});
         // In place, but its folder did not flush: it may not outlive a power cut.
         if (outcome.warning.folderNotFlushed) text += u"（但无法确认已写入磁盘）";
         if (!recorded.kept) text += u"（此次执行无法撤销：文件过大）";
         if (recorded.released > 0)
             text += concat({kFailuresJoin, u"最早的 ", digits(long(recorded.released)),
                             u" 步撤销已释放"});
-        message = WindowMessage{text, skippedLinesText(outcome.skippedLines)};
+        message = WindowMessage{text, joinLines(skippedLinesText(outcome.skippedLines),
+                                                leftOutMembersText(outcome.leftOut))};
     }
     // The counts as they are now, then what the run did: the run's outcome is
     // what the label keeps.
@@ -199,8 +216,10 @@ void MainWindowHandlers::runPreview() {
     // Ended by a command: computed again at the next show.
     if (outcome.failure == MergeFailure::Stopped) return;
     previewFor_ = key;
-    previewLine_ = outcome.carriedOut() ? u"执行后：" + poolChangeText(outcome)
-                                        : executeFailedMessage(outcome).text;
+    previewLine_ = outcome.carriedOut()
+                       ? concat({u"执行后：", poolChangeText(outcome, request.blockTarget),
+                                 leftOutSuffix(outcome.leftOut)})
+                       : executeFailedMessage(outcome).text;
 }
 
 void MainWindowHandlers::onUndo() {
@@ -238,7 +257,9 @@ void MainWindowHandlers::applyHistoryStep(StepDirection direction) {
     switch (applyStep(step, &error)) {
         case StepOutcome::Done: {
             // Turned round by applyStep: membersAfter is what the file holds now.
-            const std::u16string pool = concat({name, u" 的“", step.poolName, u"”"});
+            // A block has no pool name: its file is what was changed.
+            const std::u16string pool =
+                step.block ? name + u" " : concat({name, u" 的“", step.poolName, u"”"});
             const int members = step.membersAfter;
             if (undo) {
                 history_.undone();

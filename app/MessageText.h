@@ -5,6 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "text/Gb18030.h"
+#include "text/Utf.h"
+
 namespace cobranth {
 
 // Between two failures said in one message.
@@ -25,6 +28,16 @@ inline std::u16string concat(std::initializer_list<std::u16string_view> pieces) 
 
 inline std::u16string fileNameOf(const std::filesystem::path& file) {
     return file.filename().u16string();
+}
+
+// A window text as a list line's GBK bytes. GB18030 holds every character; a
+// lone surrogate is the only thing that does not convert, and a name with one
+// still shows.
+inline std::string listLineBytes(const std::u16string& text) {
+    std::string out;
+    if (!text::utf16ToGb18030(text, out))
+        text::utf16ToGb18030(text::utf8ToUtf16(text::utf16ToUtf8(text)), out);
+    return out;
 }
 
 // A count label's text: "共有 N 支股票".

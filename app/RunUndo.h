@@ -21,6 +21,7 @@ inline constexpr std::size_t kUndoByteLimit = std::size_t(256) * 1024 * 1024;
 struct RunStep {
     std::filesystem::path file;  // the run's target file
     std::u16string poolName;     // the target pool's caption
+    bool block = false;          // the target is a 自选股 block: no pool, no caption
     int membersBefore = 0;       // the pool's members before and after the run
     int membersAfter = 0;
     std::string bytesToWrite;    // undo: the bytes before the run; redo: the run's bytes

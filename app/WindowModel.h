@@ -17,16 +17,22 @@ enum class SideKind {
     None,      // no file chosen, or cleared
     PoolFile,  // a pool file (listed, or failed to open)
     CodeList,  // a list of codes, on the source side only
+    Block,     // a 自选股 block (.blk), on the target side only
 };
 
 struct SideModel {
     // The chosen file, as the file label shows it.
     std::u16string file;
     SideKind kind = SideKind::None;
-    PoolFormat format = PoolFormat::TdxStatePool;  // the 类型 its list was read with
-    // A list of codes as last read (drop, 刷新, 执行): its codes and skipped lines.
+    PoolFormat format = PoolFormat::TdxStatePool;  // what 类型 read its file as
+    // The file, read as `format`, has no state pools of it but has some of
+    // the other format's: most likely the other program's file.
+    bool looksOtherFormat = false;
+    // A list of codes as last read (drop, 刷新, 执行): its codes and skipped
+    // lines; a block's code lines, and its other lines kept unread.
     std::size_t listCodes = 0;
     std::vector<SkippedLine> skippedLines;
+    std::size_t unreadLines = 0;
     // Whether the list was read and listed (a code list's one line stands).
     bool listed = false;
     // The lines the side's list shows, and the one selected (-1: none), under
@@ -36,6 +42,7 @@ struct SideModel {
 
     bool chosen() const { return kind != SideKind::None; }
     bool isCodeList() const { return kind == SideKind::CodeList; }
+    bool isBlock() const { return kind == SideKind::Block; }
 };
 
 // The one state of work in progress. Work lets pending events run at its
@@ -59,6 +66,7 @@ enum class MessageKind {
     OpenFailed,      // one or more files that did not open (joined by "；")
     AsksRefresh,     // "……请刷新"
     CodeListLoaded,  // "来源文件OK（代码列表，…）"
+    BlockLoaded,     // "目标文件OK（自选股板块，…）"
     Progress,        // "正在读取…", "正在执行…"
 };
 

@@ -6,6 +6,7 @@
 
 #include "app/Catalogues.h"
 #include "app/MainWindowControls.h"
+#include "app/TypeFormats.h"
 #include "file/PlatformPath.h"
 #include "pool/PoolFormat.h"
 
@@ -31,9 +32,15 @@ inline const PoolCatalogue& catalogueOf(const Catalogues& catalogues, Side side)
     return side == Side::Source ? catalogues.source : catalogues.target;
 }
 
-// The format in force now: the value of the format combo's selected item.
-inline PoolFormat selectedFormat(const MainWindowControls& controls) {
-    return static_cast<PoolFormat>(controls.formatCombo.selectedValue());
+// The formats in force now: what the format combo's selected item reads
+// each side's file as.
+inline SideFormats selectedFormats(const MainWindowControls& controls) {
+    return sideFormatsOfType(controls.formatCombo.selectedValue());
+}
+
+inline PoolFormat selectedFormat(const MainWindowControls& controls, Side side) {
+    const SideFormats formats = selectedFormats(controls);
+    return side == Side::Source ? formats.source : formats.target;
 }
 
 // The path a label or a drop names. Never throws: a text that cannot be

@@ -39,7 +39,7 @@ MemberCountShown showMemberCount(MainWindowControls& controls, const Catalogues&
     if (index < 0 || static_cast<std::size_t>(index) >= catalogue.rowCount()) return shown;
     const PoolRow& row = catalogue.row(static_cast<std::size_t>(index) + 1);
 
-    PoolFormat format = selectedFormat(controls);
+    const PoolFormat format = selectedFormat(controls, side);
     XmlDocument document;
     if (format != loadedFormat) {
         shown.outcome = Outcome::FormatChanged;

@@ -23,7 +23,7 @@ struct MemberCountShown {
 
 // Writes "共有 N 支股票" for the pool of the side's line `line` into its count
 // label, read from `file` (the side's) now, when the element at the line's path is still
-// the pool the line lists and 类型 is still `loadedFormat`; "共有 ? 支股票"
+// the pool the line lists and 类型 still reads the side as `loadedFormat`; "共有 ? 支股票"
 // otherwise, for a count that cannot be that pool's.
 MemberCountShown showMemberCount(MainWindowControls& controls, const Catalogues& catalogues,
                                  Side side, int line, PoolFormat loadedFormat,

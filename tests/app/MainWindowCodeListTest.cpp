@@ -13,6 +13,8 @@ protected:
     std::u16string target = poolFile("target.xml", testing::poolFile(kTdx, children(kTdx, "L|a|b")));
     // a's code, a code of 深圳, and a bare code that is not imported.
     std::u16string list = poolFile("自选股.blk", "1600001\r\n0000003\r\n000009\r\n");
+    // A list that only the source side takes.
+    std::u16string textList = poolFile("codes.txt", "1600001\r\n");
 
     static constexpr PoolFormat kTdx = PoolFormat::TdxStatePool;
 
@@ -47,8 +49,8 @@ TEST_F(CodeListTest, DropShowsTheListAsOneLineWithItsCount) {
     userSelectsSource(0);
     EXPECT_EQ(c.sourceCountLabel.text(), countText(2));
 
-    // A list is no target; the target side is left as it was.
-    handlers.onTargetDrop(list);
+    // A list of text is no target; the target side is left as it was.
+    handlers.onTargetDrop(textList);
     EXPECT_EQ(message(), u"目标文件不正确");
     EXPECT_EQ(c.targetList.count(), 0);
     EXPECT_EQ(c.targetFileLabel.text(), u"目标文件");
@@ -175,21 +177,21 @@ TEST_F(CodeListTest, AListThatWentFailsTheRunWithoutWriting) {
     EXPECT_EQ(readBytes(dir.file("target.xml")), before);
 }
 
-TEST_F(CodeListTest, SwapWithAListOnTheSourceSideChangesNothing) {
-    handlers.onSourceDrop(list);
+TEST_F(CodeListTest, SwapWithATextListOnTheSourceSideChangesNothing) {
+    handlers.onSourceDrop(textList);
     handlers.onTargetDrop(target);
     userSelectsSource(0);
     userSelectsTarget(0);
     handlers.onSwap();
-    EXPECT_EQ(message(), u"代码列表不能作为目标");
+    EXPECT_EQ(message(), u"只有 .blk 自选股板块可以作为目标");
     c.messageLabel.setText(u"目标文件OK");
     handlers.onTargetDrop(target);
     const std::string expected = state();
     handlers.onSwap();
-    EXPECT_EQ(message(), u"代码列表不能作为目标");
+    EXPECT_EQ(message(), u"只有 .blk 自选股板块可以作为目标");
     c.messageLabel.setText(u"目标文件OK");
     EXPECT_EQ(state(), expected);
-    EXPECT_EQ(c.sourceFileLabel.text(), list);
+    EXPECT_EQ(c.sourceFileLabel.text(), textList);
 }
 
 TEST_F(CodeListTest, CommandLineTakesAListAsTheSource) {
@@ -197,8 +199,8 @@ TEST_F(CodeListTest, CommandLineTakesAListAsTheSource) {
     ASSERT_EQ(c.sourceList.count(), 1);
     EXPECT_EQ(catalogues.target.rowCount(), 2u);
     EXPECT_EQ(c.sourceFileLabel.text(), list);
-    // A list named as the target is refused there.
-    handlers.onFilesFromCommandLine({target, list});
+    // A list of text named as the target is refused there.
+    handlers.onFilesFromCommandLine({target, textList});
     EXPECT_EQ(message(), u"目标文件不正确");
 }
 

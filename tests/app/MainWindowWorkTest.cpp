@@ -391,6 +391,7 @@ TEST_F(WindowTest, OpenWithoutTheMouse) {
                                               {u"代码列表 (*.blk;*.txt;*.csv)", u"*.blk;*.txt;*.csv"},
                                               {u"所有文件 (*.*)", u"*.*"}};
     const std::vector<FileFilter> targetTypes{{u"状态池文件 (*.xml)", u"*.xml"},
+                                              {u"自选股板块 (*.blk)", u"*.blk"},
                                               {u"所有文件 (*.*)", u"*.*"}};
     auto same = [](const std::vector<FileFilter>& a, const std::vector<FileFilter>& b) {
         if (a.size() != b.size()) return false;

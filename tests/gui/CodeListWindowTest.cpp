@@ -1,5 +1,5 @@
 // A list of codes in the real window: a 自选股 block dropped on the source
-// list, 执行 from it into a pool file, and the target list refusing it.
+// list, 执行 from it into a pool file, and the target list refusing a .txt.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -22,8 +22,8 @@ TEST_F(MainWindowWithFiles, BlockFileDroppedOnTheSourceRunsAsItsPool) {
                 ::testing::ElementsAre(std::u16string(u"代码列表：自选股.blk（2 支）")));
     EXPECT_TRUE(gui.text(ControlId::SourceCountLabel) == u"共有 2 支股票");
 
-    // The target list takes pool files only.
-    dropFiles(gui[ControlId::TargetList], {block});
+    // The target list takes pool files and blocks, no list of text.
+    dropFiles(gui[ControlId::TargetList], {dir.write("codes.txt", "1600000\r\n")});
     EXPECT_TRUE(gui.text(ControlId::MessageLabel) == u"目标文件不正确");
     EXPECT_EQ(c.targetList.count(), 0);
 

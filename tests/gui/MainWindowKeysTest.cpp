@@ -220,7 +220,8 @@ TEST_F(KeyboardTest, CtrlOAndADoubleClickOpenTheSystemsDialog) {
     sendKeys({VK_CONTROL, 'O'});
     pumpFor(200);
     user.join();
-    EXPECT_TRUE(types == std::vector<std::u16string>({u"状态池文件 (*.xml)", u"所有文件 (*.*)"}));
+    EXPECT_TRUE(types == std::vector<std::u16string>(
+                             {u"状态池文件 (*.xml)", u"自选股板块 (*.blk)", u"所有文件 (*.*)"}));
     // Cancelled: the list is as it was.
     EXPECT_EQ(listLines(gui[ControlId::TargetList]).size(), 3u);
 
