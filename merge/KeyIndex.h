@@ -17,7 +17,6 @@
 // after another.
 #include <cstddef>
 #include <cstdint>
-#include <type_traits>
 #include <vector>
 
 #include "merge/MemberKey.h"
@@ -38,8 +37,6 @@ public:
     // Puts key i of the list in unless an equal key is there already. The
     // position held for that key: i when it was not there, else the earlier one.
     std::size_t insert(std::size_t i) { return insertHashed(i, hashOf(keys_, i)); }
-    // The same with the key's hash already worked out (findEach gives it).
-    std::size_t insert(std::size_t i, std::uint64_t hash) { return insertHashed(i, hash); }
     // insert(i) for each i of [first, last) in order, then use(i, held).
     template <typename Use>
     void insertEach(std::size_t first, std::size_t last, Use&& use);
@@ -48,8 +45,7 @@ public:
     std::size_t find(const MemberKeys& other, std::size_t j) const {
         return findHashed(other, j, hashOf(other, j));
     }
-    // find(other, j) for each j of [first, last) in order, then use(j, found)
-    // or, when `use` takes it, use(j, found, hash of key j).
+    // find(other, j) for each j of [first, last) in order, then use(j, found).
     template <typename Use>
     void findEach(const MemberKeys& other, std::size_t first, std::size_t last, Use&& use) const;
 
@@ -101,16 +97,12 @@ void KeyIndex::findEach(const MemberKeys& other, std::size_t first, std::size_t 
     }
     for (std::size_t j = first; j < last; ++j) {
         std::uint64_t& hash = ahead[(j - first) % kAhead];
-        const std::uint64_t hashOfJ = hash;
         const std::size_t found = findHashed(other, j, hash);
         if (j + kAhead < last) {
             hash = hashOf(other, j + kAhead);
             fetchEarly(hash);
         }
-        if constexpr (std::is_invocable_v<Use, std::size_t, std::size_t, std::uint64_t>)
-            use(j, found, hashOfJ);
-        else
-            use(j, found);
+        use(j, found);
     }
 }
 

@@ -71,8 +71,7 @@ PoolChange changeBetweenPrints(std::vector<std::uint64_t> before,
 
 PoolChange changeByDeletion(const MemberKeys& keys, std::size_t from,
                             const std::vector<unsigned char>& deleted, std::size_t leading,
-                            const std::vector<std::uint32_t>& matchedAt, std::size_t sources,
-                            const std::vector<std::uint64_t>& unmatchedHashes) {
+                            const std::vector<std::uint32_t>& matchedAt, std::size_t sources) {
     // Each stock marked once at its one place: the source key its members
     // matched, else its first member among the others. Bit 1: the pool held
     // it; bit 2: it holds it still. A stock stays while any member does.
@@ -97,16 +96,11 @@ PoolChange changeByDeletion(const MemberKeys& keys, std::size_t from,
             ++change.after.stocks;
         }
     };
-    std::size_t unmatched = 0;
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        const bool matched = !matchedAt.empty() && matchedAt[i] != kUnmatched;
-        const bool hashed = !matched && !unmatchedHashes.empty();
-        const std::uint64_t hash = hashed ? unmatchedHashes[unmatched++] : 0;
-        if (i < from) continue;
-        if (matched)
+    for (std::size_t i = from; i < keys.size(); ++i) {
+        if (!matchedAt.empty() && matchedAt[i] != kUnmatched)
             count(matchedStock[matchedAt[i]], i);
         else
-            count(otherStock[hashed ? index.insert(i, hash) : index.insert(i)], i);
+            count(otherStock[index.insert(i)], i);
     }
     change.removed = change.before.stocks - change.after.stocks;
     return change;

@@ -40,16 +40,13 @@ PoolChange changeBetweenPrints(std::vector<std::uint64_t> before,
 // leading element.
 // `matchedAt[i]`, when given, is the place among `sources` keys of the
 // first key equal to key i (kUnmatched for none), as the operation found it:
-// those keys are told apart by that place, without being hashed again; and
-// `unmatchedHashes`, when given, holds KeyIndex's hash of each key that
-// matched none, in order, so those are not hashed again either.
+// those keys are told apart by that place, without being hashed again.
 inline constexpr std::size_t kNoLeading = static_cast<std::size_t>(-1);
 inline constexpr std::uint32_t kUnmatched = 0xFFFFFFFFu;
 PoolChange changeByDeletion(const MemberKeys& keys, std::size_t from,
                             const std::vector<unsigned char>& deleted,
                             std::size_t leading = kNoLeading,
                             const std::vector<std::uint32_t>& matchedAt = {},
-                            std::size_t sources = 0,
-                            const std::vector<std::uint64_t>& unmatchedHashes = {});
+                            std::size_t sources = 0);
 
 }  // namespace cobranth

@@ -19,7 +19,6 @@ bool removeByKeys(XmlDocument& target, XmlNode targetPool, const MemberKeys& tar
     std::vector<unsigned char> marks(targetKeys.size(), 0);  // 1: the child goes
     // Where each target key was found among the source's, for the count.
     std::vector<std::uint32_t> matchedAt(targetKeys.size(), kUnmatched);
-    std::vector<std::uint64_t> unmatchedHashes;
     {
         // A source leading element matches nothing: its key stays out of the
         // index. The index goes before the count takes its own.
@@ -27,12 +26,10 @@ bool removeByKeys(XmlDocument& target, XmlNode targetPool, const MemberKeys& tar
         const std::size_t firstSource = sourceLeading ? 1 : 0;
         sourceIndex.insertEach(firstSource, sourceKeys.size(), [](std::size_t, std::size_t) {});
         sourceIndex.findEach(targetKeys, 0, targetKeys.size(),
-                             [&](std::size_t c, std::size_t found, std::uint64_t hash) {
+                             [&](std::size_t c, std::size_t found) {
                                  marks[c] = (found != KeyIndex::npos) != intersection;
                                  if (found != KeyIndex::npos)
                                      matchedAt[c] = static_cast<std::uint32_t>(found);
-                                 else
-                                     unmatchedHashes.push_back(hash);
                              });
     }
     // Both operations drop the target's leading element, whatever it matched.
@@ -52,7 +49,7 @@ bool removeByKeys(XmlDocument& target, XmlNode targetPool, const MemberKeys& tar
             kMemberElementName)
         newLeading = firstKept;
     change = changeByDeletion(targetKeys, leading ? 1 : 0, marks, newLeading, matchedAt,
-                              sourceKeys.size(), unmatchedHashes);
+                              sourceKeys.size());
     return deleted == 0 || target.deleteMarkedChildren(targetPool, marks) == deleted;
 }
 
