@@ -354,19 +354,24 @@ bool pugiRun(MergeOperation operation, const Files& f) {
 
 // ---------------------------------------------------------------- Google Benchmark
 
-void BM_Merge(benchmark::State& state) {
+// Our run; with `withProgress` as the window runs it, a pause at every step
+// told how far the run is: what progress costs.
+void runOurs(benchmark::State& state, bool withProgress) {
     const auto operation = static_cast<MergeOperation>(state.range(0));
     const Files& f = filesFor(static_cast<int>(state.range(1)), static_cast<Codes>(state.range(2)));
     for (auto _ : state) {
         state.PauseTiming();
         resetTarget(f.target, f.targetBytes);
         state.ResumeTiming();
-        if (!ourRun(operation, f)) {
+        if (!ourRun(operation, f, withProgress)) {
             state.SkipWithError("merge run failed");
             break;
         }
     }
 }
+
+void BM_Merge(benchmark::State& state) { runOurs(state, false); }
+void BM_MergeWithProgress(benchmark::State& state) { runOurs(state, true); }
 
 void BM_Pugixml(benchmark::State& state) {
     const auto operation = static_cast<MergeOperation>(state.range(0));
@@ -391,21 +396,6 @@ void cases(benchmark::internal::Benchmark* b) {
     }
     b->Unit(benchmark::kMillisecond);
 }
-// The same run with the window's pause and progress: what progress costs.
-void BM_MergeWithProgress(benchmark::State& state) {
-    const auto operation = static_cast<MergeOperation>(state.range(0));
-    const Files& f = filesFor(static_cast<int>(state.range(1)), static_cast<Codes>(state.range(2)));
-    for (auto _ : state) {
-        state.PauseTiming();
-        resetTarget(f.target, f.targetBytes);
-        state.ResumeTiming();
-        if (!ourRun(operation, f, true)) {
-            state.SkipWithError("merge run failed");
-            break;
-        }
-    }
-}
-
 BENCHMARK(BM_Merge)->Apply(cases);
 BENCHMARK(BM_MergeWithProgress)->Apply(cases);
 BENCHMARK(BM_Pugixml)->Apply(cases);

@@ -420,11 +420,8 @@ int flushFolderOf(const fs::path& file) {
 bool writeFileAtomically(const fs::path& target, FileContent& content, FileError* error,
                          const FileStamp* unchangedSince, SaveWarning* warning,
                          const std::function<bool()>* stopAsked) {
-    const auto stop = [&] { return stopAsked && *stopAsked && (*stopAsked)(); };
-    const auto failStopped = [&] {
-        return failBecause(error, FileFailure::Interrupted, "did not save", target,
-                           "the save was interrupted before it replaced the file");
-    };
+    const auto stop = [&] { return atomic::stopAsked(stopAsked); };
+    const auto failStopped = [&] { return atomic::failInterrupted(error, target); };
     if (content.size() > kMaxFileBytes)
         return failBecause(error, FileFailure::TooLarge, "cannot save", target,
                            atomic::limitText("the new content is over", kMaxFileBytes),

@@ -3,6 +3,7 @@
 // reason line. Private to file/.
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,14 @@ bool fail(FileError* error, FileFailure failure, std::string_view what,
 bool failBecause(FileError* error, FileFailure failure, std::string_view what,
                  const std::filesystem::path& file, std::string_view why,
                  std::string systemText = {});
+
+// A save's caller asked it to stop (writeFileAtomically's `stopAsked`), and
+// the save's failure for it.
+inline bool stopAsked(const std::function<bool()>* stop) { return stop && *stop && (*stop)(); }
+inline bool failInterrupted(FileError* error, const std::filesystem::path& target) {
+    return failBecause(error, FileFailure::Interrupted, "did not save", target,
+                       "the save was interrupted before it replaced the file");
+}
 
 // "<verb> the limit of N bytes", for the size refusals.
 std::string limitText(const char* verb, std::size_t limit);
