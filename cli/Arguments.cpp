@@ -86,6 +86,8 @@ constexpr const char* kToolNotes =
     "lines (a market digit 0, 1 or 2 and six digits), keep every other line as it\n"
     "stands, and take row 1 only; count and members read it as row 1 too. A source\n"
     "member a block line cannot name is named on standard error and left out.\n"
+    "merge's SOURCE may be a list of codes (.blk, .txt, .csv) with row 1, as import\n"
+    "takes it.\n"
     "\n"
     "A list of codes has one code a line, its market written: 1600000 (0 SZ, 1 SH,\n"
     "2 BJ), SH600000 or sz000001, 600000.SH, 17:600000 (17 SH, 33 SZ), or 31#00700\n"

@@ -268,6 +268,16 @@ int runMerge(const Invocation& inv, std::ostream& out, std::ostream& err, const 
                      "source row", inv.positionals[3]};
     MergeRequest request;
     if (auto code = requestInto(inv, run, report, request)) return *code;
+    if (isCodeListFile(run.source.path)) {
+        // A list of codes has one row, its codes: merge takes it as import does.
+        if (inv.positionals[3] != "1")
+            return report.fail(kExitUsage, run.sourceRowLabel + " " + run.sourceRowText +
+                                               " is beyond the one row of the list " +
+                                               run.source.text);
+        run.source.label = "list file";
+        request.codeList = CodeListSource{run.source.path, std::nullopt};
+        return runAndReport(inv, request, run, out, err, report, host);
+    }
     request.source.format = inv.sourceFormat.value_or(inv.format);
     request.source.row.filePath = run.source.path;
     request.source.rowNumber = *parseRow(inv.positionals[3]);

@@ -315,6 +315,13 @@ TEST(CliBlockTarget, MergeImportCountAndMembers) {
     EXPECT_EQ(run({"count", "--format", "tdx", block, "1"}).out, "1\n");
     EXPECT_EQ(run({"members", "--format", "dzh", block, "1"}).out, "\t\tSH600000\n");
 
+    // A list as merge's SOURCE, with its one row, as import takes it.
+    const auto more = u8(dir.write("more.blk", "0300750\r\n"));
+    EXPECT_EQ(run({"merge", "--format", "tdx", "--op", "append", block, "1", more, "1"}).out,
+              "2\n");
+    EXPECT_EQ(readBytes(dir.file("ZXG.BLK")), "# mine\r\n1600000\r\n31#00700\r\n0300750\r\n");
+    EXPECT_EQ(run({"merge", "--format", "tdx", "--op", "append", pools, "1", more, "2"}).code, 2);
+
     for (const Args& args : {Args{"merge", "--format", "tdx", "--op", "append", block, "2", pools, "1"},
                              Args{"count", "--format", "tdx", block, "2"}}) {
         const CliResult r = run(args);
