@@ -16,16 +16,20 @@ bool takeSourceMembers(const XmlDocument& source, XmlNode pool, PoolFormat forma
     try {
         members.children = source.childCount(pool);
         members.leading = startsWithLeadingElement(format, source, pool);
-        // An overwrite counts its change by prints of the keys alone.
-        if (operation == MergeOperation::Overwrite)
-            members.prints = readStockPrints(source, pool, format, members.leading ? 2 : 1);
-        else
-            members.keys = readMemberKeys(source, pool, format);
-        if (operation == MergeOperation::Overwrite || operation == MergeOperation::Append) {
+        const bool overwrite = operation == MergeOperation::Overwrite;
+        if (!overwrite) members.keys = readMemberKeys(source, pool, format);
+        if (overwrite || operation == MergeOperation::Append) {
             const int first = members.leading ? 2 : 1;
             members.copies.reserveFor(source, pool, first);
+            // An overwrite counts its change by prints of the keys alone,
+            // each taken while its member is at hand for the copy.
+            KeyReader reader(format);
+            if (overwrite && members.children >= first)
+                members.prints.reserve(static_cast<std::size_t>(members.children - first + 1));
             for (int i = first; i <= members.children; ++i) {
-                if (!members.copies.add(source, source.child(pool, i))) return false;
+                const XmlNode member = source.child(pool, i);
+                if (!members.copies.add(source, member)) return false;
+                if (overwrite) members.prints.push_back(reader.print(source, member));
             }
         }
         return true;
