@@ -251,3 +251,38 @@ TEST_F(ExecuteFailureTest, ReadOnlyTarget) {
 
 }  // namespace
 }  // namespace cobranth::testing
+
+namespace cobranth::testing {
+namespace {
+
+// The window's success text for a pool with repeats on both sides: the
+// numbers cobranth-cli merge --json gives for the same files (before,
+// after, added, removed, repeats_before, repeats_after).
+TEST_F(WindowTest, TheSuccessTextCountsAsTheToolDoes) {
+    const PoolFormat tdx = PoolFormat::TdxStatePool;
+    const std::string target = "stk setcode=1 code=600000|stk setcode=1 code=600000|"
+                               "stk setcode=0 code=000001";
+    const std::string source = "stk setcode=0 code=300750|stk setcode=0 code=300750|"
+                               "stk setcode=1 code=600000";
+    const struct {
+        int operationIndex;
+        const char16_t* said;
+    } cases[] = {
+        {0, u"执行完成：目标池由 3 支变为 3 支（新增 1，移除 1）"},
+        {1, u"执行完成：目标池由 3 支变为 3 支（新增 1，移除 0，重复 1→0 行）"},
+        {2, u"执行完成：目标池由 3 支变为 2 支（新增 0，移除 1）"},
+        {3, u"执行完成：目标池由 3 支变为 1 支（新增 0，移除 1，重复 1→0 行）"},
+    };
+    for (const auto& c : cases) {
+        handlers.onSourceDrop(poolFile("s.xml", testing::poolFile(tdx, children(tdx, source))));
+        handlers.onTargetDrop(poolFile("t.xml", testing::poolFile(tdx, children(tdx, target))));
+        w.controls.operationCombo.setSelectedIndex(c.operationIndex);
+        userSelectsSource(0);
+        userSelectsTarget(0);
+        handlers.onExecute();
+        EXPECT_EQ(w.controls.messageLabel.text(), c.said);
+    }
+}
+
+}  // namespace
+}  // namespace cobranth::testing
