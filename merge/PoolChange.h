@@ -5,7 +5,6 @@
 // by reading a file again.
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 #include <vector>
 
 #include "merge/MemberKey.h"

@@ -195,7 +195,7 @@ private:
     bool findPool(const XmlDocument& document, ListedPool& listed, const Side& side,
                   XmlNode& pool);
     bool readCodeListSource(SourceMembers& members, Held& unread, Held& noCodes);
-    bool countUnchanged(const XmlDocument& target, XmlNode pool);
+    void countUnchanged(const XmlDocument& target, XmlNode pool);
     bool runSourceFirst();
     bool runAppend();
     bool blockSource(std::vector<StockCode>& stocks, Held& unread, Held& nothingToTake);
@@ -376,14 +376,13 @@ bool Run::takeTransferred(const XmlDocument& source, XmlNode pool, SourceMembers
 
 // Intersection and Difference with an empty side change nothing; the pool's
 // stocks are still counted.
-bool Run::countUnchanged(const XmlDocument& target, XmlNode pool) {
+void Run::countUnchanged(const XmlDocument& target, XmlNode pool) {
     MemberKeys keys = readMemberKeys(target, pool, target_.format);
     fold(keys);
     const bool leading = startsWithLeadingElement(target_.format, target, pool);
     const PoolChange change = changeByDeletion(keys, leading ? 1 : 0, {});
     outcome_.before = change.before;
     outcome_.after = change.after;
-    return true;
 }
 
 // Overwrite, Intersection and Difference, and every operation from a list of
